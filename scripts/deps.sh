@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs the Debian packages the project needs. One list for everything:
+#   scripts/deps.sh build   - what the demo needs to build and run
+#   scripts/deps.sh test    - plus what the test suite needs (Xvfb, a sound server, corpora)
+#   scripts/deps.sh bench   - plus what the benchmarks need
+set -e
+what=${1:-build}
+
+BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dri
+  libasound2-dev libvorbis-dev libpng-dev libgtk2.0-dev libgtest-dev libfreetype-dev
+  libglu1-mesa-dev fonts-dejavu-core"
+TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixes-dev
+  x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
+  libsixel-examples python3-prody-tests pymol-data ffmpeg"
+BENCH="glmark2-data libassimp-dev apitrace valgrind"
+
+case "$what" in
+  build) pkgs="$BUILD" ;;
+  test) pkgs="$BUILD $TEST" ;;
+  bench) pkgs="$BUILD $TEST $BENCH" ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,102 @@
+#include "matrix.h"
+
+#include <cmath>
+
+void matrixMultiply4x4(const float *a, const float *b, float *c)
+{
+    for (int i = 0; i < 16; i++) {
+        int x = i & ~3;
+        int y = i & 3;
+        c[i] = ((a[x] * b[y] + a[x + 1] * b[y + 4]) + a[x + 2] * b[y + 8]) + a[x + 3] * b[y + 12];
+    }
+}
+
+void perspectiveMatrix(float *m, float fov, float aspect, float near, float far)
+{
+    float top = near * tan(fov * M_PI / 360.0);
+    for (int i = 0; i < 16; i++)
+        m[i] = 0;
+    float w = top * aspect;
+    m[0] = (2.0 * near) / (double)(2 * w);
+    m[5] = (2.0 * near) / (2.0 * top);
+    m[10] = -(far + near) / (far - near);
+    m[11] = -1;
+    m[14] = ((double)far * -2.0 * near) / (double)(far - near);
+}
+
+void translate(float *m, float x, float y, float z)
+{
+    for (int i = 0; i < 16; i++)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+}
+
+void rotate(float *m, float rx, float ry, float rz)
+{
+    float cx = cosf(rx), sx = sinf(rx);
+    float cy = cosf(ry), sy = sinf(ry);
+    float cz = cosf(rz), sz = sinf(rz);
+    for (int i = 0; i < 16; i++)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    m[0] = cz * cy;
+    m[1] = sz * cy;
+    m[2] = -sy;
+    m[3] = 0;
+    m[4] = cz * (sx * sy) - cx * sz;
+    m[5] = sz * (sx * sy) + cx * cz;
+    m[6] = sx * cy;
+    m[7] = 0;
+    m[8] = cz * (cx * sy) + sx * sz;
+    m[9] = sz * (cx * sy) - sx * cz;
+    m[10] = cx * cy;
+    m[11] = 0;
+    m[12] = 0;
+    m[13] = 0;
+    m[14] = 0;
+    m[15] = 1;
+}
+
+void normalize(float *vector, int size)
+{
+    float d = 0;
+    for (int i = 0; i < size; i++)
+        d += vector[i] * vector[i];
+    d = sqrtf(d);
+    for (int i = 0; i < size; i++)
+        vector[i] /= d;
+}
+
+void crossproduct3v(const float *a, const float *b, float *result)
+{
+    result[0] = a[1] * b[2] - a[2] * b[1];
+    result[1] = a[2] * b[0] - a[0] * b[2];
+    result[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+float dotproduct(const float *a, const float *b, int size)
+{
+    float sum = 0;
+    for (int i = 0; i < size; i++)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+void lookAt(float *m, const float *eye, const float *target, const float *up)
+{
+    float n[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
+    float u[3], v[3];
+    crossproduct3v(up, n, u);
+    crossproduct3v(n, u, v);
+    normalize(u, 3);
+    float du = -dotproduct(eye, u, 3);
+    normalize(v, 3);
+    float dv = -dotproduct(eye, v, 3);
+    normalize(n, 3);
+    float dn = -dotproduct(eye, n, 3);
+    m[0] = u[0]; m[4] = u[1]; m[8] = u[2];  m[12] = du;
+    m[1] = v[0]; m[5] = v[1]; m[9] = v[2];  m[13] = dv;
+    m[2] = n[0]; m[6] = n[1]; m[10] = n[2]; m[14] = dn;
+    m[3] = 0;    m[7] = 0;    m[11] = 0;    m[15] = 1;
+}

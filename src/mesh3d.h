@@ -1,0 +1,48 @@
+// Triangle meshes from a small OBJ subset, kept on the CPU and mirrored in
+// five GL buffers under one vertex array object. Parsing (parseOBJ) is apart
+// from the GL upload (createOpenGLBinding) so it can be tested without a window.
+#pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+struct Mesh3D {
+    GLfloat *vertices;
+    GLfloat *normals;
+    GLfloat *colors;
+    GLfloat *texcoords;
+    GLuint *indices;
+    unsigned int vcount;
+    unsigned int ncount;
+    unsigned int ccount;
+    unsigned int tcount;
+    unsigned int icount;
+    GLuint vao;
+    GLuint vbo[5];
+};
+
+struct VertexCoord {
+    float x, y, z;
+};
+
+struct TexCoord {
+    float u, v;
+};
+
+struct Index {
+    unsigned int vertices[3];
+    unsigned int texcoords[3];
+    unsigned int normals[3];
+};
+
+Mesh3D *loadOBJ(const char *filename);
+// Parse + buildMesh only; null (with one line on stderr) for a refused file.
+Mesh3D *parseOBJ(const char *filename);
+void addVertices(char *line, VertexCoord **vertices, unsigned int *count);
+void addTexCoords(char *line, TexCoord **texcoords, unsigned int *count);
+void addIndices(char *line, Index **indices, unsigned int *count);
+Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount,
+                  VertexCoord *normals, unsigned int ncount, TexCoord *texcoords, unsigned int tcount);
+void createOpenGLBinding(Mesh3D *mesh);
+int drawMesh3D(Mesh3D *mesh);
+int freeMesh3D(Mesh3D *mesh);

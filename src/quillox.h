@@ -1,0 +1,94 @@
+// The demo itself: timeline, shared resources, phage block, Bezier paths and
+// the scenes of the four acts. Every resource is a global created once by
+// InitQuillox; scenes are functions of time and create nothing of their own.
+#pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "mesh3d.h"
+#include "pdb.h"
+#include "bone.h"
+
+// Meshes, in loading order.
+extern Mesh3D *kitchen, *walls, *rat, *dnasegment, *tube, *phage, *ecoli, *logo1, *logo2;
+extern Mesh3D *letters[26];
+
+// Computed models.
+extern PDB dna;
+extern Bone *bone;
+
+// Tables.
+extern GLfloat *sniff;
+extern GLuint sniffvbo;
+extern float coliscene[762];
+extern float phagescene[480];
+extern float phagecube[9][9][9][3];
+extern float perspectivematrix[16];
+
+// Shader programs and their (vertex, fragment) shader pairs.
+extern GLuint kitchen_shader, rat_shader, dnatwist_shader, letter_shader;
+extern GLuint square_shader, twist_shader, dof_shader, cell_shader;
+extern GLuint kitchen_src[2], rat_src[2], dnatwist_src[2], letter_src[2];
+extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
+
+// Full-screen square and the offscreen render target.
+extern GLuint square, squarevbo;
+extern GLuint framebuffer, rendertexture, depthbuffer;
+
+// Image textures.
+extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
+
+// Resources.
+void InitQuillox(int width, int height);
+void FreeQuillox();
+void createSquare();
+
+// Timeline: clears the frame and runs the scene whose window holds the clock.
+void PlayQuillox();
+
+// Phage block.
+void randomSpeed();
+void generateFractal(int x, int y, int z, int dim);
+
+// Bernstein basis for the Bezier paths, in double precision.
+double factorial(int n);
+double nCr(int L, int k);
+double Blk(int L, int k, float t);
+
+// Act one: the kitchen.
+void drawKitchen(float *cameramatrix, int mode);
+void drawRat(float *cameramatrix, double time, int mode);
+void kitchen_stage1(double time);
+void kitchen_stage2(double time);
+void kitchen_ratview(double time);
+void kitchen_lampblink(double time);
+void kitchen_lampblink2(double time);
+void kitchen_fisheye(double time);
+void kitchen_in_green1(double time);
+void kitchen_in_green2(double time);
+void go_to_microscope(double time);
+
+// Act two: bacteria and phages.
+void drawColi(float *cameramatrix);
+void drawPhage(float *cameramatrix, float posx, float posy, float posz, float rotx, float roty, float rotz);
+void came_from_microscope(double time);
+void flying_phage_0(double time);
+void flying_phage_1(double time);
+void flying_phage_2(double time);
+void lots_of_phage(double time);
+void lissajou_phage(double time);
+void torusknot_phage(double time);
+void phagefield(double time);
+
+// Act three: DNA.
+void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z);
+void dnatwist(double time);
+void realdna(double time);
+void overthedna(double time);
+
+// Act four: letters, the colony, the closing logos.
+void credits(double time);
+void greetings(double time);
+void celldivide(double time);
+void ende(float time);

@@ -1,0 +1,13 @@
+// GLSL programs: load, compile, link, validate, bind attributes, delete.
+// Every failure prints a line on standard output and yields 0.
+#pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+GLuint createShader(GLenum shadertype, const char *source);
+GLuint loadShader(GLenum shadertype, const char *fn);
+GLuint createProgram(int count, GLuint *shaders);
+void deleteProgram(GLuint prg, int count, GLuint *shaders);
+void shaderError(GLuint obj, int type);
+void bindVarToBuff(GLuint prg, const char *varname, GLuint buffer, GLint size);
