@@ -27,6 +27,8 @@ GLuint framebuffer, rendertexture, depthbuffer;
 
 GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
+int quillox_load_error;
+
 void InitQuillox(int width, int height)
 {
     glClearColor(0, 0, 0, 0);
@@ -42,3 +44,6 @@ void FreeQuillox()
 void createSquare()
 {
 }
+
+int readSniffTable(const char *, float *, unsigned int) { return -1; }
+int readColiScene(const char *, float *) { return -1; }

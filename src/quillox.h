@@ -39,10 +39,18 @@ extern GLuint framebuffer, rendertexture, depthbuffer;
 // Image textures.
 extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
-// Resources.
+// Resources. When an asset file is missing or refused, InitQuillox names it on
+// standard error, stops loading without starting the clock and sets
+// quillox_load_error; the caller then tears down and exits with status 1.
+extern int quillox_load_error;
 void InitQuillox(int width, int height);
 void FreeQuillox();
 void createSquare();
+
+// The two text tables, GL-free so they can be tested alone. Both return 0, or
+// -1 after naming the file (and line) on standard error.
+int readSniffTable(const char *filename, float *sniff, unsigned int count);
+int readColiScene(const char *filename, float *coliscene);
 
 // Timeline: clears the frame and runs the scene whose window holds the clock.
 void PlayQuillox();
