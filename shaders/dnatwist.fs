@@ -1,0 +1,98 @@
+#version 150
+// Microscope look: lit surfaces with a rim light and depth fog into the dark
+// background. Three looks, picked from the distance of the fragment to the
+// model's origin:
+//  - under 0.15 units: a phage (its whole mesh fits in 0.09 x 0.09 x 0.19);
+//    glassy violet capsid on top (+z), steel-blue tail and fibres below;
+//  - 0.15 to about 2.5 units: a bacterium (rod radius above 0.15, long axis x);
+//    translucent amber-green membrane with light wrapping through it;
+//  - larger: everything else (tube, DNA columns, molecule, logos): pearl
+//    surfaces whose tint drifts with the model-space normal.
+// Fog is measured in the units of the shot: the microbe field is a few tens of
+// units deep, the molecule and the columns sit a hundred units away, so the fog
+// range grows with the distance of the drawn model.
+
+in vec3 viewpos;
+in vec3 viewnormal;
+in vec3 modelpos;
+in vec3 modelnormal;
+in float origindist;
+
+out vec4 fragcolor;
+
+const vec3 fogcolor = vec3(0.010, 0.026, 0.040);
+
+vec3 phageLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
+{
+    // The capsid is the upper part of the phage; the tail hangs below it.
+    float head = smoothstep(0.010, 0.025, modelpos.z);
+    // Facets of the capsid catch the light unevenly, like a cut crystal.
+    float facet = 0.5 + 0.5 * sin(dot(modelnormal, vec3(23.0, 17.0, 31.0)));
+    vec3 capsid = mix(vec3(0.42, 0.30, 0.85), vec3(0.75, 0.62, 1.0), facet);
+    vec3 tail = vec3(0.30, 0.48, 0.62);
+    vec3 base = mix(tail, capsid, head);
+    vec3 c = base * (0.16 + 0.95 * diff);
+    c += vec3(1.0, 0.95, 1.0) * spec * mix(0.5, 1.3, head);
+    c += vec3(0.45, 0.75, 1.0) * rim * 0.9;
+    return c;
+}
+
+vec3 coliLook(vec3 n, vec3 v, vec3 l, float ndl, float spec, float rim)
+{
+    // Light wraps round a translucent body instead of ending at the terminator.
+    float wrap = clamp((ndl + 0.55) / 1.55, 0.0, 1.0);
+    // Faint bands across the rod, as the cell wall is seen under the microscope.
+    float band = 0.5 + 0.5 * sin(modelpos.x * 26.0 + 1.3 * sin(modelpos.y * 40.0));
+    vec3 body = mix(vec3(0.50, 0.62, 0.16), vec3(0.78, 0.70, 0.26), band * 0.6);
+    vec3 c = body * (0.12 + 0.85 * wrap);
+    // Light scattered through the thin edge of the body.
+    c += vec3(0.85, 0.95, 0.45) * rim * 0.75;
+    c += vec3(1.0, 1.0, 0.85) * spec * 0.35;
+    return c;
+}
+
+vec3 largeLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
+{
+    vec3 tint = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + dot(modelnormal, vec3(1.3, 0.7, 1.9)) + 3.5);
+    vec3 body = mix(vec3(0.62, 0.70, 0.80), tint, 0.35);
+    vec3 c = body * (0.14 + 0.86 * diff);
+    c += vec3(1.0) * spec * 0.6;
+    c += vec3(0.55, 0.80, 1.0) * rim * 0.6;
+    return c;
+}
+
+void main()
+{
+    vec3 v = normalize(-viewpos);
+    vec3 n = normalize(viewnormal);
+    // Meshes are seen from both sides (the camera flies inside the tube).
+    if (dot(n, v) < 0.0)
+        n = -n;
+
+    // Key light from the upper left behind the eye, a dim fill from below right.
+    vec3 l = normalize(vec3(-0.45, 0.65, 0.6));
+    vec3 fill = normalize(vec3(0.6, -0.5, 0.3));
+    float ndl = dot(n, l);
+    float diff = max(ndl, 0.0) + 0.25 * max(dot(n, fill), 0.0);
+    float spec = pow(max(dot(n, normalize(l + v)), 0.0), 48.0);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
+
+    float r = length(modelpos);
+    float wphage = 1.0 - smoothstep(0.13, 0.16, r);
+    float wlarge = smoothstep(2.5, 3.5, r);
+    float wcoli = max(1.0 - wphage - wlarge, 0.0);
+
+    vec3 c = wphage * phageLook(n, v, l, diff, spec, rim)
+           + wcoli * coliLook(n, v, l, ndl, spec, rim)
+           + wlarge * largeLook(n, v, l, diff, spec, rim);
+
+    // Depth fog: microbe shots fade from 4 to 40 units; shots whose models
+    // stand far away fade over their own depth range instead.
+    float depth = -viewpos.z;
+    float nearfog = smoothstep(4.0, 40.0, depth);
+    float farfog = smoothstep(0.6 * origindist, 1.8 * origindist, depth);
+    float fog = mix(nearfog, farfog, smoothstep(30.0, 60.0, origindist));
+    c = mix(c, fogcolor, fog * 0.92);
+
+    fragcolor = vec4(c, 1.0);
+}
