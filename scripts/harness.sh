@@ -1,0 +1,106 @@
+#!/bin/bash
+# Headless test environment: Xvfb with GLX, a paced PulseAudio null sink, and a
+# second Xvfb with openbox for tests that need a window manager.
+#
+#   scripts/harness.sh run CMD [ARGS...]   start, run CMD inside, stop; CMD's status
+#   . scripts/harness.sh; vl_harness_start; ...; vl_harness_stop
+#
+# Exported while it runs:
+#   DISPLAY          Xvfb 1280x1024, no window manager, modes 640x480, 800x600,
+#                    1024x768 added to XRandR output "screen"
+#   VL_WM_DISPLAY    the same, with openbox managing it
+#   XDG_RUNTIME_DIR, HOME   private to the harness; PulseAudio listens there
+#   VL_SINK          "demo_out", a null sink (s16le, 44100 Hz, 2 channels)
+#   VL_HARNESS_DIR   scratch directory, removed by vl_harness_stop
+# Display numbers are picked by Xvfb itself (-displayfd), so several harnesses
+# can run side by side.
+
+VL_HARNESS_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+vl_harness_log() { echo "harness: $*" >&2; }
+
+# Starts one Xvfb, waits for it, adds the extra modes. Prints the display name.
+vl_harness_xvfb() {
+    local tag=$1 fdfile="$VL_HARNESS_DIR/$1.display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +extension RANDR \
+        -nolisten tcp -noreset 3>"$fdfile" >"$VL_HARNESS_DIR/$tag.log" 2>&1 &
+    echo $! >"$VL_HARNESS_DIR/$tag.pid"
+    local i
+    for i in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || { vl_harness_log "Xvfb ($tag) did not start"; return 1; }
+    local d=":$(head -n1 "$fdfile")"
+    DISPLAY=$d "$VL_HARNESS_DIR/addmodes" </dev/null >"$VL_HARNESS_DIR/$tag.modes" 2>&1 &
+    echo $! >"$VL_HARNESS_DIR/$tag-modes.pid"
+    for i in $(seq 100); do
+        grep -q ready "$VL_HARNESS_DIR/$tag.modes" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q ready "$VL_HARNESS_DIR/$tag.modes" || { vl_harness_log "mode adder ($tag) failed"; return 1; }
+    echo "$d"
+}
+
+vl_harness_start() {
+    VL_HARNESS_DIR=$(mktemp -d /tmp/vl-harness.XXXXXX)
+    export VL_HARNESS_DIR
+    mkdir -p "$VL_HARNESS_DIR/run" "$VL_HARNESS_DIR/home"
+    chmod 700 "$VL_HARNESS_DIR/run"
+    g++ -O1 -o "$VL_HARNESS_DIR/addmodes" "$VL_HARNESS_SRC/tests/harness/addmodes.cpp" -lXrandr -lX11 ||
+        { vl_harness_log "cannot build the mode adder"; return 1; }
+
+    local d
+    d=$(vl_harness_xvfb main) || return 1
+    export DISPLAY=$d
+    d=$(vl_harness_xvfb wm) || return 1
+    export VL_WM_DISPLAY=$d
+    DISPLAY=$VL_WM_DISPLAY HOME=$VL_HARNESS_DIR/home openbox --sm-disable \
+        >"$VL_HARNESS_DIR/openbox.log" 2>&1 &
+    echo $! >"$VL_HARNESS_DIR/openbox.pid"
+
+    export XDG_RUNTIME_DIR=$VL_HARNESS_DIR/run HOME=$VL_HARNESS_DIR/home VL_SINK=demo_out
+    # norewinds=1: without it the start of a stream is lost and pacing is bursty.
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
+        -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=demo_out norewinds=1 format=s16le rate=44100 channels=2" \
+        >"$VL_HARNESS_DIR/pulse.log" 2>&1 &
+    echo $! >"$VL_HARNESS_DIR/pulse.pid"
+    local i
+    for i in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    pactl info >/dev/null 2>&1 || { vl_harness_log "PulseAudio did not start"; cat "$VL_HARNESS_DIR/pulse.log" >&2; return 1; }
+    # openbox sets _NET_SUPPORTING_WM_CHECK once it manages the screen.
+    for i in $(seq 100); do
+        DISPLAY=$VL_WM_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+        sleep 0.1
+    done
+    vl_harness_log "DISPLAY=$DISPLAY VL_WM_DISPLAY=$VL_WM_DISPLAY XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
+}
+
+vl_harness_stop() {
+    [ -n "$VL_HARNESS_DIR" ] && [ -d "$VL_HARNESS_DIR" ] || return 0
+    local f pid
+    for f in openbox pulse wm-modes main-modes wm main; do
+        [ -f "$VL_HARNESS_DIR/$f.pid" ] || continue
+        pid=$(cat "$VL_HARNESS_DIR/$f.pid")
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$VL_HARNESS_DIR"
+    unset VL_HARNESS_DIR
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "$1" in
+        run)
+            shift
+            trap vl_harness_stop EXIT
+            vl_harness_start || exit 1
+            "$@"
+            exit $?
+            ;;
+        *) echo "usage: $0 run CMD [ARGS...]   (or source it)" >&2; exit 2 ;;
+    esac
+fi
