@@ -19,7 +19,8 @@ VL_HARNESS_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 vl_harness_log() { echo "harness: $*" >&2; }
 
-# Starts one Xvfb, waits for it, adds the extra modes. Prints the display name.
+# Starts one Xvfb, waits for it, adds the extra modes; sets VL_HARNESS_LAST to
+# its display name (no command substitution: the servers stay our children).
 vl_harness_xvfb() {
     local tag=$1 fdfile="$VL_HARNESS_DIR/$1.display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +extension RANDR \
@@ -39,7 +40,7 @@ vl_harness_xvfb() {
         sleep 0.1
     done
     grep -q ready "$VL_HARNESS_DIR/$tag.modes" || { vl_harness_log "mode adder ($tag) failed"; return 1; }
-    echo "$d"
+    VL_HARNESS_LAST=$d
 }
 
 vl_harness_start() {
@@ -50,11 +51,10 @@ vl_harness_start() {
     g++ -O1 -o "$VL_HARNESS_DIR/addmodes" "$VL_HARNESS_SRC/tests/harness/addmodes.cpp" -lXrandr -lX11 ||
         { vl_harness_log "cannot build the mode adder"; return 1; }
 
-    local d
-    d=$(vl_harness_xvfb main) || return 1
-    export DISPLAY=$d
-    d=$(vl_harness_xvfb wm) || return 1
-    export VL_WM_DISPLAY=$d
+    vl_harness_xvfb main || return 1
+    export DISPLAY=$VL_HARNESS_LAST
+    vl_harness_xvfb wm || return 1
+    export VL_WM_DISPLAY=$VL_HARNESS_LAST
     DISPLAY=$VL_WM_DISPLAY HOME=$VL_HARNESS_DIR/home openbox --sm-disable \
         >"$VL_HARNESS_DIR/openbox.log" 2>&1 &
     echo $! >"$VL_HARNESS_DIR/openbox.pid"
