@@ -1,13 +1,312 @@
-// Act two: bacteria and bacteriophages.
+// Act two: bacteria and bacteriophages. The camera leaves the microscope
+// through its tube into a still field of bacteria, watches one phage fly off,
+// then crowds of phages cross the field on lines, curves and a bursting block.
+#include "quillox_phage.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "matrix.h"
 #include "quillox.h"
 
-void drawColi(float *) {}
-void drawPhage(float *, float, float, float, float, float, float) {}
-void came_from_microscope(double) {}
-void flying_phage_0(double) {}
-void flying_phage_1(double) {}
-void flying_phage_2(double) {}
-void lots_of_phage(double) {}
-void lissajou_phage(double) {}
-void torusknot_phage(double) {}
-void phagefield(double) {}
+// --- cameras and placements (GL-free) ----------------------------------------
+
+static void setVec(float *v, double x, double y, double z)
+{
+    v[0] = (float)x;
+    v[1] = (float)y;
+    v[2] = (float)z;
+}
+
+PhageCamera cameFromMicroscopeCamera(double t)
+{
+    PhageCamera c = {};
+    const int L = microscopePathDegree;
+    float percent = (float)(t / microscopePathDuration);
+    float ahead = (float)(percent + 0.1);
+    for (int k = 0; k <= L; k++) {
+        for (int j = 0; j < 3; j++) {
+            c.eye[j] = (float)(c.eye[j] + Blk(L, k, percent) * microscopePath[3 * k + j]);
+            c.target[j] = (float)(c.target[j] + Blk(L, k, ahead) * microscopePath[3 * k + j]);
+        }
+    }
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhageCamera flyingPhage0Camera(double t)
+{
+    static constexpr float targetStart[3] = {0.653058f, -0.80737f, 1.713267f};
+    PhageCamera c = {};
+    float percent = (float)(t / 0.477);
+    for (int j = 0; j < 3; j++) {
+        c.eye[j] = phageWatchEye[j];
+        c.target[j] = targetStart[j] + (lonePhagePos[j] - targetStart[j]) * percent;
+    }
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhagePlacement flyingPhage1Phage(double t)
+{
+    PhagePlacement p = {};
+    setVec(p.pos, lonePhagePos[0], 5.9736 - 3.585 * t, lonePhagePos[2]);
+    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    return p;
+}
+
+PhageCamera flyingPhage1Camera(double t)
+{
+    PhageCamera c = {};
+    PhagePlacement p = flyingPhage1Phage(t);
+    for (int j = 0; j < 3; j++) {
+        c.eye[j] = phageWatchEye[j];
+        c.target[j] = p.pos[j];
+    }
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhageCamera flyingPhage2Camera(double t)
+{
+    PhageCamera c = {};
+    setVec(c.target, 0.581, 4.1344 - 2.585 * t, 2.8517);
+    setVec(c.eye, 0.581, c.target[1], 7.1969);
+    // Looking straight down z: up cannot be z here.
+    setVec(c.up, 1, 0, 0);
+    return c;
+}
+
+PhagePlacement flyingPhage2Phage(double t)
+{
+    PhagePlacement p = {};
+    setVec(p.pos, 0.9805, 5.3655 - 3.585 * t, 2.8517);
+    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    return p;
+}
+
+void jumpCameraStep(JumpCamera *cam, double t, double (*random)())
+{
+    int n = (int)t;
+    if (n % 2 == 0 && cam->shakeit == 0) {
+        cam->eye[0] = (float)(2 + 6 * random());
+        cam->eye[1] = (float)(4 + 6 * random());
+        cam->shakeit = 1;
+    } else if (n % 2 != 0) {
+        cam->shakeit = 0;
+    }
+}
+
+PhageCamera lotsOfPhageCamera(const JumpCamera &cam)
+{
+    PhageCamera c = {};
+    for (int j = 0; j < 3; j++)
+        c.eye[j] = cam.eye[j];
+    setVec(c.target, 1.49, 3.37, -0.53);
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+float pathAngle(float num, float den)
+{
+    if (num == 0.0f && den == 0.0f)
+        return 0.0f;
+    float q = num / den;
+    return (float)atan((double)q);
+}
+
+PhagePlacement straightPathPhage(const float *path, double t)
+{
+    PhagePlacement p = {};
+    float percent = (float)(t / 10);
+    float d[3];
+    for (int j = 0; j < 3; j++) {
+        d[j] = path[3 + j] - path[j];
+        p.pos[j] = path[j] + d[j] * percent;
+    }
+    p.rot[0] = pathAngle(d[1], d[2]);
+    p.rot[1] = pathAngle(d[2], d[0]);
+    p.rot[2] = pathAngle(d[1], d[0]);
+    return p;
+}
+
+PhageCamera lissajouCamera(double t)
+{
+    PhageCamera c = {};
+    setVec(c.eye, 3.9742 + 0.7 * t, -10.4917, 3.859);
+    setVec(c.target, 2.94, -4.57, 2.4);
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhagePlacement lissajouPhage(float phase)
+{
+    PhagePlacement p = {};
+    setVec(p.pos, 2.94 + 1.5 * sin(phase / 0.2), -4.57 + 1.5 * sin(phase / 0.3),
+           2.4 + 1.2 * sin(phase / 0.4));
+    return p;
+}
+
+PhageCamera torusknotCamera(double t)
+{
+    PhageCamera c = {};
+    setVec(c.eye, -6.9232, -2.7019 + 0.7 * t, 3.859);
+    setVec(c.target, -7.9574, 3.2198, 2.4);
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhagePlacement torusknotPhage(float phase)
+{
+    const float p = 2, q = 3;
+    PhagePlacement out = {};
+    float r = (float)(2 + cos((double)(q * phase)));
+    setVec(out.pos, -7.9574 + r * cos((double)(p * phase)), 3.2198 + r * sin((double)(p * phase)),
+           2.4 + sin((double)(q * phase)));
+    return out;
+}
+
+PhageCamera phagefieldCamera(double t)
+{
+    PhageCamera c = {};
+    setVec(c.eye, -7.319 + 4.26 * cos(t / 10), -0.207 + 4.26 * sin(t / 10), 3.859);
+    setVec(c.target, -8.179, -1.387, 2.584);
+    setVec(c.up, 0, 0, 1);
+    return c;
+}
+
+PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
+{
+    // The block stands still as a grid for two seconds before it bursts.
+    double s = t < 2 ? 0.0 : t - 2;
+    PhagePlacement p = {};
+    setVec(p.pos, 0.1 * i - 8.629 + speed[0] * s, 0.1 * j - 1.837 + speed[1] * s,
+           0.2 * k + 2.134 + speed[2] * s);
+    setVec(p.rot, speed[0] * s, speed[1] * s, speed[2] * s);
+    return p;
+}
+
+// --- drawing -------------------------------------------------------------------
+
+static void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z,
+                       float rx, float ry, float rz)
+{
+    float locmatrix[16], rotmatrix[16], tmpmatrix[16];
+    translate(locmatrix, x, y, z);
+    rotate(rotmatrix, rx, ry, rz);
+    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
+    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
+}
+
+void drawColi(float *cameramatrix)
+{
+    glUseProgram(dnatwist_shader);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    GLint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
+    float modelmatrix[16];
+    for (int i = 0; i < 127; i++) {
+        const float *b = &coliscene[6 * i];
+        placeModel(modelmatrix, cameramatrix, b[0], b[1], b[2], b[3], b[4], b[5]);
+        glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
+        drawMesh3D(ecoli);
+    }
+}
+
+void drawPhage(float *cameramatrix, float posx, float posy, float posz, float rotx, float roty, float rotz)
+{
+    float modelmatrix[16];
+    placeModel(modelmatrix, cameramatrix, posx, posy, posz, rotx, roty, rotz);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, modelmatrix);
+    drawMesh3D(phage);
+}
+
+static void drawPlaced(float *cameramatrix, const PhagePlacement &p)
+{
+    drawPhage(cameramatrix, p.pos[0], p.pos[1], p.pos[2], p.rot[0], p.rot[1], p.rot[2]);
+}
+
+static void drawLonePhage(float *cameramatrix)
+{
+    drawPhage(cameramatrix, lonePhagePos[0], lonePhagePos[1], lonePhagePos[2], lonePhageRot[0],
+              lonePhageRot[1], lonePhageRot[2]);
+}
+
+static void viewFrom(const PhageCamera &c, float *cameramatrix)
+{
+    lookAt(cameramatrix, c.eye, c.target, c.up);
+}
+
+// --- scenes ----------------------------------------------------------------------
+
+void came_from_microscope(double time)
+{
+    float cameramatrix[16], tubematrix[16], origin[16];
+    viewFrom(cameFromMicroscopeCamera(time), cameramatrix);
+    drawColi(cameramatrix);
+    // The tube is modelled in field coordinates: its model matrix is the camera.
+    translate(origin, 0, 0, 0);
+    matrixMultiply4x4(origin, cameramatrix, tubematrix);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, tubematrix);
+    drawMesh3D(tube);
+    drawLonePhage(cameramatrix);
+}
+
+void flying_phage_0(double time)
+{
+    float cameramatrix[16];
+    viewFrom(flyingPhage0Camera(time), cameramatrix);
+    drawColi(cameramatrix);
+    drawLonePhage(cameramatrix);
+}
+
+void flying_phage_1(double time)
+{
+    float cameramatrix[16];
+    viewFrom(flyingPhage1Camera(time), cameramatrix);
+    drawColi(cameramatrix);
+    drawPlaced(cameramatrix, flyingPhage1Phage(time));
+}
+
+void flying_phage_2(double time)
+{
+    float cameramatrix[16];
+    viewFrom(flyingPhage2Camera(time), cameramatrix);
+    drawColi(cameramatrix);
+    drawPlaced(cameramatrix, flyingPhage2Phage(time));
+}
+
+void lots_of_phage(double time)
+{
+    // Kept across frames: the eye holds its random place for two seconds.
+    static JumpCamera cam = jumpCameraStart;
+    float cameramatrix[16];
+    jumpCameraStep(&cam, time, drand48);
+    viewFrom(lotsOfPhageCamera(cam), cameramatrix);
+    drawColi(cameramatrix);
+    for (int i = 0; i < 80; i++)
+        drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));
+}
+
+void lissajou_phage(double time)
+{
+    float cameramatrix[16];
+    viewFrom(lissajouCamera(time), cameramatrix);
+    drawColi(cameramatrix);
+    forEachLissajouPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+}
+
+void torusknot_phage(double time)
+{
+    float cameramatrix[16];
+    viewFrom(torusknotCamera(time), cameramatrix);
+    drawColi(cameramatrix);
+    forEachTorusknotPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+}
+
+void phagefield(double time)
+{
+    float cameramatrix[16];
+    viewFrom(phagefieldCamera(time), cameramatrix);
+    drawColi(cameramatrix);
+    forEachFieldPhage(time, phagecube, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+}
