@@ -1,0 +1,70 @@
+#version 150
+// The dividing colony under a phase-contrast microscope. Column i of celldata
+// holds cell i's position as two base-255 digits per coordinate (rows 0, 1 for
+// x, rows 2, 3 for y). Each cell adds a smooth bump to a field; where the
+// field passes the threshold is cytoplasm, its rim the membrane, so touching
+// cells merge and a dividing pair pinches apart. The bytes wrap a position
+// into the unit square, so the dish is a torus: distances are taken to the
+// nearest copy and a cell leaving one edge comes back at the other.
+in vec2 uv;
+
+uniform sampler2D celldata;
+uniform int bornedcellnum;
+
+out vec4 colour;
+
+float digits(int column, int row)
+{
+    return texelFetch(celldata, ivec2(column, row), 0).r * 255.0;
+}
+
+vec2 cellPosition(int i)
+{
+    float x = digits(i, 0) * 255.0 + digits(i, 1);
+    float y = digits(i, 2) * 255.0 + digits(i, 3);
+    return vec2(x, y) / 65535.0;
+}
+
+void main()
+{
+    // The screen shows the whole width of the dish, centred on the first
+    // cell's start; the window's aspect comes from the uv step per pixel.
+    float aspect = dFdy(uv).y / dFdx(uv).x;
+    vec2 p = vec2(0.5) + (uv - 0.5) * vec2(1.0, 1.0 / aspect);
+
+    int n = bornedcellnum;
+    // Daughters are smaller, so a fresh pair looks like the one cell it was.
+    float radius = 0.11 * pow(float(max(n, 1)), -0.3);
+    float reach2 = 4.0 * radius * radius;  // a cell's bump ends at twice its radius
+
+    float field = 0.0;
+    float nearest = 1e9;
+    for (int i = 0; i < n; i++) {
+        vec2 d = p - cellPosition(i);
+        d -= floor(d + 0.5);
+        float q = dot(d, d) / reach2;
+        float b = max(1.0 - q, 0.0);
+        field += b * b * b;
+        nearest = min(nearest, q);
+    }
+    // A lone cell reaches the threshold at its radius: (1 - 1/4)^3.
+    const float threshold = 0.421875;
+    float nd = sqrt(nearest) * 2.0;  // distance to the nearest centre, in radii
+
+    vec3 back = vec3(0.56, 0.60, 0.52) + 0.03 * sin(p.x * 40.0 + sin(p.y * 23.0) * 2.0);
+    float w = fwidth(field) + 1e-4;
+    float inside = smoothstep(threshold - w, threshold + w, field);
+    float rim = 1.0 - smoothstep(0.0, 3.0 * w, abs(field - threshold));
+    float halo = smoothstep(threshold * 0.45, threshold, field) * (1.0 - inside);
+
+    vec3 cyto = mix(vec3(0.40, 0.47, 0.38), vec3(0.30, 0.38, 0.30), clamp(field - threshold, 0.0, 1.0));
+    vec3 c = mix(back, cyto, inside);
+    c += vec3(0.35, 0.38, 0.30) * halo;             // the bright phase halo outside
+    c = mix(c, vec3(0.12, 0.16, 0.10), rim * 0.8);  // dark membrane line
+
+    float nucleus = 1.0 - smoothstep(0.34, 0.40, nd);
+    float nucleolus = 1.0 - smoothstep(0.10, 0.14, nd);
+    c = mix(c, vec3(0.22, 0.26, 0.30), nucleus * inside);
+    c = mix(c, vec3(0.10, 0.10, 0.16), nucleolus * inside);
+    colour = vec4(c, 1.0);
+}

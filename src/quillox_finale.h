@@ -1,0 +1,60 @@
+// Act four: the placement math of the credits ring, the greetings curve and
+// the closing logos, apart from GL so it can be tested without a window.
+// The scenes in quillox_finale.cpp only walk these layouts and draw.
+//
+// Defaults: the credits ring has radius 10 and its centre 70 units in front
+// of the eye; letters are 7 apart (6.6 from the fifth letter of the coding
+// name on); the greetings curve is an 18-point Bezier curve that each
+// character runs in 4 s, 0.4 s after the one before it; the logos stand
+// 14.266 units away and the camera sways 0.7 rad either side.
+#pragma once
+
+// One letter to draw: its mesh index ('a' = 0) and where it stands in view space.
+struct LetterPlacement {
+    int letter;
+    float x, y, z;
+};
+
+// The three names of the credits ring, in draw order.
+constexpr int kCreditNames = 3;
+extern const char *const credit_names[kCreditNames];
+extern const double credit_phases[kCreditNames];
+constexpr int kCreditLetters = 17;  // 6 + 5 + 6
+
+// The greeting line and the curve it runs along.
+extern const char greeting_text[];
+constexpr int kGreetingLength = 94;
+constexpr int kGreetingDegree = 17;
+extern const float greeting_controlpoints[3 * (kGreetingDegree + 1)];
+// Eleven consecutive characters are on the curve at once at most; one slot
+// more leaves room for a percent that rounds onto both ends.
+constexpr int kGreetingSlots = 12;
+
+// x of letter i of a name; the coding name (code = true) closes up its last two letters.
+float creditLetterX(int i, bool code);
+// Height and depth of a name on the ring at absolute time t with phase phi.
+void creditRing(double t, double phi, float *ypos, float *zpos);
+// Every letter of the three names at absolute time t; returns the count (17).
+int creditsLayout(double t, LetterPlacement out[kCreditLetters]);
+
+// Curve parameter of character i at local time t; the character is drawn
+// while it lies in [0, 1].
+float greetingPercent(double t, int i);
+bool greetingVisible(float percent, char c);
+// The point of the greetings curve at percent, summed term by term in double
+// and stored as float after every term.
+void greetingPoint(float percent, float pos[3]);
+// The letters on the curve at local time t; returns how many.
+int greetingsLayout(double t, LetterPlacement out[kGreetingSlots]);
+
+// Model matrix of a letter standing at (x, y, z): translation times a
+// 3π/2 turn about x, which stands a letter modelled along +z facing -y
+// upright and facing the viewer.
+void letterModelMatrix(float x, float y, float z, float m[16]);
+
+// The swaying camera of the closing scene and the logos' opposite angles.
+void endeEye(float time, float eye[3]);
+void endeCamera(float time, float cameramatrix[16]);
+float endeLogoAngle(float time, int logo);  // logo 0 or 1
+// camera × translation to the logos' stand × rotation about z by angle.
+void endeLogoMatrix(const float cameramatrix[16], float angle, float m[16]);
