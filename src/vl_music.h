@@ -11,7 +11,11 @@ extern FILE *vl_music_file;
 extern char *vl_audio_buffer;
 extern int vl_audio_buffer_size;
 
+// Without a device or a playable file, says so and leaves the module silent:
+// SyncPlay and FreeMusic then do nothing.
 void InitMusic(char *musicfilename);
 void SyncPlay();
-void PlayingMusic(snd_pcm_t *handle);
+// Decodes one chunk (silence once the track has ended) and writes it;
+// 0 when written, -1 when the write failed.
+int PlayingMusic(snd_pcm_t *handle);
 void FreeMusic();

@@ -16,6 +16,10 @@ extern int vl_orig_size;
 extern Rotation vl_rotation;
 extern short vl_orig_rate;
 
+// What the last failed CreateScene could not do (null after a success); the
+// caller prints it, CreateScene itself prints nothing.
+extern const char *vl_scene_error;
+
 // 0 when the window and a current context exist, -1 otherwise.
 int CreateScene(int width, int height, int mode);
 void RestoreScene();
