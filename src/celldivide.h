@@ -1,4 +1,9 @@
 // Cell colony: drifting, dividing cells streamed into an 80 x 4 byte texture.
+//
+// Up to 80 cells; each divides when its timer runs out (new timers in [0, 3)
+// s, new speeds in [-0.05, 0.05) per axis, from drand48). Column i of the
+// texture holds cell i: rows 0/1 the high/low base-255 digits of xpos*65535,
+// rows 2/3 those of ypos.
 #pragma once
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -15,6 +20,9 @@ struct Cells {
     unsigned int bornedcells;
 };
 
+constexpr unsigned int CELLS_MAX = 80;
+constexpr unsigned int CELLS_TEXTURE_ROWS = 4;
+
 extern Cells cells;
 extern GLuint celltexture;
 extern GLuint cellbuffer;
@@ -22,4 +30,11 @@ extern GLuint cellbuffer;
 void initCells();
 int updateCells(double time);
 void updatePixelData(double time);
+// Frees the texture, the buffer and the cell array.
 void deleteCells();
+
+// GL-free pieces of the step, for tests: the two bytes of a position, and one
+// pass over the colony by `interval` seconds writing the 320 position bytes
+// (bytes may be null to only step).
+void codePosition(float v, unsigned char *high, unsigned char *low);
+void stepCells(Cells *colony, double interval, unsigned char *bytes);

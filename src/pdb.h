@@ -1,8 +1,13 @@
 // Molecule from a Protein Data Bank subset, drawn as one sphere per atom.
+//
+// Only ATOM/HETATM records whose chain token holds D, E or F are kept, at most
+// 10000 atoms; fields are found by blanks, not by columns. Each atom becomes
+// a sphere of radius 1 sampled every 0.5 rad: 91 points and 468 indices.
 #pragma once
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <cstdio>
 
 struct ATOM {
     float px, py, pz;
@@ -23,12 +28,19 @@ struct PDB {
     GLuint vbo[4];
 };
 
-// 0 on success, -1 when the file cannot be opened, -2 when atoms cannot be allocated.
+constexpr unsigned long PDB_MAX_ATOMS = 10000;
+
+// 0 on success, -1 when the file cannot be opened or is refused (a kept record
+// cut short; one line on stderr names the file and line; the record is then
+// not touched), -2 when atoms cannot be allocated.
 int loadPDB(PDB *pdb, const char *filename);
+// The same from an open stream; name is used in messages only.
+int loadPDBStream(PDB *pdb, FILE *f, const char *name);
 // CPU half of generateMesh: the spheres of all atoms, no GL.
 void buildPDBMesh(PDB *pdb);
 void generateMesh(PDB *pdb);
 void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, float step);
 void lazyRealloc(PDB *pdb);
 void drawPDB(PDB pdb);
+// Releases the atoms, the GPU objects and the CPU-side mesh arrays.
 void freePDB(PDB *pdb);

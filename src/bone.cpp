@@ -1,0 +1,201 @@
+#include "bone.h"
+
+#include "matrix.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// 98 characters, the newline and the terminator; longer lines come in pieces.
+constexpr int kLineBuffer = 100;
+
+void clearVertices(Bone *b)
+{
+    free(b->verts);
+    b->verts = nullptr;
+    b->vertnum = 0;
+}
+
+bool isBlank(const char *s)
+{
+    for (; *s; s++)
+        if (*s != ' ' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+bool isNumber(const char *tok)
+{
+    char *end;
+    strtod(tok, &end);
+    return end != tok;
+}
+
+}  // namespace
+
+Bone *createBone(float hx, float hy, float hz, float tx, float ty, float tz)
+{
+    Bone *b = (Bone *)malloc(sizeof(Bone));
+    if (!b)
+        return nullptr;
+    b->headx = hx;
+    b->heady = hy;
+    b->headz = hz;
+    b->tailx = tx;
+    b->taily = ty;
+    b->tailz = tz;
+    b->vertnum = 0;
+    b->verts = nullptr;
+    return b;
+}
+
+void deleteBone(Bone *b)
+{
+    if (!b)
+        return;
+    if (b->verts)
+        free(b->verts);
+    free(b);
+}
+
+int addVertex(Bone *b, VertexVector v)
+{
+    if (b->vertnum == UINT_MAX)
+        return 0;
+    VertexVector *grown = (VertexVector *)realloc(b->verts, ((size_t)b->vertnum + 1) * sizeof(VertexVector));
+    if (!grown)
+        return 0;
+    grown[b->vertnum] = v;
+    b->verts = grown;
+    b->vertnum++;
+    return 1;
+}
+
+int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
+{
+    char line[kLineBuffer];
+    unsigned long lineno = 0;
+    bool atLineStart = true;
+    bool first = true;
+    while (fgets(line, sizeof line, f)) {
+        if (atLineStart)
+            lineno++;
+        size_t len = strlen(line);
+        atLineStart = len > 0 && line[len - 1] == '\n';
+        char *save = nullptr;
+        if (first) {
+            first = false;
+            // A label, then head x y z and tail x y z.
+            const char *label = strtok_r(line, " ", &save);
+            float v[6];
+            bool ok = label != nullptr;
+            for (int i = 0; ok && i < 6; i++) {
+                const char *tok = strtok_r(nullptr, i < 5 ? " " : " \n", &save);
+                ok = tok && isNumber(tok);
+                if (ok)
+                    v[i] = (float)atof(tok);
+            }
+            if (!ok) {
+                fprintf(stderr, "%s:%lu: first line needs a label and six numbers\n", name, lineno);
+                clearVertices(b);
+                return -1;
+            }
+            b->headx = v[0];
+            b->heady = v[1];
+            b->headz = v[2];
+            b->tailx = v[3];
+            b->taily = v[4];
+            b->tailz = v[5];
+            continue;
+        }
+        // An empty line (a trailing newline, say) names no vertex.
+        if (isBlank(line))
+            continue;
+        const char *itok = strtok_r(line, " ", &save);
+        const char *wtok = strtok_r(nullptr, "\n ", &save);
+        char *end = nullptr;
+        long index = itok ? strtol(itok, &end, 10) : 0;
+        if (!itok || end == itok || !wtok || !isNumber(wtok)) {
+            fprintf(stderr, "%s:%lu: expected a vertex index and a weight\n", name, lineno);
+            clearVertices(b);
+            return -1;
+        }
+        if (index < 0 || index > (long)(UINT_MAX / 3 - 1)) {
+            fprintf(stderr, "%s:%lu: vertex index %ld out of range\n", name, lineno, index);
+            clearVertices(b);
+            return -1;
+        }
+        VertexVector v = {0, 0, 0, (float)atof(wtok), (unsigned int)index};
+        addVertex(b, v);
+    }
+    if (ferror(f)) {
+        fprintf(stderr, "%s: read error\n", name);
+        clearVertices(b);
+        return -1;
+    }
+    if (first) {
+        fprintf(stderr, "%s: empty file\n", name);
+        return -1;
+    }
+    return 0;
+}
+
+void loadVertexWeight(Bone *b, const char *filename)
+{
+    FILE *f = fopen(filename, "r");
+    if (!f) {
+        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+        clearVertices(b);
+        return;
+    }
+    loadVertexWeightStream(b, f, filename);
+    fclose(f);
+}
+
+void fillBoneVertex(Bone *b, const float *vbo)
+{
+    for (unsigned int k = 0; k < b->vertnum; k++) {
+        VertexVector &v = b->verts[k];
+        size_t i = v.index;
+        v.dx = vbo[3 * i];
+        v.dy = (float)(vbo[3 * i + 1] - 0.01);
+        v.dz = vbo[3 * i + 2];
+    }
+}
+
+void fillBoneVertex(Bone *b, const float *vbo, unsigned int vcount)
+{
+    for (unsigned int k = 0; k < b->vertnum; k++) {
+        if ((size_t)b->verts[k].index * 3 + 3 > vcount) {
+            fprintf(stderr, "bone: vertex %u lies beyond the mesh's %u vertices\n", b->verts[k].index,
+                    vcount / 3);
+            clearVertices(b);
+            return;
+        }
+    }
+    fillBoneVertex(b, vbo);
+}
+
+void recalculateVertex(Bone *b, float *vbo, const float *matrix)
+{
+    float locmatrix[16], resmatrix[16];
+    translate(locmatrix, b->tailx, b->taily, b->tailz);
+    matrixMultiply4x4(matrix, locmatrix, resmatrix);
+    for (unsigned int k = 0; k < b->vertnum; k++) {
+        const VertexVector &v = b->verts[k];
+        const size_t p = 3 * (size_t)v.index;
+        const float d[3] = {v.dx, v.dy, v.dz};
+        float moved[3];
+        for (int j = 0; j < 3; j++)
+            moved[j] = resmatrix[4 * j + 3] +
+                       ((resmatrix[4 * j] * v.dx + resmatrix[4 * j + 1] * v.dy) + resmatrix[4 * j + 2] * v.dz);
+        float w = (float)(v.weight + 0.9);
+        if (w > 1)
+            w = 1;
+        for (int j = 0; j < 3; j++)
+            vbo[p + j] = (moved[j] - d[j]) * w + d[j];
+    }
+}

@@ -1,0 +1,254 @@
+#include "pdb.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Next blank-separated token (space and newline; a tab is part of a token).
+char *nextToken(char **cursor)
+{
+    char *p = *cursor;
+    while (*p == ' ' || *p == '\n')
+        p++;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    char *start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\n')
+        p++;
+    if (*p != '\0')
+        *p++ = '\0';
+    *cursor = p;
+    return start;
+}
+
+// The phi samples of one ring depend on the step only; their sines and cosines
+// are the same for every sphere, so they are computed once per step.
+struct RingCache {
+    float step = 0;
+    std::vector<float> cosphi, sinphi;
+};
+
+const RingCache &ringFor(float step)
+{
+    static RingCache cache;
+    if (cache.step != step || cache.cosphi.empty()) {
+        cache.step = step;
+        cache.cosphi.clear();
+        cache.sinphi.clear();
+        for (float phi = -3.1415927f; (double)phi < kPi; phi += step) {
+            cache.cosphi.push_back(cosf(phi));
+            cache.sinphi.push_back(sinf(phi));
+        }
+    }
+    return cache;
+}
+
+}  // namespace
+
+int loadPDBStream(PDB *pdb, FILE *f, const char *name)
+{
+    ATOM *atoms = (ATOM *)malloc(PDB_MAX_ATOMS * sizeof(ATOM));
+    if (!atoms)
+        return -2;
+    unsigned long count = 0;
+    char *line = nullptr;
+    size_t cap = 0;
+    unsigned long lineno = 0;
+    int result = 0;
+    while (count < PDB_MAX_ATOMS && getline(&line, &cap, f) != -1) {
+        lineno++;
+        if (strncmp(line, "ATOM", 4) != 0 && strncmp(line, "HETATM", 6) != 0)
+            continue;
+        char *cursor = line;
+        nextToken(&cursor);  // record name
+        char *fields[5];
+        int got = 0;
+        while (got < 5 && (fields[got] = nextToken(&cursor)))
+            got++;
+        if (got < 5) {
+            fprintf(stderr, "%s:%lu: atom record cut short\n", name, lineno);
+            result = -1;
+            break;
+        }
+        // The fourth field is the chain identifier in a standard line.
+        if (!strpbrk(fields[3], "DEF"))
+            continue;
+        char *xyz[3];
+        int n = 0;
+        while (n < 3 && (xyz[n] = nextToken(&cursor)))
+            n++;
+        if (n < 3) {
+            fprintf(stderr, "%s:%lu: atom record lacks its coordinates\n", name, lineno);
+            result = -1;
+            break;
+        }
+        atoms[count].px = (float)atof(xyz[0]);
+        atoms[count].py = (float)atof(xyz[1]);
+        atoms[count].pz = (float)atof(xyz[2]);
+        count++;
+    }
+    if (result == 0 && ferror(f)) {
+        fprintf(stderr, "%s: read error\n", name);
+        result = -1;
+    }
+    free(line);
+    if (result != 0) {
+        free(atoms);
+        return result;
+    }
+    pdb->atoms = atoms;
+    pdb->atomnum = count;
+    pdb->vertices = nullptr;
+    pdb->normals = nullptr;
+    pdb->colors = nullptr;
+    pdb->indices = nullptr;
+    pdb->vcount = pdb->ncount = pdb->ccount = 0;
+    pdb->icount = 0;
+    pdb->vmax = 0;
+    pdb->imax = 0;
+    return 0;
+}
+
+int loadPDB(PDB *pdb, const char *filename)
+{
+    FILE *f = fopen(filename, "r");
+    if (!f) {
+        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+        return -1;
+    }
+    int r = loadPDBStream(pdb, f, filename);
+    fclose(f);
+    return r;
+}
+
+void lazyRealloc(PDB *pdb)
+{
+    if (pdb->vmax > UINT_MAX - 300 || pdb->imax > UINT_MAX - 600)
+        return;
+    unsigned int vmax = pdb->vmax + 300;
+    unsigned int imax = pdb->imax + 600;
+    // A failed step keeps the old arrays and capacities; generateSpheres then stops appending.
+    GLfloat *v = (GLfloat *)realloc(pdb->vertices, (size_t)vmax * sizeof(GLfloat));
+    if (v)
+        pdb->vertices = v;
+    GLfloat *n = (GLfloat *)realloc(pdb->normals, (size_t)vmax * sizeof(GLfloat));
+    if (n)
+        pdb->normals = n;
+    GLfloat *c = (GLfloat *)realloc(pdb->colors, (size_t)vmax * sizeof(GLfloat));
+    if (c)
+        pdb->colors = c;
+    GLuint *i = (GLuint *)realloc(pdb->indices, (size_t)imax * sizeof(GLuint));
+    if (i)
+        pdb->indices = i;
+    if (v && n && c && i) {
+        pdb->vmax = vmax;
+        pdb->imax = imax;
+    }
+}
+
+void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, float step)
+{
+    // A step that does not advance the angles would never end.
+    if (!(step > 0) || !std::isfinite(step))
+        return;
+    const RingCache &ring = ringFor(step);
+    const unsigned int S = (unsigned int)(2.0 * kPi / step);
+    for (float theta = 0; (double)theta < kPi; theta += step) {
+        const float st = sinf(theta), ct = cosf(theta);
+        const bool emits = (double)theta < kPi - (double)step;
+        for (size_t k = 0; k < ring.cosphi.size(); k++) {
+            if (pdb->vcount + 3 > pdb->vmax || pdb->icount + 6 > pdb->imax)
+                return;  // the arrays could not grow
+            const float cp = ring.cosphi[k], sp = ring.sinphi[k];
+            GLfloat *v = pdb->vertices + pdb->vcount;
+            v[0] = cp * (st * r) + posx;
+            v[1] = sp * (st * r) + posy;
+            v[2] = ct * r + posz;
+            pdb->vcount += 3;
+            GLfloat *c = pdb->colors + pdb->ccount;
+            c[0] = c[1] = c[2] = 1.0f;
+            pdb->ccount += 3;
+            GLfloat *n = pdb->normals + pdb->ncount;
+            n[0] = cp * st;
+            n[1] = sp * st;
+            n[2] = ct;
+            pdb->ncount += 3;
+            if (emits) {
+                GLuint base = pdb->vcount / 3 - 1;
+                GLuint *ix = pdb->indices + pdb->icount;
+                ix[0] = base;
+                ix[1] = base + 1;
+                ix[2] = base + 1 + S;
+                ix[3] = base;
+                ix[4] = base + 1 + S;
+                ix[5] = base + S;
+                pdb->icount += 6;
+            }
+            if (pdb->vmax < pdb->vcount + 1)
+                lazyRealloc(pdb);
+        }
+    }
+}
+
+void buildPDBMesh(PDB *pdb)
+{
+    lazyRealloc(pdb);
+    for (unsigned long i = 0; i < pdb->atomnum; i++)
+        generateSpheres(pdb, pdb->atoms[i].px, pdb->atoms[i].py, pdb->atoms[i].pz, 1.0f, 0.5f);
+}
+
+void generateMesh(PDB *pdb)
+{
+    buildPDBMesh(pdb);
+    glGenVertexArrays(1, &pdb->vao);
+    glBindVertexArray(pdb->vao);
+    glGenBuffers(4, pdb->vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, pdb->vbo[0]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pdb->vcount * sizeof(GLfloat), pdb->vertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, pdb->vbo[1]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pdb->ncount * sizeof(GLfloat), pdb->normals, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, pdb->vbo[2]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pdb->ccount * sizeof(GLfloat), pdb->colors, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pdb->vbo[3]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)pdb->icount * sizeof(GLuint), pdb->indices,
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
+void drawPDB(PDB pdb)
+{
+    glBindVertexArray(pdb.vao);
+    glDrawElements(GL_TRIANGLES, (GLsizei)pdb.icount, GL_UNSIGNED_INT, (void *)0);
+}
+
+void freePDB(PDB *pdb)
+{
+    pdb->atomnum = 0;
+    free(pdb->atoms);
+    pdb->atoms = nullptr;
+    if (pdb->vbo[0])
+        glDeleteBuffers(4, pdb->vbo);
+    if (pdb->vao)
+        glDeleteVertexArrays(1, &pdb->vao);
+    for (GLuint &b : pdb->vbo)
+        b = 0;
+    pdb->vao = 0;
+    // Nothing reads the CPU copy after the upload; release it with the rest.
+    free(pdb->vertices);
+    free(pdb->normals);
+    free(pdb->colors);
+    free(pdb->indices);
+    pdb->vertices = pdb->normals = pdb->colors = nullptr;
+    pdb->indices = nullptr;
+    pdb->vcount = pdb->ncount = pdb->ccount = pdb->icount = 0;
+    pdb->vmax = pdb->imax = 0;
+}

@@ -1,0 +1,54 @@
+// Bernstein basis for the Bezier paths and the phage block's speeds.
+#include "quillox.h"
+
+#include <cmath>
+#include <cstdlib>
+
+double factorial(int n)
+{
+    double result = 1;
+    for (int c = 1; c <= n; c++)
+        result = c * result;
+    return result;
+}
+
+double nCr(int L, int k)
+{
+    return factorial(L) / (factorial(L - k) * factorial(k));
+}
+
+double Blk(int L, int k, float t)
+{
+    double td = t;
+    return pow(td, k) * (nCr(L, k) * pow(1.0 - td, L - k));
+}
+
+void randomSpeed()
+{
+    for (int i = 0; i < 9; i++)
+        for (int j = 0; j < 9; j++)
+            for (int k = 0; k < 9; k++)
+                for (int c = 0; c < 3; c++)
+                    phagecube[i][j][k][c] = (float)(drand48() - 0.5);
+}
+
+void generateFractal(int x, int y, int z, int dim)
+{
+    // Sizes below one cell would recurse forever; cells outside the block are not ours.
+    if (dim < 1)
+        return;
+    if (dim == 1) {
+        if (x < 0 || x > 8 || y < 0 || y > 8 || z < 0 || z > 8)
+            return;
+        phagecube[x][y][z][0] = 0;
+        phagecube[x][y][z][1] = 0;
+        phagecube[x][y][z][2] = 0;
+        return;
+    }
+    int d = dim / 3;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                if ((i == 1) + (j == 1) + (k == 1) >= 2)
+                    generateFractal(x + i * d, y + j * d, z + k * d, d);
+}

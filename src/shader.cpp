@@ -1,0 +1,131 @@
+#include "shader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+GLuint createShader(GLenum shadertype, const char *source)
+{
+    // No text, no compilation: the caller reports the missing shader.
+    if (!source)
+        return 0;
+    GLuint shader = glCreateShader(shadertype);
+    if (shader == 0)
+        return 0;
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) {
+        shaderError(shader, 2);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint loadShader(GLenum shadertype, const char *fn)
+{
+    char *text = nullptr;
+    FILE *f = fopen(fn, "r");
+    if (f) {
+        fseek(f, 0, SEEK_END);
+        long size = ftell(f);
+        rewind(f);
+        if (size > 0 && size < 0x7fffffff) {
+            text = (char *)malloc((size_t)size + 1);
+            if (text) {
+                size_t got = fread(text, 1, (size_t)size, f);
+                text[got] = '\0';
+            }
+        }
+        fclose(f);
+    }
+    GLuint shader = createShader(shadertype, text);
+    if (shader == 0)
+        printf("No shader for dinner\n");
+    free(text);
+    return shader;
+}
+
+GLuint createProgram(int count, GLuint *shaders)
+{
+    GLuint program = glCreateProgram();
+    // GL refuses to attach 0 or a name that is no shader; skipping them gives the
+    // same program without leaving an error behind.
+    for (int i = 0; i < count; i++)
+        if (shaders[i] != 0 && glIsShader(shaders[i]))
+            glAttachShader(program, shaders[i]);
+    glLinkProgram(program);
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == GL_FALSE) {
+        shaderError(program, 1);
+        return 0;
+    }
+    glValidateProgram(program);
+    glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
+    if (status == GL_FALSE) {
+        shaderError(program, 1);
+        return 0;
+    }
+    return program;
+}
+
+void deleteProgram(GLuint prg, int count, GLuint *shaders)
+{
+    const bool isProgram = prg != 0 && glIsProgram(prg);
+    GLuint attached[16];
+    GLsizei nattached = 0;
+    if (isProgram)
+        glGetAttachedShaders(prg, 16, &nattached, attached);
+    for (int i = 0; i < count; i++) {
+        // A shader shared by several programs is detached once per program; GL deletes it
+        // when the last one lets go, so later calls must not name it again.
+        bool isAttached = false;
+        for (GLsizei k = 0; k < nattached; k++)
+            if (attached[k] == shaders[i])
+                isAttached = true;
+        if (isAttached)
+            glDetachShader(prg, shaders[i]);
+        if (shaders[i] != 0 && glIsShader(shaders[i]))
+            glDeleteShader(shaders[i]);
+    }
+    if (isProgram)
+        glDeleteProgram(prg);
+}
+
+void shaderError(GLuint obj, int type)
+{
+    GLint length = 0;
+    if (type == 1)
+        glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) {
+        printf("\n");
+        return;
+    }
+    char *log = (char *)malloc((size_t)length);
+    if (!log) {
+        printf("No have enough memory for error message (except this one)\n");
+        return;
+    }
+    log[0] = '\0';
+    if (type == 1)
+        glGetProgramInfoLog(obj, length, nullptr, log);
+    else
+        glGetShaderInfoLog(obj, length, nullptr, log);
+    log[length - 1] = '\0';
+    printf("%s\n", log);
+    free(log);
+}
+
+void bindVarToBuff(GLuint prg, const char *varname, GLuint buffer, GLint size)
+{
+    GLint location = glGetAttribLocation(prg, varname);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // An attribute the program does not use has location -1; GL would reject the calls.
+    if (location < 0)
+        return;
+    glVertexAttribPointer((GLuint)location, size, GL_FLOAT, GL_FALSE, 0, (void *)0);
+    glEnableVertexAttribArray((GLuint)location);
+}

@@ -1,0 +1,190 @@
+#include "texture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Larger images than this are refused rather than allocated: no asset of the
+// demo comes near it, and a damaged header must not ask for gigabytes.
+constexpr unsigned int kMaxSide = 16384;
+constexpr size_t kMaxPixelBytes = size_t(1) << 28;
+
+struct DecodeState {
+    const char *name;
+    char message[160];
+};
+
+void pngError(png_structp png, png_const_charp msg)
+{
+    DecodeState *st = (DecodeState *)png_get_error_ptr(png);
+    snprintf(st->message, sizeof st->message, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{
+    // Ancillary-chunk complaints (colour profiles and the like) do not stop the load.
+}
+
+// Everything that must survive a longjmp lives here, outside the setjmp frame.
+struct DecodeBuffers {
+    unsigned char *pixels;
+    png_bytep *rows;
+};
+
+int decodeWithPNG(FILE *f, DecodeState *st, PNGImage *image, DecodeBuffers *buf)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st, pngError, pngWarning);
+    if (!png) {
+        snprintf(st->message, sizeof st->message, "cannot create the PNG reader");
+        return -1;
+    }
+    png_infop info = png_create_info_struct(png);
+    png_infop endinfo = png_create_info_struct(png);
+    if (!info || !endinfo) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, endinfo ? &endinfo : nullptr);
+        snprintf(st->message, sizeof st->message, "cannot create the PNG reader");
+        return -1;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return -1;
+    }
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_init_io(png, f);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+
+    int colour = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+    }
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (depth == 16)
+        png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    unsigned int channels = png_get_channels(png, info);
+    size_t rowbytes = png_get_rowbytes(png, info);
+    size_t stride = (size_t)width * channels;
+    if (channels < 1 || channels > 4 || rowbytes != stride || png_get_bit_depth(png, info) != 8) {
+        snprintf(st->message, sizeof st->message, "unsupported pixel layout");
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return -1;
+    }
+    if (stride * height > kMaxPixelBytes) {
+        snprintf(st->message, sizeof st->message, "image of %ux%u is too large", width, height);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return -1;
+    }
+    buf->pixels = (unsigned char *)malloc(stride * height + 1);
+    buf->rows = (png_bytep *)malloc(sizeof(png_bytep) * (height + 1));
+    if (!buf->pixels || !buf->rows) {
+        snprintf(st->message, sizeof st->message, "out of memory");
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return -1;
+    }
+    // The first row of the file (top of the picture) is the last row of the block.
+    for (png_uint_32 i = 0; i < height; i++)
+        buf->rows[height - 1 - i] = buf->pixels + stride * i;
+    png_read_image(png, buf->rows);
+    png_destroy_read_struct(&png, &info, &endinfo);
+
+    image->width = width;
+    image->height = height;
+    image->channels = channels;
+    return 0;
+}
+
+}  // namespace
+
+int decodePNGStream(FILE *f, const char *name, PNGImage *image)
+{
+    image->width = image->height = image->channels = 0;
+    image->pixels = nullptr;
+    unsigned char sig[8];
+    if (fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+        fprintf(stderr, "%s: not a PNG file\n", name);
+        return -1;
+    }
+    DecodeState st;
+    st.name = name;
+    st.message[0] = '\0';
+    DecodeBuffers buf = {nullptr, nullptr};
+    int r = decodeWithPNG(f, &st, image, &buf);
+    free(buf.rows);
+    if (r != 0) {
+        free(buf.pixels);
+        image->width = image->height = image->channels = 0;
+        fprintf(stderr, "%s: damaged PNG: %s\n", name, st.message[0] ? st.message : "unknown error");
+        return -1;
+    }
+    image->pixels = buf.pixels;
+    return 0;
+}
+
+int decodePNG(const char *filename, PNGImage *image)
+{
+    image->width = image->height = image->channels = 0;
+    image->pixels = nullptr;
+    FILE *f = fopen(filename, "rb");
+    if (!f) {
+        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+        return -1;
+    }
+    int r = decodePNGStream(f, filename, image);
+    fclose(f);
+    return r;
+}
+
+void freePNGImage(PNGImage *image)
+{
+    free(image->pixels);
+    image->pixels = nullptr;
+}
+
+GLuint loadPNGTexture(const char *filename)
+{
+    PNGImage image;
+    if (decodePNG(filename, &image) != 0)
+        return 0;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (image.width > (unsigned int)maxSize || image.height > (unsigned int)maxSize) {
+        fprintf(stderr, "%s: image of %ux%u exceeds the GL limit of %d\n", filename, image.width,
+                image.height, maxSize);
+        freePNGImage(&image);
+        return 0;
+    }
+    GLenum format = GL_RED;
+    if (image.channels == 3)
+        format = GL_RGB;
+    else if (image.channels == 4)
+        format = GL_RGBA;
+
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)image.width, (GLsizei)image.height, 0, format,
+                 GL_UNSIGNED_BYTE, image.pixels);
+    freePNGImage(&image);
+    return tex;
+}
