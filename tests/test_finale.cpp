@@ -1,0 +1,231 @@
+// Placement math of act four: the credits ring and its letter spacing, the
+// greetings curve with its timing and skipped spaces, the swaying camera and
+// opposite logo angles of the closing scene. Checked on the pure layout
+// functions the scenes draw from, so a count here is a count of draw calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "matrix.h"
+#include "quillox.h"
+#include "quillox_finale.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(Credits, LetterColumnsOfTheNames)
+{
+    struct Case {
+        int name;
+        float x[6];
+    };
+    const Case cases[] = {
+        {0, {-21, -14, -7, 0, 5.4f, 12}},  // "morvek": the last two close up
+        {1, {-21, -14, -7, 0, 7}},         // "telun"
+        {2, {-21, -14, -7, 0, 7, 14}},     // "zordag"
+    };
+    LetterPlacement placed[kCreditLetters];
+    ASSERT_EQ(creditsLayout(1.0, placed), kCreditLetters);
+    int k = 0;
+    for (const Case &c : cases) {
+        const char *s = credit_names[c.name];
+        for (int i = 0; s[i]; i++, k++) {
+            EXPECT_NEAR(placed[k].x, c.x[i], 1e-5) << s << " letter " << i;
+            EXPECT_EQ(placed[k].letter, s[i] - 'a') << s << " letter " << i;
+        }
+    }
+    EXPECT_EQ(k, kCreditLetters);
+    EXPECT_STREQ(credit_names[0], "morvek");
+    EXPECT_STREQ(credit_names[1], "telun");
+    EXPECT_STREQ(credit_names[2], "zordag");
+}
+
+TEST(Credits, RingTurnsOneRadianPerSecond)
+{
+    // At t = 2πn the coding name stands at the ring's point nearest the eye.
+    for (int n : {0, 1, 33}) {
+        float y, z;
+        creditRing(2 * kPi * n, credit_phases[0], &y, &z);
+        EXPECT_NEAR(y, 0.0f, 1e-4) << n;
+        EXPECT_NEAR(z, -60.0f, 1e-4) << n;
+    }
+    // Every name stays on the circle of radius 10 about (0, 0, -70), and the
+    // three keep their phases apart.
+    for (double t : {205.95, 210.0, 219.64}) {
+        LetterPlacement placed[kCreditLetters];
+        creditsLayout(t, placed);
+        for (int i = 0; i < kCreditLetters; i++)
+            EXPECT_NEAR(std::hypot(placed[i].y, placed[i].z + 70.0f), 10.0f, 1e-4);
+        EXPECT_NEAR(placed[0].y, (float)(10 * std::sin(t)), 1e-5);
+        EXPECT_NEAR(placed[6].y, (float)(10 * std::sin(t + 2 * kPi / 3)), 1e-5);
+        EXPECT_NEAR(placed[11].z, (float)(10 * std::cos(t + kPi / 3) - 70), 1e-5);
+        // All letters of a name share one height.
+        EXPECT_EQ(placed[0].y, placed[5].y);
+        EXPECT_EQ(placed[6].z, placed[10].z);
+    }
+}
+
+TEST(Greetings, TextAndCurveTables)
+{
+    EXPECT_EQ(std::strlen(greeting_text), (size_t)kGreetingLength);
+    int spaces = 0;
+    for (int i = 0; i < kGreetingLength; i++) {
+        char c = greeting_text[i];
+        EXPECT_TRUE(c == ' ' || (c >= 'a' && c <= 'z')) << i;
+        spaces += c == ' ';
+    }
+    EXPECT_EQ(spaces, 13);
+}
+
+TEST(Greetings, PercentBoundsAreInclusive)
+{
+    struct Case {
+        float percent;
+        char c;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0.0f, 'p', true},     {1.0f, 'p', true},     {0.5f, 'q', true},
+        {-1e-7f, 'p', false},  {1.0000001f, 'p', false}, {0.5f, ' ', false},
+        {0.0f, ' ', false},    {-3.0f, 'z', false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(greetingVisible(c.percent, c.c), c.drawn) << c.percent << " '" << c.c << "'";
+    // percent = t/4 - 0.1 i: character i starts at 0.4 i seconds.
+    EXPECT_EQ(greetingPercent(0.0, 0), 0.0f);
+    EXPECT_EQ(greetingPercent(4.0, 0), 1.0f);
+    EXPECT_NEAR(greetingPercent(4.0, 10), 0.0f, 1e-7);
+    EXPECT_LT(greetingPercent(3.9, 10), 0.0f);
+    EXPECT_NEAR(greetingPercent(41.2, 93), 1.0f, 1e-6);
+}
+
+TEST(Greetings, FirstLetterRunsFromFirstToLastControlPoint)
+{
+    LetterPlacement placed[kGreetingSlots];
+    ASSERT_EQ(greetingsLayout(0.0, placed), 1);
+    EXPECT_EQ(placed[0].letter, 'p' - 'a');
+    EXPECT_NEAR(placed[0].x, -29.221f, 1e-4);
+    EXPECT_NEAR(placed[0].y, 20.802f, 1e-4);
+    EXPECT_NEAR(placed[0].z, -56.778f, 1e-4);
+
+    // At t = 4 the first letter is at the end and the eleventh character has
+    // just started; between them stand "lume" and "tarvo", the space skipped.
+    int n = greetingsLayout(4.0, placed);
+    ASSERT_GE(n, 2);
+    EXPECT_NEAR(placed[0].x, 31.486f, 1e-3);
+    EXPECT_NEAR(placed[0].y, -14.754f, 1e-3);
+    EXPECT_NEAR(placed[0].z, -51.843f, 1e-3);
+    float start[3];
+    greetingPoint(0.0f, start);
+    EXPECT_NEAR(placed[n - 1].x, start[0], 1e-3);
+    EXPECT_EQ(placed[n - 1].letter, greeting_text[10] - 'a');
+}
+
+TEST(Greetings, SpacesAreNeverDrawnAndAtMostElevenCharactersRun)
+{
+    // Walk the whole window; the letters drawn must be exactly the non-space
+    // characters whose percent lies in [0, 1], in text order.
+    for (double t = 0.0; t <= 41.242; t += 0.05) {
+        LetterPlacement placed[kGreetingSlots];
+        int n = greetingsLayout(t, placed);
+        int expect = 0, window = 0;
+        for (int i = 0; i < kGreetingLength; i++) {
+            float p = (float)(t / 4 - 0.1 * (float)i);
+            if (p < 0 || p > 1)
+                continue;
+            window++;
+            if (greeting_text[i] == ' ')
+                continue;
+            ASSERT_LT(expect, n) << t;
+            EXPECT_EQ(placed[expect].letter, greeting_text[i] - 'a') << t << " char " << i;
+            expect++;
+        }
+        EXPECT_EQ(n, expect) << t;
+        EXPECT_LE(window, 11) << t;
+        for (int k = 0; k < n; k++)
+            EXPECT_TRUE(placed[k].letter >= 0 && placed[k].letter < 26);
+    }
+    // The last character reaches the end of the curve before the window closes.
+    LetterPlacement placed[kGreetingSlots];
+    int n = greetingsLayout(41.2, placed);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(placed[n - 1].letter, 'k' - 'a');
+    EXPECT_NEAR(placed[n - 1].x, 31.486f, 1e-2);
+}
+
+TEST(Letters, ModelMatrixStandsLettersUpFacingTheViewer)
+{
+    float m[16];
+    letterModelMatrix(1, 2, -3, m);
+    auto apply = [&](const float p[3], float w, float out[3]) {
+        for (int r = 0; r < 3; r++)
+            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r] * w;
+    };
+    const float up[3] = {0, 0, 1}, front[3] = {0, -1, 0}, origin[3] = {0, 0, 0};
+    float o[3];
+    apply(up, 0, o);  // the letter's +z height becomes view +y
+    EXPECT_NEAR(o[0], 0, 1e-6);
+    EXPECT_NEAR(o[1], 1, 1e-6);
+    EXPECT_NEAR(o[2], 0, 1e-6);
+    apply(front, 0, o);  // its -y face turns to +z, towards the eye
+    EXPECT_NEAR(o[2], 1, 1e-6);
+    apply(origin, 1, o);
+    EXPECT_FLOAT_EQ(o[0], 1);
+    EXPECT_FLOAT_EQ(o[1], 2);
+    EXPECT_FLOAT_EQ(o[2], -3);
+}
+
+TEST(Ende, EyeSwaysOnItsArc)
+{
+    struct Case {
+        float time;
+        float x, z;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},
+        {(float)(100 * kPi), 0.0f, 0.0f},                                 // sin = 0 again
+        {(float)(kPi / 2), (float)(14.266 * std::cos(kPi / 2 + 0.7)),
+         (float)(14.266 * std::sin(kPi / 2 + 0.7) - 14.266)},             // sin = 1
+    };
+    for (const Case &c : cases) {
+        float eye[3];
+        endeEye(c.time, eye);
+        EXPECT_NEAR(eye[0], c.x, 2e-3) << c.time;
+        EXPECT_EQ(eye[1], 0.0f);
+        EXPECT_NEAR(eye[2], c.z, 2e-3) << c.time;
+    }
+    float eye[3];
+    endeEye((float)(kPi / 2), eye);
+    EXPECT_NEAR(eye[0], -9.19f, 0.01f);
+    EXPECT_NEAR(eye[2], -3.35f, 0.01f);
+
+    // At sin = 0 the camera looks straight down -z at the logos.
+    float cam[16];
+    endeCamera(0.0f, cam);
+    EXPECT_NEAR(cam[0], 1, 1e-6);
+    EXPECT_NEAR(cam[5], 1, 1e-6);
+    EXPECT_NEAR(cam[10], 1, 1e-6);
+    EXPECT_NEAR(cam[14], 0, 1e-5);
+}
+
+TEST(Ende, LogosTurnAtOppositeAngles)
+{
+    for (float t : {315.915f, 316.5f, 400.25f, 1000.0f, 0.0f}) {
+        float a = endeLogoAngle(t, 0), b = endeLogoAngle(t, 1);
+        EXPECT_EQ(a + b, 0.0f) << t;
+        EXPECT_NEAR(a, 10 * std::sin(t / 3.0), 1e-5) << t;
+    }
+    // Both logos stand at the camera's target, turned about the view axis.
+    float cam[16], m[16];
+    endeCamera(0.0f, cam);
+    endeLogoMatrix(cam, (float)(kPi / 2), m);
+    EXPECT_NEAR(m[12], 0, 1e-5);
+    EXPECT_NEAR(m[13], 0, 1e-5);
+    EXPECT_NEAR(m[14], -14.266f, 1e-4);
+    EXPECT_NEAR(m[1], 1, 1e-6);  // x axis turned onto y
+    EXPECT_NEAR(m[4], -1, 1e-6);
+}
+
+}  // namespace
