@@ -1,7 +1,83 @@
 // Act three: twisting DNA columns, the molecule, the flight over the DNA.
 #include "quillox.h"
+#include "quillox_dna.h"
 
-void drawspiral(GLuint, float, float, float, float) {}
-void dnatwist(double) {}
-void realdna(double) {}
-void overthedna(double) {}
+namespace {
+
+// Puts the offscreen colour on unit 1 and a message on unit 0, then draws the
+// full-screen square through the twist compositor.
+void compositeMessage(GLuint message)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, message);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, rendertexture);
+    glUseProgram(twist_shader);
+    glUniform1i(glGetUniformLocation(twist_shader, "still"), 0);
+    glUniform1i(glGetUniformLocation(twist_shader, "geometry"), 1);
+    glBindVertexArray(square);
+    glBindBuffer(GL_ARRAY_BUFFER, squarevbo);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+} // namespace
+
+void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z)
+{
+    float modelmatrix[16];
+    dnaSegmentMatrix(offset, torsion, x, z, modelmatrix);
+    glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
+    drawMesh3D(dnasegment);
+}
+
+void dnatwist(double time)
+{
+    float torsion[4];
+    for (int c = 0; c < 4; c++)
+        torsion[c] = dnaTorsion(c, time);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glUseProgram(dnatwist_shader);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    GLuint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
+
+    // The columns are interleaved segment by segment.
+    for (float offset = 0; offset < dnaSegmentsPerColumn; offset++)
+        for (int c = 0; c < 4; c++)
+            drawspiral(uniloc, offset, torsion[c], dnaColumns[c].x, dnaColumns[c].z);
+
+    compositeMessage(simplemessage);
+}
+
+void realdna(double time)
+{
+    float modelmatrix[16];
+    realdnaModelView(time, modelmatrix);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glUseProgram(dnatwist_shader);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, modelmatrix);
+    drawPDB(dna);
+
+    compositeMessage(checkmessage);
+}
+
+void overthedna(double time)
+{
+    float eye[3], target[3];
+    float up[3] = {dnaUp[0], dnaUp[1], dnaUp[2]};
+    overthednaCamera(time, eye, target);
+    float cameramatrix[16];
+    lookAt(cameramatrix, eye, target, up);
+
+    glUseProgram(dnatwist_shader);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, cameramatrix);
+    drawPDB(dna);
+}

@@ -1,0 +1,60 @@
+#version 150
+// Message over the DNA: the rendered columns (or molecule) glow in a cold blue
+// against the dark, and the message image on top is bent through them as
+// through glass, lit up where geometry stands behind it, with faint scan lines
+// over the whole screen.
+
+in vec2 uv;
+out vec4 fragcolor;
+
+uniform sampler2D still;     // the message: text in alpha over transparency
+uniform sampler2D geometry;  // the offscreen render of the 3D content
+
+float luma(vec3 c)
+{
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+
+void main()
+{
+    vec2 px = 1.0 / vec2(textureSize(geometry, 0));
+    vec4 g = texture(geometry, uv);
+
+    // Glow: two rings of taps, the outer one wider and weaker. Twelve taps keep
+    // the compositor cheap on software rasterisers.
+    vec3 glow = vec3(0.0);
+    for (int i = 0; i < 6; i++) {
+        float a = float(i) * 1.0471976 + 0.3;
+        vec2 d = vec2(cos(a), sin(a));
+        glow += texture(geometry, uv + d * px * 5.0).rgb * 0.6;
+        glow += texture(geometry, uv + d.yx * vec2(1.0, -1.0) * px * 13.0).rgb * 0.4;
+    }
+    glow /= 6.0;
+
+    // Refraction: the slope of the geometry's brightness pushes the message aside.
+    float lx = luma(texture(geometry, uv + vec2(px.x * 2.0, 0.0)).rgb)
+             - luma(texture(geometry, uv - vec2(px.x * 2.0, 0.0)).rgb);
+    float ly = luma(texture(geometry, uv + vec2(0.0, px.y * 2.0)).rgb)
+             - luma(texture(geometry, uv - vec2(0.0, px.y * 2.0)).rgb);
+    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.012);
+
+    // Cold palette for the geometry: its own shading kept, pushed toward blue.
+    float l = luma(g.rgb);
+    vec3 cold = mix(g.rgb, vec3(0.35, 0.75, 1.0) * l * 1.4, 0.45);
+    vec3 c = cold + glow * vec3(0.25, 0.55, 1.0) * 0.9;
+
+    // The message is always readable; where geometry stands behind it, it burns brighter.
+    float behind = clamp(luma(glow) * 2.0 + l, 0.0, 1.0);
+    vec3 ink = msg.rgb * (0.85 + 0.6 * behind);
+    c = mix(c, ink, msg.a * 0.9);
+
+    // Scan lines, light enough to leave the text crisp.
+    float scan = 0.9 + 0.1 * sin(gl_FragCoord.y * 3.14159265);
+    c *= scan;
+
+    // Vignette toward the corners keeps the eye in the middle.
+    vec2 q = uv - 0.5;
+    c *= 1.0 - 0.6 * dot(q, q);
+
+    fragcolor = vec4(c, 1.0);
+}

@@ -1,0 +1,99 @@
+// Act three, the numbers behind the pictures: the twist rates of the four DNA
+// columns, the model matrix of one column segment, the turn of the molecule
+// and the flight over it. Pure functions of time, inline so that tests can use
+// them without a GL context; the scenes in quillox_dna.cpp call exactly these.
+#pragma once
+#include <cmath>
+
+#include "matrix.h"
+
+// Bernstein basis of the Bezier paths (defined with the other paths).
+double Blk(int L, int k, float t);
+
+// One column of stacked segments: its twist (sin(a) * A degrees per segment,
+// with a = rate * time) and where it stands. Seen from the origin along -z.
+struct DnaColumn {
+    double rate;    // a = rate * time
+    double degrees; // A, the largest twist per segment
+    float x, z;
+};
+
+inline constexpr DnaColumn dnaColumns[4] = {
+    {1.0, 18.0, -10.0f, -127.0f},
+    {0.8, 18.0, -15.0f, -80.0f},
+    {1.2, 18.0, -30.0f, -107.0f},
+    {0.5, 10.0, -35.0f, -97.0f},
+};
+
+inline constexpr int dnaSegmentsPerColumn = 80;
+// The column is centred on the horizon: segment k stands at y = k - 39.
+inline constexpr float dnaColumnBase = 39.0f;
+
+// Twist of column c (0..3) at absolute time, in radians per segment.
+inline float dnaTorsion(int c, double time)
+{
+    const DnaColumn &col = dnaColumns[c];
+    float a = (float)(col.rate * time);
+    double s = sinf(a);
+    return (float)(s * col.degrees * M_PI / 180.0);
+}
+
+// Model matrix of one segment: turned about its own y axis by offset*torsion,
+// then moved to (x, offset - 39, z). No camera: the view is the default one.
+inline void dnaSegmentMatrix(float offset, float torsion, float x, float z, float *modelmatrix)
+{
+    float locmatrix[16], rotmatrix[16];
+    translate(locmatrix, x, offset - dnaColumnBase, z);
+    float angle = offset * torsion;
+    rotate(rotmatrix, 0, angle, 0);
+    matrixMultiply4x4(rotmatrix, locmatrix, modelmatrix);
+}
+
+// realdna: the camera below the molecule looking up along +y, z up.
+inline constexpr float realdnaEye[3] = {0.0f, -120.0f, 0.0f};
+inline constexpr float realdnaTarget[3] = {-1.19f, 60.39f, 16.26f};
+inline constexpr float dnaUp[3] = {0.0f, 0.0f, 1.0f};
+
+// Model-view of the molecule: turned about the world z axis by time/2 radians,
+// then seen through the camera.
+inline void realdnaModelView(double time, float *modelmatrix)
+{
+    float eye[3] = {realdnaEye[0], realdnaEye[1], realdnaEye[2]};
+    float target[3] = {realdnaTarget[0], realdnaTarget[1], realdnaTarget[2]};
+    float up[3] = {dnaUp[0], dnaUp[1], dnaUp[2]};
+    float cameramatrix[16], rotmatrix[16];
+    lookAt(cameramatrix, eye, target, up);
+    rotate(rotmatrix, 0, 0, (float)(time / 2));
+    matrixMultiply4x4(rotmatrix, cameramatrix, modelmatrix);
+}
+
+// overthedna: 13 control points of a degree-12 curve; the eye rides the curve
+// scaled by 1.7 about the origin and looks 0.1 ahead on the unscaled curve.
+inline constexpr int overthednaDegree = 12;
+inline constexpr double overthednaDuration = 55.095;
+inline constexpr double overthednaEyeScale = 1.7;
+inline constexpr float overthednaPoints[39] = {
+    49.799f, 43.348f, 36.318f,  41.794f, 38.457f, 26.75f,   35.524f, 34.265f, 19.41f,
+    21.382f, 25.264f, 3.961f,   5.725f,  26.115f, 3.699f,   -0.371f, 38.465f, 3.982f,
+    -6.241f, 49.248f, 16.605f,  -7.804f, 56.12f,  10.255f,  -14.463f, 61.936f, 8.492f,
+    -21.861f, 66.022f, 7.396f,  -27.253f, 71.338f, 12.759f, -35.686f, 75.703f, 20.118f,
+    -23.32f, 78.554f, 27.965f,
+};
+
+inline void overthednaCamera(double time, float *eye, float *target)
+{
+    float controlpoints[39];
+    for (int i = 0; i < 39; i++)
+        controlpoints[i] = overthednaPoints[i];
+    float percent = (float)(time / overthednaDuration);
+    float ahead = (float)((double)percent + 0.1);
+    for (int j = 0; j < 3; j++)
+        eye[j] = target[j] = 0.0f;
+    for (int k = 0; k <= overthednaDegree; k++) {
+        for (int j = 0; j < 3; j++) {
+            eye[j] = (float)(eye[j] + overthednaEyeScale *
+                                          (controlpoints[3 * k + j] * Blk(overthednaDegree, k, percent)));
+            target[j] = (float)(target[j] + Blk(overthednaDegree, k, ahead) * controlpoints[3 * k + j]);
+        }
+    }
+}
