@@ -1,3 +1,10 @@
 add_executable(test_finale ${CMAKE_SOURCE_DIR}/tests/test_finale.cpp)
 target_link_libraries(test_finale PRIVATE vlcore GTest::gtest_main)
 gtest_discover_tests(test_finale DISCOVERY_MODE PRE_TEST)
+
+# The scenes drawn with a real context; run under scripts/harness.sh, in the
+# build directory where shaders/ and data/ are staged.
+add_executable(test_finale_gl ${CMAKE_SOURCE_DIR}/tests/test_finale_gl.cpp)
+target_link_libraries(test_finale_gl PRIVATE vlcore GTest::gtest_main)
+add_dependencies(test_finale_gl stage_shaders gen_finale)
+gtest_discover_tests(test_finale_gl DISCOVERY_MODE PRE_TEST)
