@@ -1,0 +1,266 @@
+#include "effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace music {
+
+namespace {
+size_t samplesOf(float seconds) { return std::max<size_t>(1, static_cast<size_t>(seconds * kSampleRate)); }
+}  // namespace
+
+StereoDelay::StereoDelay(float secondsL, float secondsR, float fb, float toneHz)
+    : lengthL(samplesOf(secondsL)), lengthR(samplesOf(secondsR)), feedback(fb) {
+  size_t n = std::max(lengthL, lengthR) + 1;
+  bufL.assign(n, 0.0f);
+  bufR.assign(n, 0.0f);
+  toneL.set(toneHz);
+  toneR.set(toneHz);
+}
+
+void StereoDelay::process(float inL, float inR, float &outL, float &outR) {
+  size_t n = bufL.size();
+  float dl = bufL[(pos + n - lengthL) % n];
+  float dr = bufR[(pos + n - lengthR) % n];
+  // Ping-pong: the left repeat feeds the right line and back, with the input summed to mono.
+  bufL[pos] = 0.5f * (inL + inR) + feedback * toneL.lowpass(dr);
+  bufR[pos] = feedback * toneR.lowpass(dl);
+  pos = (pos + 1) % n;
+  outL = dl;
+  outR = dr;
+}
+
+namespace {
+// Mutually prime lengths (samples at 44.1 kHz) so the echoes do not pile up on one period.
+constexpr int kReverbLengths[Reverb::kLines] = {1433, 1601, 1777, 1949, 2113, 2311, 2539, 2767};
+}  // namespace
+
+Reverb::Reverb(float decaySeconds, float dampHz, float preDelaySeconds, float size) {
+  for (int i = 0; i < kLines; ++i) {
+    size_t n = static_cast<size_t>(kReverbLengths[i] * size);
+    line[i].assign(n, 0.0f);
+    gain[i] = std::pow(10.0f, -3.0f * static_cast<float>(n) / (decaySeconds * kSampleRate));
+    damp[i].set(dampHz);
+  }
+  preL.assign(samplesOf(preDelaySeconds), 0.0f);
+  preR.assign(samplesOf(preDelaySeconds), 0.0f);
+}
+
+void Reverb::process(float inL, float inR, float &outL, float &outR) {
+  float xl = preL[prePos], xr = preR[prePos];
+  preL[prePos] = inL;
+  preR[prePos] = inR;
+  prePos = (prePos + 1) % preL.size();
+
+  float y[kLines];
+  float sum = 0.0f;
+  for (int i = 0; i < kLines; ++i) {
+    y[i] = damp[i].lowpass(line[i][pos[i]] * gain[i]);
+    sum += y[i];
+  }
+  // Householder feedback: lossless, every line feeds every other.
+  float h = -2.0f / kLines * sum;
+  outL = outR = 0.0f;
+  for (int i = 0; i < kLines; ++i) {
+    float in = (i & 1) ? xr : xl;
+    line[i][pos[i]] = y[i] + h + in * 0.35f;
+    pos[i] = (pos[i] + 1) % line[i].size();
+    if (i & 1) outR += y[i]; else outL += y[i];
+  }
+  outL *= 0.5f;
+  outR *= 0.5f;
+}
+
+Chorus::Chorus(float rateHz, float depth, float base, float m) : rate(rateHz), depthMs(depth), baseMs(base), mix(m) {
+  size_t n = samplesOf((base + depth * 2.0f + 2.0f) / 1000.0f);
+  bufL.assign(n, 0.0f);
+  bufR.assign(n, 0.0f);
+}
+
+namespace {
+float readFrac(const std::vector<float> &buf, size_t pos, float delaySamples) {
+  size_t n = buf.size();
+  float d = std::clamp(delaySamples, 1.0f, static_cast<float>(n - 2));
+  size_t i = static_cast<size_t>(d);
+  float f = d - static_cast<float>(i);
+  float a = buf[(pos + n - i) % n];
+  float b = buf[(pos + n - i - 1) % n];
+  return a + (b - a) * f;
+}
+}  // namespace
+
+void Chorus::process(float &l, float &r) {
+  bufL[pos] = l;
+  bufR[pos] = r;
+  phase += rate / kSampleRate;
+  if (phase >= 1.0) phase -= 1.0;
+  float ms = kSampleRate / 1000.0f;
+  float modL = std::sin(2.0f * static_cast<float>(kPi * phase));
+  float modR = std::sin(2.0f * static_cast<float>(kPi * phase) + 1.9f);
+  float wl = readFrac(bufL, pos, (baseMs + depthMs * (1.0f + modL)) * ms);
+  float wr = readFrac(bufR, pos, (baseMs + depthMs * (1.0f + modR)) * ms);
+  pos = (pos + 1) % bufL.size();
+  l = l * (1.0f - 0.5f * mix) + wl * mix;
+  r = r * (1.0f - 0.5f * mix) + wr * mix;
+}
+
+Compressor::Compressor(float threshold, float r, float attackMs, float releaseMs, float makeup)
+    : thresholdDb(threshold), ratio(r), makeupDb(makeup) {
+  attackCoef = 1.0f - std::exp(-1.0f / (attackMs * 0.001f * kSampleRate));
+  releaseCoef = 1.0f - std::exp(-1.0f / (releaseMs * 0.001f * kSampleRate));
+}
+
+float Compressor::gainReductionDb(float levelDb) const {
+  float over = levelDb - thresholdDb;
+  float slope = 1.0f - 1.0f / ratio;
+  if (over <= -kneeDb * 0.5f) return 0.0f;
+  if (over >= kneeDb * 0.5f) return -slope * over;
+  float x = over + kneeDb * 0.5f;
+  return -slope * x * x / (2.0f * kneeDb);
+}
+
+void Compressor::process(float &l, float &r) {
+  float level = gainToDb(std::max(std::fabs(l), std::fabs(r)));
+  float coef = level > envDb ? attackCoef : releaseCoef;
+  envDb += (level - envDb) * coef;
+  float g = dbToGain(gainReductionDb(envDb) + makeupDb);
+  l *= g;
+  r *= g;
+}
+
+namespace {
+constexpr int kOver = 4;
+constexpr int kTaps = 16;  // per side of the interpolation point
+
+struct Interpolator {
+  float coef[kOver][2 * kTaps];
+  Interpolator() {
+    for (int p = 1; p < kOver; ++p) {
+      double frac = static_cast<double>(p) / kOver;
+      for (int k = 0; k < 2 * kTaps; ++k) {
+        double x = (k - kTaps + 1) - frac;  // distance from the sample k to the point
+        double sinc = std::sin(kPi * x) / (kPi * x);
+        double w = 0.5 + 0.5 * std::cos(kPi * x / (kTaps + 0.5));  // Hann window
+        coef[p][k] = static_cast<float>(sinc * w);
+      }
+    }
+  }
+};
+const Interpolator &interpolator() {
+  static const Interpolator table;
+  return table;
+}
+}  // namespace
+
+std::vector<float> interSamplePeaks(const std::vector<float> &x) {
+  const Interpolator &ip = interpolator();
+  size_t n = x.size();
+  std::vector<float> peak(n);
+  for (size_t i = 0; i < n; ++i) {
+    float m = std::fabs(x[i]);
+    // Points between samples i-1 and i, from the kTaps samples on either side.
+    if (i >= static_cast<size_t>(kTaps) && i + kTaps <= n) {
+      const float *base = &x[i - kTaps];
+      for (int p = 1; p < kOver; ++p) {
+        float acc = 0.0f;
+        for (int k = 0; k < 2 * kTaps; ++k) acc += ip.coef[p][k] * base[k];
+        m = std::max(m, std::fabs(acc));
+      }
+    }
+    peak[i] = m;
+  }
+  return peak;
+}
+
+float truePeak(const std::vector<float> &x) {
+  std::vector<float> p = interSamplePeaks(x);
+  float m = 0.0f;
+  for (float v : p) m = std::max(m, v);
+  return m;
+}
+
+void limitStereo(std::vector<float> &left, std::vector<float> &right, float ceiling, float lookaheadMs,
+                 float releaseMs) {
+  size_t n = std::min(left.size(), right.size());
+  std::vector<float> pl = interSamplePeaks(left);
+  std::vector<float> pr = interSamplePeaks(right);
+  std::vector<float> g(n);
+  for (size_t i = 0; i < n; ++i) {
+    float p = std::max(pl[i], pr[i]);
+    g[i] = p > ceiling ? ceiling / p : 1.0f;
+  }
+  // The interpolated peaks before sample i depend on i-1, so hold the gain over both.
+  for (size_t i = n; i-- > 1;) g[i - 1] = std::min(g[i - 1], g[i]);
+  float rel = 1.0f - std::exp(-1.0f / (releaseMs * 0.001f * kSampleRate));
+  for (size_t i = 1; i < n; ++i) g[i] = std::min(g[i], g[i - 1] + (1.0f - g[i - 1]) * rel);
+  float att = 1.0f - std::exp(std::log(0.01f) / (lookaheadMs * 0.001f * kSampleRate));
+  for (size_t i = n - 1; i-- > 0;) g[i] = std::min(g[i], g[i + 1] + (1.0f - g[i + 1]) * att);
+  for (size_t i = 0; i < n; ++i) {
+    left[i] = std::clamp(left[i] * g[i], -ceiling, ceiling);
+    right[i] = std::clamp(right[i] * g[i], -ceiling, ceiling);
+  }
+}
+
+double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right) {
+  // K-weighting: a high shelf (+4 dB above ~1.7 kHz, the head's effect) and a high pass at 38 Hz.
+  auto shelf = [] {
+    Biquad b;
+    double G = 3.99984385397, Q = 0.7071752369554193, fc = 1681.9744509555319;
+    double A = std::pow(10.0, G / 40.0), w0 = 2.0 * kPi * fc / kSampleRate;
+    double alpha = std::sin(w0) / (2.0 * Q), c = std::cos(w0), sa = 2.0 * std::sqrt(A) * alpha;
+    double a0 = (A + 1) - (A - 1) * c + sa;
+    b.b0 = A * ((A + 1) + (A - 1) * c + sa) / a0;
+    b.b1 = -2.0 * A * ((A - 1) + (A + 1) * c) / a0;
+    b.b2 = A * ((A + 1) + (A - 1) * c - sa) / a0;
+    b.a1 = 2.0 * ((A - 1) - (A + 1) * c) / a0;
+    b.a2 = ((A + 1) - (A - 1) * c - sa) / a0;
+    return b;
+  };
+  auto highpass = [] {
+    Biquad b;
+    double Q = 0.5003270373253953, fc = 38.13547087613982;
+    double w0 = 2.0 * kPi * fc / kSampleRate, alpha = std::sin(w0) / (2.0 * Q), c = std::cos(w0);
+    double a0 = 1.0 + alpha;
+    b.b0 = (1.0 + c) / 2.0 / a0;
+    b.b1 = -(1.0 + c) / a0;
+    b.b2 = (1.0 + c) / 2.0 / a0;
+    b.a1 = -2.0 * c / a0;
+    b.a2 = (1.0 - alpha) / a0;
+    return b;
+  };
+  size_t n = std::min(left.size(), right.size());
+  const size_t hop = kSampleRate / 10;  // 100 ms: blocks of 400 ms overlap by 75 %
+  size_t hops = n / hop;
+  std::vector<double> hopEnergy(hops, 0.0);
+  const std::vector<float> *ch[2] = {&left, &right};
+  for (const auto *c : ch) {
+    Biquad s = shelf(), h = highpass();
+    for (size_t i = 0; i < hops * hop; ++i) {
+      double y = h.process(s.process((*c)[i]));
+      hopEnergy[i / hop] += y * y;
+    }
+  }
+  std::vector<double> blocks;
+  for (size_t i = 0; i + 4 <= hops; ++i) {
+    double e = (hopEnergy[i] + hopEnergy[i + 1] + hopEnergy[i + 2] + hopEnergy[i + 3]) / (4.0 * hop);
+    blocks.push_back(e);
+  }
+  auto lufs = [](double e) { return -0.691 + 10.0 * std::log10(std::max(e, 1e-20)); };
+  auto gatedMean = [&](double gate) {
+    double sum = 0.0;
+    size_t count = 0;
+    for (double e : blocks) {
+      if (lufs(e) > gate) {
+        sum += e;
+        ++count;
+      }
+    }
+    return count ? sum / count : 0.0;
+  };
+  double ungated = gatedMean(-70.0);
+  if (ungated <= 0.0) return -std::numeric_limits<double>::infinity();
+  return lufs(gatedMean(lufs(ungated) - 10.0));
+}
+
+}  // namespace music

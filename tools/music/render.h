@@ -1,0 +1,22 @@
+// The mixer: plays the note events on the score's tracks, sends them through the
+// shared delay and reverb, compresses the bus and applies the closing fade.
+#pragma once
+#include <vector>
+
+#include "score.h"
+#include "sequencer.h"
+#include "tempo.h"
+
+namespace music {
+
+struct StereoBuffer {
+  std::vector<float> left, right;
+};
+
+StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events);
+
+// Mastering: scales the mix to `targetLufs` and limits it to `ceiling` (linear,
+// true peak). Returns the measured loudness after limiting.
+double master(StereoBuffer &mix, double targetLufs, float ceiling);
+
+}  // namespace music
