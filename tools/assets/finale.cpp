@@ -2,47 +2,111 @@
 // the two closing logos that wind against each other, and the still picture
 // behind the credits. Writes data/a.obj ... data/z.obj, data/logo1.obj,
 // data/logo2.obj and data/still.png under the working directory.
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "modelkit/mesh.h"
 #include "modelkit/obj.h"
+#include "finale_glyphs.h"
 
 using namespace mk;
 
 namespace {
 
-// A letter fills a 6-unit cell: the names stand 7 (and 6.6) apart.
+const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// A letter fills a 6-unit cell: the names stand 7 (and 6.6 at the closest)
+// apart, so neighbours never touch. Ascenders reach 6 units.
 constexpr float kCellWidth = 6.0f;
-constexpr float kLetterHeight = 6.0f;
+constexpr float kAscender = 6.0f;
 constexpr float kLetterDepth = 1.6f;
+constexpr float kLetterBevel = 0.14f;  // well under the thinnest bold stroke (~1 unit)
+constexpr float kCrease = 35.0f;       // rounded bowls smooth, corners stay sharp
+
+Outline scaled(const Outline &o, float sx, float sy, float dx)
+{
+    Outline out = o;
+    for (auto &loop : out)
+        for (Vec2 &p : loop)
+            p = {p.x * sx + dx, p.y * sy};
+    return out;
+}
 
 // Letters are modelled upright along +z with their face towards -y; the
 // scenes turn them by 3π/2 about x to face the viewer. Origin: the left edge
-// of the cell, on the baseline, centred in depth.
-Mesh standUp(Mesh flat)
+// of the cell, on the baseline, centred in depth; each glyph is centred in
+// its cell so the names read as evenly spaced words.
+Mesh letter(char c, float emscale)
 {
+    GlyphOutline g;
+    if (!loadGlyph(kFont, c, &g))
+        return {};
+    float sx = emscale;
+    float inkwidth = (g.xmax - g.xmin) * emscale;
+    if (inkwidth > kCellWidth - 0.2f)  // m and w: narrow them rather than shrink every letter
+        sx = emscale * (kCellWidth - 0.2f) / inkwidth;
+    float dx = kCellWidth / 2 - (g.xmin + g.xmax) / 2 * sx;
+    Mesh flat = extrude(scaled(g.outline, sx, emscale, dx), kLetterDepth, kCrease, kLetterBevel);
     return rotate(std::move(flat), {1, 0, 0}, 90.0f);
 }
 
-Mesh letter(char c)
+float letterScale()
 {
-    (void)c;
-    Outline block = {{{0.5f, 0}, {kCellWidth - 0.5f, 0}, {kCellWidth - 0.5f, kLetterHeight}, {0.5f, kLetterHeight}}};
-    return standUp(extrude(block, kLetterDepth, 30.0f, 0.15f));
+    GlyphOutline l;
+    return loadGlyph(kFont, 'l', &l) ? kAscender / l.ymax : 0.0f;
 }
 
-// The logos stand at the camera's target facing +z; they turn about z, so
-// each is centred on the origin. About 6 units across fills two thirds of
-// the 9-unit view as they rock.
+// The logos stand at the camera's target facing +z and turn about z in
+// opposite senses, so each is centred on the origin. The closing view is
+// about 9 units tall: the emblem's ring, 6 units across, fills two thirds
+// of it and the title spans the ring.
+constexpr float kEmblemRadius = 2.9f;
+constexpr float kTitleWidth = 6.4f;
+constexpr float kTitleFront = 0.45f;  // the title passes in front of the emblem
+
 Mesh titleLogo()
 {
-    return translate(box({6.0f, 1.2f, 0.6f}), {0, 0, 0.4f});
+    const std::string title = "vesperlume";
+    std::vector<GlyphOutline> glyphs(title.size());
+    float pen = 0;
+    std::vector<float> at;
+    for (size_t i = 0; i < title.size(); i++) {
+        if (!loadGlyph(kFont, title[i], &glyphs[i]))
+            return {};
+        at.push_back(pen);
+        pen += glyphs[i].advance;
+    }
+    float s = kTitleWidth / pen;
+    // Centre on x and on the x-height band so it turns about its middle.
+    float midy = 0.27f * s;
+    std::vector<Mesh> parts;
+    for (size_t i = 0; i < title.size(); i++) {
+        Outline o = scaled(glyphs[i].outline, s, s, at[i] * s - kTitleWidth / 2);
+        for (auto &loop : o)
+            for (Vec2 &p : loop)
+                p.y -= midy;
+        parts.push_back(extrude(o, 0.5f, kCrease, 0.05f));
+    }
+    return translate(merge(parts), {0, 0, kTitleFront});
 }
 
+// A sun: a ring with sixteen rays pointing in towards a pierced hub.
 Mesh emblemLogo()
 {
-    return rotate(torus(2.8f, 0.25f, 64, 16), {1, 0, 0}, 90.0f);
+    Mesh ring = torus(kEmblemRadius, 0.22f, 96, 16);
+    ring = rotate(std::move(ring), {1, 0, 0}, 90.0f);  // from the XZ plane to face +z
+    const int rays = 16;
+    std::vector<Vec2> star;
+    for (int i = 0; i < 2 * rays; i++) {
+        float a = 3.14159265f * i / rays;
+        float r = (i % 2 == 0) ? kEmblemRadius - 0.15f : 1.15f;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    Outline sun = {star, circle(0.55f, 48)};
+    Mesh rays_ = extrude(sun, 0.35f, kCrease, 0.06f);
+    return merge(ring, rays_);
 }
 
 bool write(const std::string &path, const Mesh &m)
@@ -55,8 +119,9 @@ bool write(const std::string &path, const Mesh &m)
 int main()
 {
     bool ok = true;
+    float emscale = letterScale();
     for (char c = 'a'; c <= 'z'; c++)
-        ok &= write(std::string("data/") + c + ".obj", letter(c));
+        ok &= write(std::string("data/") + c + ".obj", letter(c, emscale));
     ok &= write("data/logo1.obj", titleLogo());
     ok &= write("data/logo2.obj", emblemLogo());
     return ok ? 0 : 1;
