@@ -11,6 +11,8 @@
 #include "modelkit/obj.h"
 #include "finale_glyphs.h"
 
+bool writeStill(const std::string &fontpath, const char *path);
+
 using namespace mk;
 
 namespace {
@@ -124,5 +126,6 @@ int main()
         ok &= write(std::string("data/") + c + ".obj", letter(c, emscale));
     ok &= write("data/logo1.obj", titleLogo());
     ok &= write("data/logo2.obj", emblemLogo());
+    ok &= writeStill(kFont, "data/still.png");
     return ok ? 0 : 1;
 }
