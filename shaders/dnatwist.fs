@@ -4,7 +4,7 @@
 // model's origin:
 //  - under 0.15 units: a phage (its whole mesh fits in 0.09 x 0.09 x 0.19);
 //    glassy violet capsid on top (+z), steel-blue tail and fibres below;
-//  - 0.15 to about 2.5 units: a bacterium (rod radius above 0.15, long axis x);
+//  - 0.15 to 3 units: a bacterium (rod radius above 0.15, long axis x);
 //    translucent amber-green membrane with light wrapping through it;
 //  - larger: everything else (tube, DNA columns, molecule, logos): pearl
 //    surfaces whose tint drifts with the model-space normal.
@@ -42,8 +42,8 @@ vec3 coliLook(vec3 n, vec3 v, vec3 l, float ndl, float spec, float rim)
     // Light wraps round a translucent body instead of ending at the terminator.
     float wrap = clamp((ndl + 0.55) / 1.55, 0.0, 1.0);
     // Faint bands across the rod, as the cell wall is seen under the microscope.
-    float band = 0.5 + 0.5 * sin(modelpos.x * 26.0 + 1.3 * sin(modelpos.y * 40.0));
-    vec3 body = mix(vec3(0.50, 0.62, 0.16), vec3(0.78, 0.70, 0.26), band * 0.6);
+    float band = 0.5 + 0.5 * sin(modelpos.x * 22.0 + 0.8 * sin(modelpos.y * 30.0));
+    vec3 body = mix(vec3(0.50, 0.62, 0.16), vec3(0.72, 0.68, 0.24), band * 0.45);
     vec3 c = body * (0.12 + 0.85 * wrap);
     // Light scattered through the thin edge of the body.
     c += vec3(0.85, 0.95, 0.45) * rim * 0.75;
@@ -77,14 +77,16 @@ void main()
     float spec = pow(max(dot(n, normalize(l + v)), 0.0), 48.0);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
 
+    // One look per fragment: branching keeps the crowded phage shots cheap on
+    // software rasterisers, and the meshes keep the classes far apart in size.
     float r = length(modelpos);
-    float wphage = 1.0 - smoothstep(0.13, 0.16, r);
-    float wlarge = smoothstep(2.5, 3.5, r);
-    float wcoli = max(1.0 - wphage - wlarge, 0.0);
-
-    vec3 c = wphage * phageLook(n, v, l, diff, spec, rim)
-           + wcoli * coliLook(n, v, l, ndl, spec, rim)
-           + wlarge * largeLook(n, v, l, diff, spec, rim);
+    vec3 c;
+    if (r < 0.15)
+        c = phageLook(n, v, l, diff, spec, rim);
+    else if (r < 3.0)
+        c = coliLook(n, v, l, ndl, spec, rim);
+    else
+        c = largeLook(n, v, l, diff, spec, rim);
 
     // Depth fog: microbe shots fade from 4 to 40 units; shots whose models
     // stand far away fade over their own depth range instead.

@@ -438,7 +438,7 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
         EXPECT_GT(dist(p, lonePhagePos), 1.2f);
         // The Lissajous curve and the block stay clear.
         EXPECT_GT(dist(p, center[0]), 2.6f);
-        EXPECT_GT(dist(p, center[1]), 1.5f);
+        EXPECT_GT(dist(p, center[1]), 2.3f);
     }
     // Bacteria do not cut each other.
     for (size_t i = 0; i < rows.size(); i++)

@@ -47,14 +47,14 @@ Mesh phageHead()
 
 Mesh phageCollar()
 {
-    return translate(cylinder(0.013f, 0.006f, 8, true), {0, phageCollarY, 0});
+    return flatNormals(translate(cylinder(0.013f, 0.006f, 6, true), {0, phageCollarY, 0}));
 }
 
 Mesh phageSheath()
 {
     // The contractile sheath is a stack of rings: a ridged lathe profile.
     std::vector<Vec2> profile;
-    const int rings = 6;
+    const int rings = 3;
     float h = (phageSheathTop - phageSheathBottom) / rings;
     for (int i = 0; i < rings; i++) {
         float y = phageSheathBottom + i * h;
@@ -62,7 +62,7 @@ Mesh phageSheath()
         profile.push_back({0.0085f, y + 0.5f * h});
     }
     profile.push_back({0.0068f, phageSheathTop});
-    return smoothNormals(lathe(profile, 8), 50.0f);
+    return smoothNormals(lathe(profile, 6), 50.0f);
 }
 
 Mesh phageBasePlate()
@@ -74,7 +74,7 @@ Mesh phageFibre(float degrees)
 {
     // Two straight segments jointed at the knee, as the long tail fibres stand.
     std::vector<Vec3> path = {{phagePlateRadius * 0.8f, phagePlateY, 0}, phageFibreKnee, phageFibreFoot};
-    Mesh fibre = tube(path, phageFibreRadius, 4, {}, false);
+    Mesh fibre = tube(path, phageFibreRadius, 3, {}, false);
     return rotate(fibre, {0, 1, 0}, degrees);
 }
 

@@ -126,7 +126,7 @@ std::vector<KeepOut> keepOuts()
 
     // The phage block and the camera circling it.
     const Vec3 block = {-8.229f, -1.437f, 2.934f};
-    k.push_back({{block.x, block.y, 2.134f}, {block.x, block.y, 3.734f}, 0.57f + 1.0f});
+    k.push_back({{block.x, block.y, 2.134f}, {block.x, block.y, 3.734f}, 0.57f + 1.8f});
     const float fieldTime = 13.675f;
     std::vector<Vec3> circle;
     for (int i = 0; i <= 12; i++) {
