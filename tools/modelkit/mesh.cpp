@@ -70,6 +70,17 @@ Mesh weld(const Mesh &m) {
     return out;
 }
 
+// Drops vertices no triangle uses (the seam copies of a pole), keeping the order.
+Mesh compact(Mesh m) {
+    std::vector<uint32_t> remap(m.positions.size(), UINT32_MAX);
+    for (const Tri &t : m.triangles) remap[t.a] = remap[t.b] = remap[t.c] = 0;
+    Mesh out;
+    for (size_t v = 0; v < m.positions.size(); ++v)
+        if (remap[v] == 0) remap[v] = addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
+    for (const Tri &t : m.triangles) out.triangles.push_back({remap[t.a], remap[t.b], remap[t.c]});
+    return out;
+}
+
 Vec3 faceNormal(const Mesh &m, const Tri &t) {
     return cross(m.positions[t.b] - m.positions[t.a], m.positions[t.c] - m.positions[t.a]);
 }
@@ -105,6 +116,14 @@ bool insideLoop(const std::vector<Vec2> &c, Vec2 p) {
             in = !in;
     }
     return in;
+}
+
+// sin and cos of step i of n around a full turn; the last step is exactly the first,
+// so seam vertices coincide and the surface stays closed
+Vec2 turn(int i, int n) {
+    if (i % n == 0) return {0, 1};
+    float a = 2 * kPi * float(i) / float(n);
+    return {std::sin(a), std::cos(a)};
 }
 
 }  // namespace
@@ -186,7 +205,8 @@ static void addDisc(Mesh &m, float radius, float y, int segments, bool up) {
     Vec3 n{0, up ? 1.0f : -1.0f, 0};
     uint32_t centre = addVertex(m, {0, y, 0}, n, {0.5f, 0.5f});
     for (int i = 0; i <= segments; ++i) {
-        float a = 2 * kPi * float(i) / float(segments), s = std::sin(a), c = std::cos(a);
+        Vec2 sc = turn(i, segments);
+        float s = sc.x, c = sc.y;
         addVertex(m, {radius * s, y, radius * c}, n, {0.5f + 0.5f * s, 0.5f + 0.5f * c});
     }
     for (int i = 0; i < segments; ++i) {
@@ -200,7 +220,8 @@ Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool 
     Mesh m;
     float h = height * 0.5f;
     for (int i = 0; i <= segments; ++i) {
-        float a = 2 * kPi * float(i) / float(segments), s = std::sin(a), c = std::cos(a);
+        Vec2 sc = turn(i, segments);
+        float s = sc.x, c = sc.y;
         Vec3 n = normalize(Vec3{s * height, bottomRadius - topRadius, c * height});
         float u = float(i) / float(segments);
         addVertex(m, {bottomRadius * s, -h, bottomRadius * c}, n, {u, 0});
@@ -215,7 +236,7 @@ Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool 
         addDisc(m, topRadius, h, segments, true);
         addDisc(m, bottomRadius, -h, segments, false);
     }
-    return m;
+    return compact(std::move(m));
 }
 
 Mesh cylinder(float radius, float height, int segments, bool caps) {
@@ -245,6 +266,10 @@ Mesh lathe(const std::vector<Vec2> &profile, int segments, float degrees) {
     float total = along[n - 1] > 0 ? along[n - 1] : 1;
     for (int i = 0; i <= segments; ++i) {
         float a = radians(degrees) * float(i) / float(segments), s = std::sin(a), c = std::cos(a);
+        if (degrees == 360.0f) {
+            Vec2 sc = turn(i, segments);
+            s = sc.x, c = sc.y;
+        }
         for (size_t k = 0; k < n; ++k) {
             Vec2 p = profile[k];
             addVertex(m, {p.x * s, p.y, p.x * c}, normalize(Vec3{pn[k].x * s, pn[k].y, pn[k].x * c}),
@@ -254,10 +279,11 @@ Mesh lathe(const std::vector<Vec2> &profile, int segments, float degrees) {
     for (uint32_t i = 0; i < uint32_t(segments); ++i)
         for (uint32_t k = 0; k + 1 < n; ++k) {
             uint32_t a = i * uint32_t(n) + k, b = a + uint32_t(n), c = b + 1, d = a + 1;
+            if (profile[k].x == profile[k + 1].x && profile[k].y == profile[k + 1].y) continue;  // a crease
             if (profile[k].x != 0) m.triangles.push_back({a, b, c});
             if (profile[k + 1].x != 0) m.triangles.push_back({a, c, d});
         }
-    return m;
+    return compact(std::move(m));
 }
 
 Mesh sphere(float radius, int segments, int rings) {
@@ -267,20 +293,24 @@ Mesh sphere(float radius, int segments, int rings) {
     for (int j = 0; j <= rings; ++j) {
         float th = kPi * float(j) / float(rings), st = std::sin(th), ct = std::cos(th);
         for (int i = 0; i <= segments; ++i) {
-            float ph = 2 * kPi * float(i) / float(segments);
-            Vec3 n{st * std::sin(ph), ct, st * std::cos(ph)};
-            if (j == 0 || j == rings) n = {0, ct > 0 ? 1.0f : -1.0f, 0};
-            addVertex(m, n * radius, n, {float(i) / float(segments), 1.0f - float(j) / float(rings)});
+            Vec2 ph = turn(i, segments);
+            Vec3 n{st * ph.x, ct, st * ph.y};
+            float u = float(i) / float(segments);
+            if (j == 0 || j == rings) {
+                n = {0, ct > 0 ? 1.0f : -1.0f, 0};
+                u += 0.5f / float(segments);  // a pole vertex serves the one triangle to its right
+            }
+            addVertex(m, n * radius, n, {u, 1.0f - float(j) / float(rings)});
         }
     }
     uint32_t row = uint32_t(segments) + 1;
     for (uint32_t j = 0; j < uint32_t(rings); ++j)
         for (uint32_t i = 0; i < uint32_t(segments); ++i) {
             uint32_t a = j * row + i, b = a + 1, c = a + row, d = c + 1;
-            if (j + 1 < uint32_t(rings)) m.triangles.push_back({c, d, b});
+            if (j + 1 < uint32_t(rings)) m.triangles.push_back({c, d, j == 0 ? a : b});
             if (j > 0) m.triangles.push_back({c, b, a});
         }
-    return m;
+    return compact(std::move(m));
 }
 
 Mesh capsule(float radius, float length, int segments, int rings) {
@@ -296,6 +326,7 @@ Mesh capsule(float radius, float length, int segments, int rings) {
         float a = kPi * 0.5f * float(j) / float(rings);
         profile.push_back({radius * std::cos(a), h + radius * std::sin(a)});
     }
+    profile.front().x = profile.back().x = 0;  // exact poles, so their slivers are dropped
     Mesh m = lathe(profile, segments);
     // the profile is round, so its normals are the exact sphere normals
     for (size_t v = 0; v < m.positions.size(); ++v) {
@@ -346,11 +377,11 @@ Mesh torus(float majorRadius, float minorRadius, int segments, int sides) {
     sides = std::max(sides, 3);
     Mesh m;
     for (int i = 0; i <= segments; ++i) {
-        float ph = 2 * kPi * float(i) / float(segments);
-        Vec3 d{std::sin(ph), 0, std::cos(ph)};
+        Vec2 ph = turn(i, segments);
+        Vec3 d{ph.x, 0, ph.y};
         for (int j = 0; j <= sides; ++j) {
-            float th = 2 * kPi * float(j) / float(sides);
-            Vec3 n = d * std::cos(th) + Vec3{0, std::sin(th), 0};
+            Vec2 th = turn(j, sides);  // (sin, cos)
+            Vec3 n = d * th.y + Vec3{0, th.x, 0};
             addVertex(m, d * majorRadius + n * minorRadius, n,
                       {float(i) / float(segments), float(j) / float(sides)});
         }
@@ -549,7 +580,7 @@ Mesh transform(Mesh m, const Mat4 &t) {
     float c[9] = {a[5] * a[10] - a[6] * a[9], a[6] * a[8] - a[4] * a[10], a[4] * a[9] - a[5] * a[8],
                   a[9] * a[2] - a[10] * a[1], a[10] * a[0] - a[8] * a[2], a[8] * a[1] - a[9] * a[0],
                   a[1] * a[6] - a[2] * a[5],  a[2] * a[4] - a[0] * a[6],  a[0] * a[5] - a[1] * a[4]};
-    float det = a[0] * c[0] + a[4] * c[1] + a[8] * c[2];
+    float det = a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
     float sign = det < 0 ? -1.0f : 1.0f;
     for (Vec3 &p : m.positions) p = transformPoint(t, p);
     for (Vec3 &n : m.normals) {

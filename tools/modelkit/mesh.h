@@ -10,7 +10,8 @@
 //   - Y is up. Primitives are centred on the origin unless said otherwise.
 //   - Angles are in degrees (rotate, lathe sweep, crease angles).
 //   - Round primitives duplicate the seam column so the uvs run 0..1 without
-//     wrapping; poles and caps get their own vertices.
+//     wrapping; caps get their own vertices. No primitive keeps a vertex
+//     that no triangle uses (the seam copy of a pole is dropped).
 //   - Every function takes meshes by value and returns a new mesh, so a
 //     generator reads like a recipe: merge(body, translate(head, {0, 1, 0})).
 //   - Nothing is random; the same calls give the same mesh, bit for bit.
@@ -76,12 +77,13 @@ Mesh box(Vec3 size);
 // Cylinder along Y from -height/2 to +height/2. With caps:
 // 2(s+1) side + 2(s+2) cap vertices, 4s triangles; without: 2(s+1), 2s.
 Mesh cylinder(float radius, float height, int segments = 32, bool caps = true);
-// Tapered cylinder (cone when topRadius is 0), same layout as cylinder.
+// Tapered cylinder (cone when topRadius is 0), same layout as cylinder
+// less the unused seam copy of a tip.
 Mesh cone(float bottomRadius, float topRadius, float height, int segments = 32, bool caps = true);
 // Cylinder with hemispherical ends along Y; `length` is the straight part,
 // the total height is length + 2·radius. `rings` is per hemisphere.
 Mesh capsule(float radius, float length, int segments = 32, int rings = 8);
-// UV sphere: (segments+1)(rings+1) vertices, 2·segments·(rings-1) triangles.
+// UV sphere: (segments+1)(rings+1) - 2 vertices, 2·segments·(rings-1) triangles.
 Mesh sphere(float radius, int segments = 32, int rings = 16);
 // Icosahedron subdivided n times: 10·4^n + 2 vertices, 20·4^n triangles;
 // uvs are spherical (a seam where u wraps is not split).
@@ -91,7 +93,8 @@ Mesh torus(float majorRadius, float minorRadius, int segments = 48, int sides = 
 // Revolves a profile (x = radius ≥ 0, y = height) around Y by `degrees`.
 // Give the profile from bottom to top so the normals face outwards. A point
 // repeated in the profile makes a crease there. (segments+1)·n vertices,
-// 2·segments·(n-1) triangles; u runs around, v along the profile.
+// 2·segments·(n-1) triangles less those that would collapse (on the axis or
+// between repeated points); u runs around, v along the profile.
 Mesh lathe(const std::vector<Vec2> &profile, int segments = 32, float degrees = 360.0f);
 // Sweeps a closed counter-clockwise 2D profile along a polyline with
 // rotation-minimising frames; `scales` (empty or one per path point) scales

@@ -1,0 +1,8 @@
+# Tests of the modelling library used by the asset generators.
+file(GLOB MODELKIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/test_modelkit_*.cpp)
+foreach(src ${MODELKIT_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE modelkit vlcore GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endforeach()
