@@ -1,28 +1,26 @@
 #version 150
 // The dividing colony under a phase-contrast microscope. Column i of celldata
 // holds cell i's position as two base-255 digits per coordinate (rows 0, 1 for
-// x, rows 2, 3 for y). Each cell adds a smooth bump to a field; where the
-// field passes the threshold is cytoplasm, its rim the membrane, so touching
-// cells merge and a dividing pair pinches apart. The bytes wrap a position
+// x, rows 2, 3 for y); the square's vertex stage decodes them. Each cell adds
+// a smooth bump to a field; where the field passes the threshold is cytoplasm,
+// its rim the membrane, so touching cells merge and a dividing pair pinches
+// apart. The bytes wrap a position
 // into the unit square, so the dish is a torus: distances are taken to the
 // nearest copy and a cell leaving one edge comes back at the other.
 in vec2 uv;
+// Cell positions decoded from celldata by the square's vertex stage.
+flat in vec4 cellpack[20];
 
 uniform sampler2D celldata;
 uniform int bornedcellnum;
 
 out vec4 colour;
 
-float digits(int column, int row)
-{
-    return texelFetch(celldata, ivec2(column, row), 0).r * 255.0;
-}
-
 vec2 cellPosition(int i)
 {
-    float x = digits(i, 0) * 255.0 + digits(i, 1);
-    float y = digits(i, 2) * 255.0 + digits(i, 3);
-    return vec2(x, y) / 65535.0;
+    float v = cellpack[i / 4][i % 4];
+    float x = floor(v / 4096.0);
+    return vec2(x, v - x * 4096.0) / 4095.0;
 }
 
 void main()
@@ -51,7 +49,9 @@ void main()
     const float threshold = 0.421875;
     float nd = sqrt(nearest) * 2.0;  // distance to the nearest centre, in radii
 
-    vec3 back = vec3(0.56, 0.60, 0.52) + 0.03 * sin(p.x * 40.0 + sin(p.y * 23.0) * 2.0);
+    // The dish: brighter in the middle of the field of view.
+    vec2 c0 = uv - 0.5;
+    vec3 back = mix(vec3(0.60, 0.64, 0.55), vec3(0.40, 0.44, 0.37), clamp(dot(c0, c0) * 1.6, 0.0, 1.0));
     float w = fwidth(field) + 1e-4;
     float inside = smoothstep(threshold - w, threshold + w, field);
     float rim = 1.0 - smoothstep(0.0, 3.0 * w, abs(field - threshold));
