@@ -16,11 +16,30 @@ uniform int bornedcellnum;
 
 out vec4 colour;
 
+float cellCode(int i)
+{
+    return cellpack[i / 4][i % 4];
+}
+
 vec2 cellPosition(int i)
 {
-    float v = cellpack[i / 4][i % 4];
+    float v = cellCode(i);
     float x = floor(v / 4096.0);
     return vec2(x, v - x * 4096.0) / 4095.0;
+}
+
+// First of the n cells (sorted by x) whose code is at least key.
+int lowerBound(float key, int n)
+{
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (cellCode(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 void main()
@@ -37,13 +56,29 @@ void main()
 
     float field = 0.0;
     float nearest = 1e9;
-    for (int i = 0; i < n; i++) {
-        vec2 d = p - cellPosition(i);
-        d -= floor(d + 0.5);
-        float q = dot(d, d) / reach2;
-        float b = max(1.0 - q, 0.0);
-        field += b * b * b;
-        nearest = min(nearest, q);
+    // Only cells within reach in x can touch this pixel: walk the x-sorted
+    // list over [x - reach, x + reach], in two pieces where it wraps.
+    float reach = 2.0 * radius;
+    float xs = fract(p.x);
+    float a = xs - reach, b = xs + reach;
+    vec2 spans[2];
+    spans[0] = vec2(max(a, 0.0), min(b, 1.0));
+    spans[1] = a < 0.0 ? vec2(a + 1.0, 1.0) : b > 1.0 ? vec2(0.0, b - 1.0) : vec2(1.0, 0.0);
+    int visited = 0;
+    for (int s = 0; s < 2; s++) {
+        if (spans[s].x > spans[s].y)
+            continue;
+        float stop = spans[s].y * 4095.0 * 4096.0 + 4096.0;
+        for (int i = lowerBound(floor(spans[s].x * 4095.0) * 4096.0, n); i < n && visited < n; i++, visited++) {
+            if (cellCode(i) >= stop)
+                break;
+            vec2 d = p - cellPosition(i);
+            d -= floor(d + 0.5);
+            float q = dot(d, d) / reach2;
+            float w = max(1.0 - q, 0.0);
+            field += w * w * w;
+            nearest = min(nearest, q);
+        }
     }
     // A lone cell reaches the threshold at its radius: (1 - 1/4)^3.
     const float threshold = 0.421875;

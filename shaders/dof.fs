@@ -1,10 +1,12 @@
 #version 150
 // Depth of field for the greetings: each pixel gathers the taps of a disc
 // whose blur would reach it. A tap counts when its own circle of confusion
-// covers the distance to this pixel and it is not hidden behind this pixel,
-// or when this pixel's own circle covers it; so letters before the focus
-// plane bleed over what lies behind them and letters behind it stay
-// underneath. The colour is treated as premultiplied by the letters' alpha.
+// covers the distance to this pixel and it is not behind this pixel, or when
+// this pixel's own circle covers it; so letters before the focus plane bleed
+// over what lies behind them and letters behind it stay underneath.
+// The pixel's own distance comes from the depth texture; the taps read the
+// distance the letter pass keeps in alpha (over 128 units, 0 where empty),
+// one read per tap instead of two.
 in vec2 uv;
 
 uniform sampler2D depth;
@@ -18,7 +20,7 @@ const float far = 1500.0;
 // Sharp at this distance; the letters swing from about 57 units to about 21.
 const float focus = 44.0;
 const float aperture = 1.7;
-const int taps = 28;
+const int taps = 16;
 
 float viewDistance(float d)
 {
@@ -26,37 +28,41 @@ float viewDistance(float d)
     return 2.0 * near * far / (far + near - zn * (far - near));
 }
 
-// Blur radius in pixels for a depth-buffer value.
-float confusion(float d, float maxr)
+// Blur radius in pixels at a distance from the eye; empty pixels lie far away.
+float confusion(float z, float maxr)
 {
-    float z = viewDistance(d);
     return min(maxr, maxr * aperture * abs(z - focus) / z);
 }
 
 void main()
 {
-    vec2 size = vec2(textureSize(geometry, 0));
-    vec2 px = 1.0 / size;
-    float maxr = size.y * 0.022;
+    ivec2 size = textureSize(geometry, 0);
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    float maxr = float(size.y) * 0.022;
 
-    float d0 = texture(depth, uv).r;
-    float c0 = confusion(d0, maxr);
-    vec4 sum = texture(geometry, uv) / max(c0 * c0, 1.0);
-    float wsum = 1.0 / max(c0 * c0, 1.0);
+    float z0 = viewDistance(texelFetch(depth, here, 0).r);
+    float c0 = confusion(z0, maxr);
+    vec4 g0 = texelFetch(geometry, here, 0);
+    float cov0 = g0.a > 0.0 ? 1.0 : 0.0;
+    float w0 = 1.0 / max(c0 * c0, 1.0);
+    vec4 sum = vec4(g0.rgb * cov0, cov0) * w0;
+    float wsum = w0;
 
-    // Golden-angle spiral: even cover of the disc with few taps.
+    // Golden-angle spiral turned per pixel, so the sparse taps leave grain
+    // rather than ghost copies.
+    float spin = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) * 6.2831853;
     for (int i = 0; i < taps; i++) {
-        float f = (float(i) + 0.5) / float(taps);
-        float r = sqrt(f) * maxr;
-        float a = float(i) * 2.39996323;
-        vec2 o = vec2(cos(a), sin(a)) * r;
-        vec2 p = uv + o * px;
-        float d = texture(depth, p).r;
-        float c = confusion(d, maxr);
-        bool reaches = c >= r && d <= d0 + 1e-5;
+        float r = sqrt((float(i) + 0.5) / float(taps)) * maxr;
+        float a = float(i) * 2.39996323 + spin;
+        ivec2 p = clamp(here + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), size - 1);
+        vec4 g = texelFetch(geometry, p, 0);
+        bool covered = g.a > 0.0;
+        float z = covered ? g.a * 128.0 : far;
+        float c = confusion(z, maxr);
+        bool reaches = c >= r && z <= z0 + 0.5;
         if (reaches || c0 >= r) {
             float w = 1.0 / max(c * c, 1.0);
-            sum += texture(geometry, p) * w;
+            sum += vec4(covered ? g.rgb : vec3(0.0), covered ? 1.0 : 0.0) * w;
             wsum += w;
         }
     }

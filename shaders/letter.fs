@@ -1,6 +1,9 @@
 #version 150
 // Polished chrome with a warm rim: a two-tone studio environment seen in the
 // reflection, one hard key light, and a Fresnel edge that outlines the bevels.
+// Alpha carries the distance from the eye (over 128 units, never 0), so the
+// compositing passes know coverage and depth from one read; the empty target
+// stays at alpha 0.
 in vec3 vpos;
 in vec3 vnormal;
 in vec2 tc;
@@ -35,5 +38,5 @@ void main()
     vec3 c = base * environment(r) * 0.85 + base * diff * 0.25;
     c += vec3(1.0, 0.95, 0.85) * spec * 1.4;
     c += vec3(1.0, 0.55, 0.18) * fresnel * 0.9;
-    colour = vec4(c, 1.0);
+    colour = vec4(c, clamp(length(vpos) / 128.0, 2.0 / 255.0, 1.0));
 }

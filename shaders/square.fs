@@ -16,8 +16,9 @@ void main()
     float shadow = 0.0;
     for (int i = -1; i <= 1; i++)
         for (int j = -1; j <= 1; j++)
-            shadow += texture(geometry, uv - offset + vec2(i, j) * 3.0 * px).a;
+            shadow += step(0.5 / 255.0, texture(geometry, uv - offset + vec2(i, j) * 3.0 * px).a);
     back *= 1.0 - 0.6 * shadow / 9.0;
+    // Alpha is the letters' distance; anything above 0 is covered.
     vec4 letters = texture(geometry, uv);
-    colour = vec4(mix(back, letters.rgb, letters.a), 1.0);
+    colour = vec4(mix(back, letters.rgb, clamp(letters.a * 255.0, 0.0, 1.0)), 1.0);
 }
