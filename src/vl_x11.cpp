@@ -1,5 +1,4 @@
 // Window, OpenGL 3.2 forward-compatible context, fullscreen and screen mode.
-#define GLX_GLXEXT_PROTOTYPES 1
 #include "vl_x11.h"
 
 #include <GL/glxext.h>
@@ -73,10 +72,15 @@ int CreateScene(int width, int height, int mode)
         GLX_CONTEXT_MINOR_VERSION_ARB, 2,
         GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
         None};
+    // libGL exports only core GLX; the context-creation extension is looked up.
+    auto create_context = (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddressARB(
+        (const GLubyte *)"glXCreateContextAttribsARB");
+    if (!create_context)
+        return fail("no OpenGL 3.2 forward-compatible context (GLX_ARB_create_context missing)");
     XSync(vl_display, False);
     context_failed = false;
     int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(context_error_handler);
-    vl_context = glXCreateContextAttribsARB(vl_display, config, nullptr, True, ctx_attribs);
+    vl_context = create_context(vl_display, config, nullptr, True, ctx_attribs);
     XSync(vl_display, False);
     XSetErrorHandler(old_handler);
     if (!vl_context || context_failed)

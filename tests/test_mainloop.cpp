@@ -1,0 +1,251 @@
+// The life of the program as main runs it: start-up order, the event drain,
+// the frame after Escape, teardown order and the early ends. The real window
+// module runs on the harness display; the launcher, the demo and the music
+// are recorders linked in their place.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quillox.h"
+#include "vl_dialog.h"
+#include "vl_music.h"
+#include "vl_x11.h"
+
+int vesperlume_main(int, char **);
+
+namespace {
+
+std::vector<std::string> calls;
+int dialog_result;
+int dialog_fullscreen;
+int frames;
+bool locale_was_c;
+bool context_current_at_load;
+bool display_open_at_free_music, display_open_at_free_quillox;
+// Events to send to the window during the frame of the given number.
+std::map<int, std::vector<std::function<void()>>> inject;
+
+void sendKey(unsigned type, KeySym sym, unsigned state)
+{
+    XEvent ev{};
+    ev.xkey.type = type;
+    ev.xkey.display = vl_display;
+    ev.xkey.window = vl_window;
+    ev.xkey.root = DefaultRootWindow(vl_display);
+    ev.xkey.keycode = XKeysymToKeycode(vl_display, sym);
+    ev.xkey.state = state;
+    ev.xkey.same_screen = True;
+    XSendEvent(vl_display, vl_window, False, KeyPressMask, &ev);
+}
+
+void sendExpose()
+{
+    XEvent ev{};
+    ev.xexpose.type = Expose;
+    ev.xexpose.display = vl_display;
+    ev.xexpose.window = vl_window;
+    ev.xexpose.width = 10;
+    ev.xexpose.height = 10;
+    XSendEvent(vl_display, vl_window, False, ExposureMask, &ev);
+}
+
+void sendButton()
+{
+    XEvent ev{};
+    ev.xbutton.type = ButtonPress;
+    ev.xbutton.display = vl_display;
+    ev.xbutton.window = vl_window;
+    ev.xbutton.button = 1;
+    XSendEvent(vl_display, vl_window, False, KeyPressMask, &ev);
+}
+
+auto escape(unsigned state) { return [state] { sendKey(KeyPress, XK_Escape, state); }; }
+
+void reset()
+{
+    calls.clear();
+    inject.clear();
+    frames = 0;
+    dialog_result = 0;
+    dialog_fullscreen = 0;
+    quillox_load_error = 0;
+    vl_isrunning = 1;
+    locale_was_c = context_current_at_load = false;
+    display_open_at_free_music = display_open_at_free_quillox = false;
+}
+
+int runMain()
+{
+    char name[] = "vesperlume";
+    char *argv[] = {name, nullptr};
+    return vesperlume_main(1, argv);
+}
+
+} // namespace
+
+// Link seams.
+int vlDialog(int *w, int *h, int *f)
+{
+    calls.push_back("vlDialog");
+    if (dialog_result == 1)
+        return 1;
+    *w = 320;
+    *h = 240;
+    *f = dialog_fullscreen;
+    return 0;
+}
+void createWindow() {}
+
+int quillox_load_error;
+int load_error_to_report;
+void InitQuillox(int w, int h)
+{
+    calls.push_back("InitQuillox " + std::to_string(w) + "x" + std::to_string(h));
+    locale_was_c = std::string(setlocale(LC_ALL, nullptr)) == "C";
+    context_current_at_load = vl_context && glXGetCurrentContext() == vl_context;
+    // Start the loop with an empty queue: wait for the map's own Expose and
+    // drop what the map produced, so only the injected events are seen.
+    XEvent ev;
+    do {
+        XNextEvent(vl_display, &ev);
+    } while (ev.type != Expose);
+    XSync(vl_display, False);
+    while (XPending(vl_display) > 0)
+        XNextEvent(vl_display, &ev);
+    quillox_load_error = load_error_to_report;
+}
+void FreeQuillox()
+{
+    calls.push_back("FreeQuillox");
+    display_open_at_free_quillox = vl_display != nullptr;
+}
+void PlayQuillox()
+{
+    frames++;
+    calls.push_back("PlayQuillox");
+    auto it = inject.find(frames);
+    if (it != inject.end()) {
+        for (auto &send : it->second)
+            send();
+        // The sends come back as events before the reply of the sync.
+        XSync(vl_display, False);
+    }
+}
+void InitMusic(char *file) { calls.push_back(std::string("InitMusic ") + file); }
+void SyncPlay() { calls.push_back("SyncPlay"); }
+void FreeMusic()
+{
+    calls.push_back("FreeMusic");
+    display_open_at_free_music = vl_display != nullptr;
+}
+void glXSwapBuffers(Display *, GLXDrawable d)
+{
+    calls.push_back(d == vl_window ? "Swap" : "Swap elsewhere");
+}
+
+static std::vector<std::string> expectedRun(int nframes)
+{
+    std::vector<std::string> v = {"vlDialog", "InitQuillox 320x240", "InitMusic data/anotherworld.ogg"};
+    for (int i = 0; i < nframes; i++) {
+        v.push_back("PlayQuillox");
+        v.push_back("SyncPlay");
+        v.push_back("Swap");
+    }
+    v.push_back("FreeMusic");
+    v.push_back("FreeQuillox");
+    return v;
+}
+
+class MainLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
+        display_ = getenv("DISPLAY");
+        reset();
+        load_error_to_report = 0;
+        setlocale(LC_ALL, "C.UTF-8");
+    }
+    void TearDown() override { setenv("DISPLAY", display_.c_str(), 1); }
+    std::string display_;
+};
+
+TEST_F(MainLoop, EventDrainDecidesWhichFrameIsTheLast)
+{
+    struct Case {
+        const char *what;
+        std::map<int, std::vector<std::function<void()>>> events;
+        int frames;
+    };
+    const unsigned shift = ShiftMask, ctrl = ControlMask, alt = Mod1Mask;
+    const Case cases[] = {
+        {"Escape: one more frame", {{1, {escape(0)}}}, 2},
+        {"Shift+Escape", {{1, {escape(shift)}}}, 2},
+        {"Control+Escape", {{1, {escape(ctrl)}}}, 2},
+        {"Alt+Shift+Escape", {{1, {escape(alt | shift)}}}, 2},
+        {"Escape later in the run", {{4, {escape(0)}}}, 5},
+        {"Expose ahead of Escape delays it by one pass", {{1, {sendExpose, escape(0)}}}, 3},
+        {"two Exposes ahead of Escape", {{1, {sendExpose, sendExpose, escape(0)}}}, 4},
+        {"Escape ahead of Expose", {{1, {escape(0), sendExpose}}}, 2},
+        {"other keys, a release and a click do nothing",
+         {{1, {[] { sendKey(KeyPress, XK_a, 0); }, [] { sendKey(KeyPress, XK_space, shift); },
+               [] { sendKey(KeyPress, XK_q, ctrl); }, [] { sendKey(KeyRelease, XK_Escape, 0); }, sendButton}},
+          {3, {escape(0)}}},
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        inject = c.events;
+        EXPECT_EQ(runMain(), 0);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(calls, expectedRun(c.frames));
+        EXPECT_TRUE(display_open_at_free_music);
+        EXPECT_TRUE(display_open_at_free_quillox);
+        EXPECT_EQ(vl_display, nullptr) << "the window outlived main";
+    }
+}
+
+TEST_F(MainLoop, LoadingRunsInTheCLocaleWithTheContextCurrent)
+{
+    inject[1] = {escape(0)};
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_TRUE(locale_was_c);
+    EXPECT_TRUE(context_current_at_load);
+}
+
+TEST_F(MainLoop, LauncherQuitEndsWithoutWindowOrSound)
+{
+    dialog_result = 1;
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"vlDialog"});
+    EXPECT_EQ(vl_display, nullptr);
+}
+
+TEST_F(MainLoop, WindowFailureNamesTheCauseOnStderrAndExitsWithOne)
+{
+    setenv("DISPLAY", ":4242", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = runMain();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "vesperlume: cannot open the X display\n");
+    EXPECT_EQ(calls, std::vector<std::string>{"vlDialog"});
+}
+
+TEST_F(MainLoop, LoadFailureTearsDownAndExitsWithOne)
+{
+    load_error_to_report = 1;
+    EXPECT_EQ(runMain(), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"vlDialog", "InitQuillox 320x240", "FreeQuillox"}));
+    EXPECT_EQ(vl_display, nullptr) << "the window was not released";
+}

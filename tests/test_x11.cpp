@@ -1,0 +1,270 @@
+// The window and its context on the harness display: the context asked for,
+// windowed mode leaving the screen alone, and fullscreen having its property,
+// hidden cursor and mode switch in place before the window is mapped. A
+// stand-in window manager in this process holds the map request so the state
+// at that moment can be read.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "vl_x11.h"
+
+// Link seams: count the XRandR traffic of the module, then pass it on.
+extern "C" {
+Status __real_XRRSetScreenConfigAndRate(Display *, XRRScreenConfiguration *, Drawable, int, Rotation, short, Time);
+XRRScreenConfiguration *__real_XRRGetScreenInfo(Display *, Window);
+
+int randr_gets;
+struct SetCall {
+    int size;
+    Rotation rotation;
+    short rate;
+};
+std::vector<SetCall> randr_sets;
+
+Status __wrap_XRRSetScreenConfigAndRate(Display *d, XRRScreenConfiguration *c, Drawable w, int size, Rotation r,
+                                        short rate, Time t)
+{
+    randr_sets.push_back({size, r, rate});
+    return __real_XRRSetScreenConfigAndRate(d, c, w, size, r, rate, t);
+}
+XRRScreenConfiguration *__wrap_XRRGetScreenInfo(Display *d, Window w)
+{
+    randr_gets++;
+    return __real_XRRGetScreenInfo(d, w);
+}
+}
+
+namespace {
+
+struct ScreenSize {
+    int w, h;
+    bool operator==(const ScreenSize &o) const { return w == o.w && h == o.h; }
+};
+
+ScreenSize currentSize(Display *d)
+{
+    XRRScreenConfiguration *conf = __real_XRRGetScreenInfo(d, DefaultRootWindow(d));
+    Rotation rot;
+    int index = XRRConfigCurrentConfiguration(conf, &rot);
+    int n = 0;
+    XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
+    ScreenSize s{sizes[index].width, sizes[index].height};
+    XRRFreeScreenConfigInfo(conf);
+    return s;
+}
+
+// What the stand-in window manager saw when the map request arrived.
+struct AtMap {
+    std::vector<Atom> state;
+    ScreenSize screen;
+    bool cursor_invisible = false;
+    int cursor_w = 0, cursor_h = 0;
+};
+
+class StandInWM {
+public:
+    StandInWM()
+    {
+        d_ = XOpenDisplay(nullptr);
+        if (!d_)
+            return;
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureRedirectMask);
+        XSync(d_, False);
+    }
+    ~StandInWM()
+    {
+        if (d_)
+            XCloseDisplay(d_);
+    }
+    Display *display() const { return d_; }
+
+    // Waits for the map request of `w`, records the state, then maps it and
+    // reads the cursor shown with the pointer inside.
+    AtMap takeMap(Window w)
+    {
+        AtMap at;
+        XEvent ev;
+        do {
+            XNextEvent(d_, &ev);
+        } while (!(ev.type == MapRequest && ev.xmaprequest.window == w));
+        Atom type;
+        int format;
+        unsigned long n, left;
+        unsigned char *data = nullptr;
+        Atom state = XInternAtom(d_, "_NET_WM_STATE", False);
+        if (XGetWindowProperty(d_, w, state, 0, 16, False, AnyPropertyType, &type, &format, &n, &left, &data) ==
+                Success &&
+            data) {
+            if (type == XA_ATOM && format == 32)
+                for (unsigned long i = 0; i < n; i++)
+                    at.state.push_back(((long *)data)[i]);
+            XFree(data);
+        }
+        at.screen = currentSize(d_);
+
+        XMapWindow(d_, w);
+        XWarpPointer(d_, None, w, 0, 0, 0, 0, 5, 5);
+        XSync(d_, False);
+        XFixesCursorImage *img = XFixesGetCursorImage(d_);
+        if (img) {
+            at.cursor_w = img->width;
+            at.cursor_h = img->height;
+            at.cursor_invisible = true;
+            for (int i = 0; i < img->width * img->height; i++)
+                if ((img->pixels[i] >> 24) & 0xff)
+                    at.cursor_invisible = false;
+            XFree(img);
+        }
+        return at;
+    }
+
+private:
+    Display *d_ = nullptr;
+};
+
+class Window11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
+        randr_gets = 0;
+        randr_sets.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(Window11, ContextIsCurrentAndForwardCompatible32)
+{
+    ASSERT_EQ(CreateScene(320, 240, 0), 0) << (vl_scene_error ? vl_scene_error : "");
+    EXPECT_EQ(vl_scene_error, nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), vl_context);
+    EXPECT_EQ(glXGetCurrentDrawable(), vl_window);
+    GLint major = 0, minor = 0, flags = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    EXPECT_GE(major * 10 + minor, 32);
+    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    XWindowAttributes wa;
+    XGetWindowAttributes(vl_display, vl_window, &wa);
+    EXPECT_EQ(wa.width, 320);
+    EXPECT_EQ(wa.height, 240);
+    EXPECT_EQ(wa.your_event_mask, KeyPressMask | ExposureMask | StructureNotifyMask);
+    RestoreScene();
+}
+
+TEST_F(Window11, WindowedSetsNoPropertyKeepsCursorAndNeverTouchesXRandR)
+{
+    StandInWM wm;
+    ASSERT_NE(wm.display(), nullptr);
+    ScreenSize before = currentSize(wm.display());
+    ASSERT_EQ(CreateScene(640, 480, 0), 0);
+    AtMap at = wm.takeMap(vl_window);
+    EXPECT_TRUE(at.state.empty());
+    EXPECT_FALSE(at.cursor_invisible) << "the default cursor should stay visible";
+    EXPECT_EQ(vl_screen_mode, 0);
+    RestoreScene();
+    EXPECT_EQ(randr_gets, 0);
+    EXPECT_TRUE(randr_sets.empty());
+    EXPECT_EQ(currentSize(wm.display()), before);
+}
+
+TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
+{
+    struct Case {
+        int w, h;
+        bool listed;
+    };
+    for (Case c : {Case{800, 600, true}, Case{640, 480, true}, Case{700, 500, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        randr_gets = 0;
+        randr_sets.clear();
+        StandInWM wm;
+        ASSERT_NE(wm.display(), nullptr);
+        ScreenSize before = currentSize(wm.display());
+        ASSERT_EQ(before, (ScreenSize{1280, 1024}));
+        ASSERT_EQ(CreateScene(c.w, c.h, 1), 0);
+        AtMap at = wm.takeMap(vl_window);
+
+        Atom fs = XInternAtom(wm.display(), "_NET_WM_STATE_FULLSCREEN", False);
+        EXPECT_EQ(at.state, std::vector<Atom>{fs});
+        EXPECT_EQ(at.screen, c.listed ? (ScreenSize{c.w, c.h}) : before);
+        EXPECT_TRUE(at.cursor_invisible);
+        EXPECT_EQ(at.cursor_w, 8);
+        EXPECT_EQ(at.cursor_h, 8);
+        EXPECT_EQ(randr_gets, 1);
+        ASSERT_EQ(randr_sets.size(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            // The first rate listed for that size, with the rotation in force.
+            int nsizes = 0;
+            XRRScreenSize *sizes = XRRSizes(wm.display(), 0, &nsizes);
+            ASSERT_LT(randr_sets[0].size, nsizes);
+            EXPECT_EQ(sizes[randr_sets[0].size].width, c.w);
+            int nrates = 0;
+            short *rates = XRRRates(wm.display(), 0, randr_sets[0].size, &nrates);
+            ASSERT_GT(nrates, 0);
+            EXPECT_EQ(randr_sets[0].rate, rates[0]);
+            EXPECT_EQ(randr_sets[0].rotation, vl_rotation);
+        }
+
+        int orig_size = vl_orig_size;
+        RestoreScene();
+        // Restored even when nothing was switched, with the recorded values.
+        ASSERT_EQ(randr_sets.size(), c.listed ? 2u : 1u);
+        EXPECT_EQ(randr_sets.back().size, orig_size);
+        EXPECT_EQ(currentSize(wm.display()), before);
+    }
+}
+
+// A real window manager on the second display takes the property at its word.
+TEST_F(Window11, OpenboxShowsTheFullscreenWindowUndecoratedAtTheOrigin)
+{
+    const char *wmdisplay = getenv("VL_WM_DISPLAY");
+    ASSERT_NE(wmdisplay, nullptr) << "run under scripts/harness.sh";
+    setenv("DISPLAY", wmdisplay, 1);
+
+    struct Case {
+        int mode;
+        bool at_origin;
+    };
+    for (Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.mode ? "fullscreen" : "windowed");
+        ASSERT_EQ(CreateScene(640, 480, c.mode), 0);
+        // Wait (bounded) for the manager to map the window, then for it to settle.
+        int x = -1, y = -1;
+        bool viewable = false;
+        for (int i = 0; i < 200 && !viewable; i++) {
+            XWindowAttributes wa;
+            XGetWindowAttributes(vl_display, vl_window, &wa);
+            viewable = wa.map_state == IsViewable;
+            if (!viewable)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(viewable);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Window child;
+        XTranslateCoordinates(vl_display, vl_window, DefaultRootWindow(vl_display), 0, 0, &x, &y, &child);
+        EXPECT_EQ(x == 0 && y == 0, c.at_origin) << "window at " << x << "," << y;
+        if (c.mode == 1) {
+            EXPECT_EQ(currentSize(vl_display), (ScreenSize{640, 480}));
+        }
+        RestoreScene();
+    }
+}
+
+TEST_F(Window11, NoDisplayFailsWithAReason)
+{
+    setenv("DISPLAY", ":4243", 1);
+    EXPECT_EQ(CreateScene(320, 240, 0), -1);
+    ASSERT_NE(vl_scene_error, nullptr);
+    EXPECT_STREQ(vl_scene_error, "cannot open the X display");
+}
