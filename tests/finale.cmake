@@ -8,3 +8,9 @@ add_executable(test_finale_gl ${CMAKE_SOURCE_DIR}/tests/test_finale_gl.cpp)
 target_link_libraries(test_finale_gl PRIVATE vlcore GTest::gtest_main)
 add_dependencies(test_finale_gl stage_shaders gen_finale)
 gtest_discover_tests(test_finale_gl DISCOVERY_MODE PRE_TEST)
+
+# Shape and placement of the generated letters, logos and picture.
+add_executable(test_finale_assets ${CMAKE_SOURCE_DIR}/tests/test_finale_assets.cpp)
+target_link_libraries(test_finale_assets PRIVATE vlcore GTest::gtest_main)
+add_dependencies(test_finale_assets gen_finale)
+gtest_discover_tests(test_finale_assets WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_MODE PRE_TEST)
