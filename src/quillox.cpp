@@ -1,7 +1,16 @@
 // Shared resources: created once by InitQuillox, released by FreeQuillox.
 #include "quillox.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "celldivide.h"
 #include "matrix.h"
+#include "shader.h"
+#include "texture.h"
 #include "vl_time.h"
 
 Mesh3D *kitchen, *walls, *rat, *dnasegment, *tube, *phage, *ecoli, *logo1, *logo2;
@@ -29,21 +38,356 @@ GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
 int quillox_load_error;
 
+namespace {
+
+// How far loading got, so that a refused asset can still be torn down cleanly.
+bool pdb_loaded, cells_created, programs_built, target_built;
+
+struct FileCloser {
+    void operator()(FILE *f) const { fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+int refuse(const char *filename, const char *what)
+{
+    fprintf(stderr, "%s: %s\n", filename, what);
+    quillox_load_error = 1;
+    return -1;
+}
+
+Mesh3D *mesh(const char *filename)
+{
+    Mesh3D *m = loadOBJ(filename);
+    if (!m)
+        refuse(filename, "cannot load this mesh");
+    return m;
+}
+
+GLuint image(const char *filename)
+{
+    GLuint tex = loadPNGTexture(filename);
+    if (!tex) {
+        refuse(filename, "cannot load this image");
+        return 0;
+    }
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return tex;
+}
+
+GLuint program(GLuint *src, const char *vs, const char *fs)
+{
+    if (vs)
+        src[0] = loadShader(GL_VERTEX_SHADER, vs);
+    src[1] = loadShader(GL_FRAGMENT_SHADER, fs);
+    return createProgram(2, src);
+}
+
+struct Attribute {
+    const char *name;
+    int buffer;  // index into the mesh's vbo
+    GLint components;
+};
+
+void bindMesh(GLuint prg, GLuint vao, const GLuint *vbo, std::initializer_list<Attribute> attributes)
+{
+    glBindVertexArray(vao);
+    for (const Attribute &a : attributes)
+        bindVarToBuff(prg, a.name, vbo[a.buffer], a.components);
+}
+
+void bindSquare(GLuint prg)
+{
+    glBindVertexArray(square);
+    bindVarToBuff(prg, "vertex", squarevbo, 2);
+}
+
+bool loadMeshes()
+{
+    struct Named {
+        Mesh3D **mesh;
+        const char *file;
+    };
+    const Named named[] = {
+        {&kitchen, "data/kitchen2.obj"},   {&walls, "data/kitchenwall.obj"},
+        {&rat, "data/rat.obj"},            {&dnasegment, "data/weight.obj"},
+        {&tube, "data/tube.obj"},          {&phage, "data/bacteriophage.obj"},
+        {&ecoli, "data/coli2.obj"},        {&logo1, "data/logo1.obj"},
+        {&logo2, "data/logo2.obj"},
+    };
+    for (const Named &n : named)
+        if (!(*n.mesh = mesh(n.file)))
+            return false;
+    char filename[11] = "data/?.obj";
+    for (int i = 0; i < 26; i++) {
+        filename[5] = 'a' + i;
+        if (!(letters[i] = mesh(filename)))
+            return false;
+    }
+    return true;
+}
+
+void fillPhageScene()
+{
+    for (int i = 0; i < 80; i++) {
+        float *p = phagescene + 6 * i;
+        p[0] = 10 * drand48() - 5;
+        p[1] = 8 * drand48() - 1;
+        p[2] = 1.34 + 3 * drand48();
+        p[3] = 10 * drand48() - 5;
+        p[4] = 8 * drand48() - 1;
+        p[5] = 1.34 + 3 * drand48();
+    }
+}
+
+bool loadBone()
+{
+    const char *file = "data/ratbone.txt";
+    bone = createBone(0, 0, 0, 0, 0, 0);
+    loadVertexWeight(bone, file);
+    if (bone->vertnum == 0) {
+        refuse(file, "no bone vertices");
+        return false;
+    }
+    // Posing writes 3 floats at 3*index: every index must name a rat vertex.
+    for (unsigned int i = 0; i < bone->vertnum; i++)
+        if ((unsigned long)bone->verts[i].index * 3 + 2 >= rat->vcount) {
+            fprintf(stderr, "%s: line %u: vertex %u is beyond the %u vertices of data/rat.obj\n", file,
+                    i + 2, bone->verts[i].index, rat->vcount / 3);
+            quillox_load_error = 1;
+            return false;
+        }
+    fillBoneVertex(bone, rat->vertices);
+    return true;
+}
+
+void buildPrograms()
+{
+    kitchen_shader = program(kitchen_src, "shaders/kitchen.vs", "shaders/kitchen.fs");
+    for (Mesh3D *m : {kitchen, walls})
+        bindMesh(kitchen_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
+
+    rat_shader = program(rat_src, "shaders/rat.vs", "shaders/rat.fs");
+    bindMesh(rat_shader, rat->vao, rat->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
+    bindVarToBuff(rat_shader, "sniff", sniffvbo, 1);
+
+    dnatwist_shader = program(dnatwist_src, "shaders/dnatwist.vs", "shaders/dnatwist.fs");
+    for (Mesh3D *m : {dnasegment, tube, ecoli, phage})
+        bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+    bindMesh(dnatwist_shader, dna.vao, dna.vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+
+    letter_shader = program(letter_src, "shaders/letter.vs", "shaders/letter.fs");
+    for (Mesh3D *m : letters)
+        bindMesh(letter_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"tcoord", 3, 2}});
+    for (Mesh3D *m : {logo1, logo2})
+        bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+
+    square_shader = program(square_src, "shaders/square.vs", "shaders/square.fs");
+    bindSquare(square_shader);
+    twist_src[0] = square_src[0];
+    twist_shader = program(twist_src, nullptr, "shaders/square2.fs");
+    bindSquare(twist_shader);
+    dof_shader = program(dof_src, "shaders/dof.vs", "shaders/dof.fs");
+    bindSquare(dof_shader);
+    cell_src[0] = square_src[0];
+    cell_shader = program(cell_src, nullptr, "shaders/cell.fs");
+    bindSquare(cell_shader);
+    glBindVertexArray(0);
+    programs_built = true;
+}
+
+void createRenderTarget(int width, int height)
+{
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+
+    glGenTextures(1, &depthbuffer);
+    glBindTexture(GL_TEXTURE_2D, depthbuffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Clamp to edge: a forward-compatible context refuses the old GL_CLAMP.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+
+    glGenTextures(1, &rendertexture);
+    glBindTexture(GL_TEXTURE_2D, rendertexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target_built = true;
+}
+
+bool loadImages()
+{
+    struct Named {
+        GLuint *texture;
+        const char *file;
+    };
+    const Named named[] = {
+        {&kitchentex, "data/kitchen.png"}, {&walltex, "data/wall.png"},
+        {&rattex, "data/rat.png"},         {&still, "data/still.png"},
+        {&simplemessage, "data/simplemsg.png"}, {&checkmessage, "data/checkmsg.png"},
+    };
+    for (const Named &n : named)
+        if (!(*n.texture = image(n.file)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int readSniffTable(const char *filename, float *out, unsigned int count)
+{
+    File f(fopen(filename, "r"));
+    if (!f)
+        return refuse(filename, "cannot open this table");
+    char line[200];
+    for (unsigned int k = 0; k < count; k++) {
+        if (!fgets(line, sizeof line, f.get())) {
+            fprintf(stderr, "%s: line %u: the table ends before the %u values of data/rat.obj\n", filename,
+                    k + 1, count);
+            quillox_load_error = 1;
+            return -1;
+        }
+        out[k] = atof(line);
+    }
+    return 0;
+}
+
+int readColiScene(const char *filename, float *out)
+{
+    File f(fopen(filename, "r"));
+    if (!f)
+        return refuse(filename, "cannot open this table");
+    char line[200];
+    for (int i = 0; i < 127; i++) {
+        if (!fgets(line, sizeof line, f.get())) {
+            fprintf(stderr, "%s: line %d: the table ends before its 127 bacteria\n", filename, i + 1);
+            quillox_load_error = 1;
+            return -1;
+        }
+        for (int j = 0; j < 6; j++) {
+            char *token = strtok(j == 0 ? line : nullptr, j < 5 ? " " : " \n");
+            if (!token) {
+                fprintf(stderr, "%s: line %d: expected six numbers\n", filename, i + 1);
+                quillox_load_error = 1;
+                return -1;
+            }
+            out[6 * i + j] = atof(token);
+        }
+    }
+    return 0;
+}
+
 void InitQuillox(int width, int height)
 {
+    quillox_load_error = 0;
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
     perspectiveMatrix(perspectivematrix, 35, (float)width / (float)height, 0.1f, 1500);
+
+    if (!loadMeshes())
+        return;
+    sniff = (GLfloat *)calloc(rat->vcount ? rat->vcount : 1, sizeof(GLfloat));
+    if (readSniffTable("data/ratvertex.txt", sniff, rat->vcount) != 0)
+        return;
+    if (readColiScene("data/coliscene.txt", coliscene) != 0)
+        return;
+    fillPhageScene();
+    randomSpeed();
+    generateFractal(0, 0, 0, 9);
+
+    int r = loadPDB(&dna, "data/2IEF.pdb");
+    if (r != 0) {
+        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule" : "cannot allocate its atoms");
+        return;
+    }
+    generateMesh(&dna);
+    pdb_loaded = true;
+
+    createSquare();
+    initCells();
+    cells_created = true;
+    if (!loadBone())
+        return;
+
+    glGenBuffers(1, &sniffvbo);
+    glBindBuffer(GL_ARRAY_BUFFER, sniffvbo);
+    glBufferData(GL_ARRAY_BUFFER, rat->vcount * sizeof(GLfloat), sniff, GL_STATIC_DRAW);
+
+    buildPrograms();
+    createRenderTarget(width, height);
+    if (!loadImages())
+        return;
     startTime();
 }
 
 void FreeQuillox()
 {
+    for (Mesh3D **m : {&kitchen, &walls, &rat, &dnasegment, &tube, &ecoli, &phage})
+        if (*m) {
+            freeMesh3D(*m);
+            *m = nullptr;
+        }
+    if (pdb_loaded) {
+        freePDB(&dna);
+        pdb_loaded = false;
+    }
+    for (Mesh3D **m : {&logo1, &logo2})
+        if (*m) {
+            freeMesh3D(*m);
+            *m = nullptr;
+        }
+    for (Mesh3D *&m : letters)
+        if (m) {
+            freeMesh3D(m);
+            m = nullptr;
+        }
+    if (programs_built) {
+        deleteProgram(kitchen_shader, 2, kitchen_src);
+        deleteProgram(rat_shader, 2, rat_src);
+        deleteProgram(dnatwist_shader, 2, dnatwist_src);
+        deleteProgram(letter_shader, 2, letter_src);
+        deleteProgram(square_shader, 2, square_src);
+        deleteProgram(twist_shader, 2, twist_src);
+        deleteProgram(dof_shader, 2, dof_src);
+        deleteProgram(cell_shader, 2, cell_src);
+        programs_built = false;
+    }
+    if (target_built) {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &depthbuffer);
+        target_built = false;
+    }
+    if (cells_created) {
+        deleteCells();
+        cells_created = false;
+    }
+    if (bone) {
+        deleteBone(bone);
+        bone = nullptr;
+    }
 }
 
 void createSquare()
 {
+    static const GLfloat corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &square);
+    glBindVertexArray(square);
+    glGenBuffers(1, &squarevbo);
+    glBindBuffer(GL_ARRAY_BUFFER, squarevbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glBindVertexArray(0);
 }
-
-int readSniffTable(const char *, float *, unsigned int) { return -1; }
-int readColiScene(const char *, float *) { return -1; }

@@ -1,0 +1,155 @@
+// Start-up resources under a real GL context (Xvfb + llvmpipe): everything
+// loads from the stage, the programs expose their whole interface, and the
+// teardown leaves no GL error behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "quillox.h"
+#include "vl_x11.h"
+
+namespace {
+
+struct Interface {
+    const char *name;
+    GLuint *program;
+    std::vector<const char *> attributes;
+    std::vector<const char *> uniforms;
+};
+
+class Resources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(CreateScene(640, 480, 0), 0) << "needs an X display with GLX";
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        InitQuillox(640, 480);
+    }
+    static void TearDownTestSuite()
+    {
+        FreeQuillox();
+        RestoreScene();
+    }
+};
+
+GLint texParam(GLuint tex, GLenum pname)
+{
+    GLint v = 0;
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glGetTexParameteriv(GL_TEXTURE_2D, pname, &v);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(Resources, LoadsEverythingWithoutAGLError)
+{
+    EXPECT_EQ(quillox_load_error, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    for (Mesh3D *m : {kitchen, walls, rat, dnasegment, tube, phage, ecoli, logo1, logo2})
+        ASSERT_NE(m, nullptr);
+    for (Mesh3D *m : letters)
+        ASSERT_NE(m, nullptr);
+    EXPECT_GT(dna.atomnum, 0u);
+    EXPECT_EQ(dna.vcount, 273u * dna.atomnum);
+    EXPECT_GT(bone->vertnum, 0u);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(Resources, ProjectionFollowsTheWindow)
+{
+    EXPECT_NEAR(perspectivematrix[0], 2.378696, 1e-5);
+    EXPECT_NEAR(perspectivematrix[5], 3.171595, 1e-5);
+    EXPECT_NEAR(perspectivematrix[10], -1.000133, 1e-6);
+    EXPECT_EQ(perspectivematrix[11], -1.0f);
+    EXPECT_EQ(perspectivematrix[15], 0.0f);
+}
+
+TEST_F(Resources, ThreeProgramsShareOneVertexShader)
+{
+    ASSERT_NE(square_src[0], 0u);
+    EXPECT_EQ(twist_src[0], square_src[0]);
+    EXPECT_EQ(cell_src[0], square_src[0]);
+    for (GLuint prg : {square_shader, twist_shader, cell_shader}) {
+        GLuint attached[4] = {};
+        GLsizei n = 0;
+        glGetAttachedShaders(prg, 4, &n, attached);
+        ASSERT_EQ(n, 2);
+        EXPECT_TRUE(attached[0] == square_src[0] || attached[1] == square_src[0]);
+    }
+}
+
+TEST_F(Resources, ImagesAreLinearAndClampedToEdge)
+{
+    for (GLuint tex : {kitchentex, walltex, rattex, still, simplemessage, checkmessage}) {
+        ASSERT_NE(tex, 0u);
+        EXPECT_EQ(texParam(tex, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(texParam(tex, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(texParam(tex, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(texParam(tex, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    }
+    EXPECT_EQ(texParam(depthbuffer, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(texParam(rendertexture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+}
+
+TEST_F(Resources, EveryProgramUsesItsWholeInterface)
+{
+    const Interface programs[] = {
+        {"kitchen", &kitchen_shader, {"vertex", "normal", "uvcord"}, {"mvpmatrix", "cammatrix", "image", "mode"}},
+        {"rat", &rat_shader, {"vertex", "normal", "uvcord", "sniff"}, {"pmatrix", "modelmatrix", "time", "image", "mode"}},
+        {"dnatwist", &dnatwist_shader, {"vertex", "normal"}, {"perspective", "modelmatrix"}},
+        {"letter", &letter_shader, {"vertex", "normal", "tcoord"}, {"perspective", "cammatrix"}},
+        {"square", &square_shader, {"vertex"}, {"still", "geometry"}},
+        {"twist", &twist_shader, {"vertex"}, {"still", "geometry"}},
+        {"dof", &dof_shader, {"vertex"}, {"depth", "geometry"}},
+        {"cell", &cell_shader, {"vertex"}, {"celldata", "bornedcellnum"}},
+    };
+    for (const Interface &p : programs) {
+        SCOPED_TRACE(p.name);
+        ASSERT_NE(*p.program, 0u);
+        for (const char *a : p.attributes)
+            EXPECT_GE(glGetAttribLocation(*p.program, a), 0) << "attribute " << a;
+        for (const char *u : p.uniforms)
+            EXPECT_GE(glGetUniformLocation(*p.program, u), 0) << "uniform " << u;
+    }
+}
+
+TEST_F(Resources, EverySceneDrawsWithoutAGLErrorAndLeavesTheScreenBound)
+{
+    struct Shot {
+        const char *name;
+        void (*scene)(double);
+        double time;
+    };
+    const Shot shots[] = {
+        {"kitchen_stage1", kitchen_stage1, 3.4},       {"kitchen_stage2", kitchen_stage2, 3.4},
+        {"kitchen_ratview", kitchen_ratview, 6.6},     {"kitchen_lampblink", kitchen_lampblink, 0.61},
+        {"kitchen_lampblink2", kitchen_lampblink2, 0.4}, {"kitchen_fisheye", kitchen_fisheye, 3.4},
+        {"kitchen_in_green1", kitchen_in_green1, 3.4}, {"kitchen_in_green2", kitchen_in_green2, 4.9},
+        {"go_to_microscope", go_to_microscope, 1.7},   {"came_from_microscope", came_from_microscope, 1.7},
+        {"flying_phage_0", flying_phage_0, 0.2},       {"flying_phage_1", flying_phage_1, 1.5},
+        {"flying_phage_2", flying_phage_2, 1.7},       {"lots_of_phage", lots_of_phage, 4.9},
+        {"lissajou_phage", lissajou_phage, 3.5},       {"torusknot_phage", torusknot_phage, 6.9},
+        {"phagefield", phagefield, 6.8},               {"dnatwist", dnatwist, 130.5},
+        {"realdna", realdna, 144.0},                   {"overthedna", overthedna, 27.5},
+        {"credits", credits, 212.8},                   {"celldivide", celldivide, 27.5},
+        {"greetings", greetings, 20.6},
+    };
+    for (const Shot &s : shots) {
+        SCOPED_TRACE(s.name);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        s.scene(s.time);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+    }
+    ende(320.0f);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}

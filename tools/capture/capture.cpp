@@ -1,0 +1,210 @@
+// vesperlume-capture: plays the real demo with a controlled clock and writes
+// chosen frames as PNG files, or a contact sheet of the whole timeline.
+//
+// The demo's own InitQuillox and PlayQuillox run unchanged: this program only
+// replaces the clock (getTimeInterval) and reads each frame back before the swap.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture_image.h"
+#include "quillox.h"
+#include "vl_x11.h"
+
+namespace {
+
+double capture_clock;
+
+const char *usage =
+    "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
+    "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
+    "\n"
+    "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
+    "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
+    "  --size WxH            window and frame size (default 640x480)\n"
+    "  --out DIR             directory for the frames (default .)\n"
+    "  --at LIST             single times, comma separated\n"
+    "  --from A --to B --fps N   every frame from A to B at N frames per second\n"
+    "  --contact-sheet FILE  one labelled frame from the middle of each of the\n"
+    "                        24 timeline rows, on one PNG image\n"
+    "\n"
+    "All times are rendered in increasing order in one process, as the demo would\n"
+    "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
+    "head pose, the jumping camera of the phage crowd) therefore show the state\n"
+    "that the frames rendered before produce, not what a full run at the same\n"
+    "instant would show.\n";
+
+struct Options {
+    int width = 640, height = 480;
+    std::string out = ".";
+    std::vector<double> times;
+    std::string sheet;
+};
+
+[[noreturn]] void fail(const char *what, const char *arg = "")
+{
+    fprintf(stderr, "vesperlume-capture: %s%s\n%s", what, arg, usage);
+    exit(2);
+}
+
+double number(const char *s)
+{
+    char *end = nullptr;
+    double v = strtod(s, &end);
+    if (end == s || *end || !std::isfinite(v))
+        fail("not a number: ", s);
+    return v;
+}
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    double from = NAN, to = NAN, fps = NAN;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                fail("missing value after ", a.c_str());
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            fputs(usage, stdout);
+            exit(0);
+        } else if (a == "--size") {
+            const char *v = value();
+            if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
+                o.width > 8192 || o.height > 8192)
+                fail("bad size: ", v);
+        } else if (a == "--out") {
+            o.out = value();
+        } else if (a == "--at") {
+            std::string list = value();
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t comma = list.find(',', start);
+                std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                o.times.push_back(number(item.c_str()));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (a == "--from") {
+            from = number(value());
+        } else if (a == "--to") {
+            to = number(value());
+        } else if (a == "--fps") {
+            fps = number(value());
+        } else if (a == "--contact-sheet") {
+            o.sheet = value();
+        } else {
+            fail("unknown argument: ", a.c_str());
+        }
+    }
+    if (!std::isnan(from) || !std::isnan(to) || !std::isnan(fps)) {
+        if (std::isnan(from) || std::isnan(to) || std::isnan(fps) || fps <= 0 || to < from)
+            fail("--from, --to and --fps go together, with from <= to and fps > 0");
+        // Frame n at from + n/fps, computed from n so that no error accumulates.
+        for (long n = 0; from + n / fps <= to + 1e-9; n++)
+            o.times.push_back(from + n / fps);
+    }
+    if (o.times.empty() && o.sheet.empty())
+        fail("nothing to render: give --at, --from/--to/--fps or --contact-sheet");
+    return o;
+}
+
+void drainEvents()
+{
+    XEvent e;
+    while (XPending(vl_display) > 0)
+        XNextEvent(vl_display, &e);
+}
+
+// Renders the frame at demo time t and returns it top row first.
+Image renderAt(double t, int width, int height)
+{
+    capture_clock = t;
+    drainEvents();
+    PlayQuillox();
+    Image frame(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    frame.flipRows();
+    glXSwapBuffers(vl_display, vl_window);
+    return frame;
+}
+
+std::string frameName(const std::string &dir, double t)
+{
+    char name[64];
+    snprintf(name, sizeof name, "/t%08.3f.png", t);
+    return dir + name;
+}
+
+}  // namespace
+
+// The demo clock, held at the instant being rendered.
+double getTimeInterval()
+{
+    return capture_clock;
+}
+
+int main(int argc, char **argv)
+{
+    Options o = parse(argc, argv);
+    setlocale(LC_ALL, "C");
+
+    std::vector<ContactShot> shots;
+    if (!o.sheet.empty())
+        shots = contactShots();
+    std::vector<double> times = o.times;
+    for (const ContactShot &s : shots)
+        times.push_back(s.time);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+
+    if (CreateScene(o.width, o.height, 0) != 0) {
+        fprintf(stderr, "vesperlume-capture: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+        return 1;
+    }
+    InitQuillox(o.width, o.height);
+    if (quillox_load_error) {
+        FreeQuillox();
+        RestoreScene();
+        return 1;
+    }
+
+    int status = 0;
+    std::vector<Image> sheetFrames(shots.size());
+    for (double t : times) {
+        Image frame = renderAt(t, o.width, o.height);
+        if (std::find(o.times.begin(), o.times.end(), t) != o.times.end()) {
+            std::string path = frameName(o.out, t);
+            if (!frame.save(path)) {
+                fprintf(stderr, "vesperlume-capture: cannot write %s\n", path.c_str());
+                status = 1;
+            }
+        }
+        for (size_t i = 0; i < shots.size(); i++)
+            if (shots[i].time == t)
+                sheetFrames[i] = frame;
+    }
+    if (!shots.empty()) {
+        Image sheet = contactSheet(shots, sheetFrames);
+        if (!sheet.save(o.sheet)) {
+            fprintf(stderr, "vesperlume-capture: cannot write %s\n", o.sheet.c_str());
+            status = 1;
+        }
+    }
+
+    FreeQuillox();
+    RestoreScene();
+    return status;
+}

@@ -1,0 +1,152 @@
+#include "capture_image.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Labels are drawn with the same Debian font the asset tools use.
+const char *label_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Row {
+    double start, end;
+    const char *scene;
+};
+
+// The timeline's windows, for the sheet's labels; the last row has no end.
+constexpr Row rows[24] = {
+    {0, 6.927, "kitchen_stage1"},          {6.927, 13.761, "kitchen_stage2"},
+    {13.761, 27.12, "kitchen_ratview"},    {27.12, 34.115, "kitchen_lampblink"},
+    {34.115, 41.312, "kitchen_lampblink2"}, {41.312, 48.252, "kitchen_fisheye"},
+    {48.252, 55.08, "kitchen_in_green1"},  {55.08, 65.028, "kitchen_in_green2"},
+    {65.028, 68.489, "go_to_microscope"},  {68.489, 72.033, "came_from_microscope"},
+    {72.033, 72.5, "flying_phage_0"},      {72.5, 75.642, "flying_phage_1"},
+    {75.642, 79.099, "flying_phage_2"},    {79.099, 89.057, "lots_of_phage"},
+    {89.057, 96.164, "lissajou_phage"},    {96.164, 110.039, "torusknot_phage"},
+    {110.039, 123.714, "phagefield"},      {123.714, 137.284, "dnatwist"},
+    {137.284, 150.855, "realdna"},         {150.855, 205.95, "overthedna"},
+    {205.95, 219.64, "credits"},           {219.64, 274.673, "celldivide"},
+    {274.673, 315.915, "greetings"},       {315.915, 325.915, "ende"},
+};
+
+void drawText(Image &img, int x, int y, int px, const char *text)
+{
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib))
+        return;
+    FT_Face face;
+    if (FT_New_Face(lib, label_font, 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, px);
+        int pen = x;
+        for (const char *c = text; *c; c++) {
+            if (FT_Load_Char(face, (unsigned char)*c, FT_LOAD_RENDER))
+                continue;
+            FT_Bitmap &bm = face->glyph->bitmap;
+            int left = pen + face->glyph->bitmap_left, top = y - face->glyph->bitmap_top;
+            for (unsigned r = 0; r < bm.rows; r++)
+                for (unsigned col = 0; col < bm.width; col++) {
+                    int X = left + col, Y = top + r;
+                    if (X < 0 || Y < 0 || X >= img.width || Y >= img.height)
+                        continue;
+                    unsigned a = bm.buffer[r * bm.pitch + col];
+                    unsigned char *p = &img.pixels[((size_t)Y * img.width + X) * 4];
+                    for (int k = 0; k < 3; k++)
+                        p[k] = (unsigned char)((p[k] * (255 - a) + 235 * a) / 255);
+                }
+            pen += face->glyph->advance.x >> 6;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+}
+
+}  // namespace
+
+void Image::flipRows()
+{
+    const size_t stride = (size_t)width * 4;
+    std::vector<unsigned char> tmp(stride);
+    for (int r = 0; r < height / 2; r++) {
+        unsigned char *a = &pixels[r * stride], *b = &pixels[(height - 1 - r) * stride];
+        memcpy(tmp.data(), a, stride);
+        memcpy(a, b, stride);
+        memcpy(b, tmp.data(), stride);
+    }
+}
+
+bool Image::save(const std::string &path) const
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(path.c_str(), "wb"), fclose);
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f.get());
+    // Frames are opaque: store RGB and drop the alpha the framebuffer carries.
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int r = 0; r < height; r++)
+        png_write_row(png, const_cast<png_bytep>(&pixels[(size_t)r * width * 4]));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::vector<ContactShot> contactShots()
+{
+    std::vector<ContactShot> shots;
+    for (int i = 0; i < 24; i++)
+        shots.push_back({i + 1, rows[i].scene, (rows[i].start + rows[i].end) / 2});
+    return shots;
+}
+
+Image contactSheet(const std::vector<ContactShot> &shots, const std::vector<Image> &frames)
+{
+    // Six columns of half-size frames, each with a label strip below.
+    const int cols = 6, label = 22;
+    int fw = 0, fh = 0;
+    for (const Image &f : frames) {
+        fw = std::max(fw, f.width / 2);
+        fh = std::max(fh, f.height / 2);
+    }
+    const int rowsN = ((int)shots.size() + cols - 1) / cols;
+    Image sheet(cols * fw, rowsN * (fh + label));
+    for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
+        sheet.pixels[i] = sheet.pixels[i + 1] = sheet.pixels[i + 2] = 24;
+        sheet.pixels[i + 3] = 255;
+    }
+    for (size_t i = 0; i < shots.size() && i < frames.size(); i++) {
+        const Image &f = frames[i];
+        int ox = (int)(i % cols) * fw, oy = (int)(i / cols) * (fh + label);
+        for (int y = 0; y < f.height / 2; y++)
+            for (int x = 0; x < f.width / 2; x++)
+                for (int k = 0; k < 4; k++) {
+                    // Box filter of the 2x2 block.
+                    int s = 0;
+                    for (int dy = 0; dy < 2; dy++)
+                        for (int dx = 0; dx < 2; dx++)
+                            s += f.pixels[((size_t)(2 * y + dy) * f.width + 2 * x + dx) * 4 + k];
+                    sheet.pixels[((size_t)(oy + y) * sheet.width + ox + x) * 4 + k] = (unsigned char)(s / 4);
+                }
+        char text[96];
+        snprintf(text, sizeof text, "%d %s  %.3f s", shots[i].row, shots[i].scene, shots[i].time);
+        drawText(sheet, ox + 4, oy + fh + 16, 13, text);
+    }
+    return sheet;
+}
