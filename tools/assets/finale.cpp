@@ -2,6 +2,7 @@
 // the two closing logos that wind against each other, and the still picture
 // behind the credits. Writes data/a.obj ... data/z.obj, data/logo1.obj,
 // data/logo2.obj and data/still.png under the working directory.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,15 +10,13 @@
 
 #include "modelkit/mesh.h"
 #include "modelkit/obj.h"
-#include "finale_glyphs.h"
+#include "modelkit/letters.h"
 
-bool writeStill(const std::string &fontpath, const char *path);
+bool writeStill(const char *path);
 
 using namespace mk;
 
 namespace {
-
-const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // A letter fills a 6-unit cell: the names stand 7 (and 6.6 at the closest)
 // apart, so neighbours never touch. Ascenders reach 6 units.
@@ -36,28 +35,43 @@ Outline scaled(const Outline &o, float sx, float sy, float dx)
     return out;
 }
 
+struct Ink {
+    float xmin = 1e9f, xmax = -1e9f, ymax = -1e9f;
+};
+
+Ink inkBox(const Outline &o)
+{
+    Ink k;
+    for (const auto &loop : o)
+        for (Vec2 p : loop)
+            k.xmin = std::min(k.xmin, p.x), k.xmax = std::max(k.xmax, p.x), k.ymax = std::max(k.ymax, p.y);
+    return k;
+}
+
 // Letters are modelled upright along +z with their face towards -y; the
 // scenes turn them by 3π/2 about x to face the viewer. Origin: the left edge
 // of the cell, on the baseline, centred in depth; each glyph is centred in
 // its cell so the names read as evenly spaced words.
 Mesh letter(char c, float emscale)
 {
-    GlyphOutline g;
-    if (!loadGlyph(kFont, c, &g))
+    Outline glyph = glyphOutline((char32_t)c);
+    if (glyph.empty())
         return {};
+    Ink ink = inkBox(glyph);
     float sx = emscale;
-    float inkwidth = (g.xmax - g.xmin) * emscale;
+    float inkwidth = (ink.xmax - ink.xmin) * emscale;
     if (inkwidth > kCellWidth - 0.2f)  // m and w: narrow them rather than shrink every letter
         sx = emscale * (kCellWidth - 0.2f) / inkwidth;
-    float dx = kCellWidth / 2 - (g.xmin + g.xmax) / 2 * sx;
-    Mesh flat = extrude(scaled(g.outline, sx, emscale, dx), kLetterDepth, kCrease, kLetterBevel);
+    float dx = kCellWidth / 2 - (ink.xmin + ink.xmax) / 2 * sx;
+    Mesh flat = extrude(scaled(glyph, sx, emscale, dx), kLetterDepth, kCrease, kLetterBevel);
     return rotate(std::move(flat), {1, 0, 0}, 90.0f);
 }
 
+// Model units per em, so that the ascender of l is 6 units tall.
 float letterScale()
 {
-    GlyphOutline l;
-    return loadGlyph(kFont, 'l', &l) ? kAscender / l.ymax : 0.0f;
+    Outline l = glyphOutline(U'l');
+    return l.empty() ? 0.0f : kAscender / inkBox(l).ymax;
 }
 
 // The logos stand at the camera's target facing +z and turn about z in
@@ -70,28 +84,16 @@ constexpr float kTitleFront = 0.45f;  // the title passes in front of the emblem
 
 Mesh titleLogo()
 {
-    const std::string title = "vesperlume";
-    std::vector<GlyphOutline> glyphs(title.size());
-    float pen = 0;
-    std::vector<float> at;
-    for (size_t i = 0; i < title.size(); i++) {
-        if (!loadGlyph(kFont, title[i], &glyphs[i]))
-            return {};
-        at.push_back(pen);
-        pen += glyphs[i].advance;
-    }
-    float s = kTitleWidth / pen;
+    LetterStyle style;
+    style.depth = 0.5f;
+    style.bevel = 0.05f;
+    style.creaseDegrees = kCrease;
+    float width = 0;
+    Mesh title = word("vesperlume", style, &width);
+    float s = kTitleWidth / width;
     // Centre on x and on the x-height band so it turns about its middle.
-    float midy = 0.27f * s;
-    std::vector<Mesh> parts;
-    for (size_t i = 0; i < title.size(); i++) {
-        Outline o = scaled(glyphs[i].outline, s, s, at[i] * s - kTitleWidth / 2);
-        for (auto &loop : o)
-            for (Vec2 &p : loop)
-                p.y -= midy;
-        parts.push_back(extrude(o, 0.5f, kCrease, 0.05f));
-    }
-    return translate(merge(parts), {0, 0, kTitleFront});
+    title = scale(std::move(title), {s, s, 1});
+    return translate(std::move(title), {-kTitleWidth / 2, -0.27f * s, kTitleFront});
 }
 
 // A sun: a ring with sixteen rays pointing in towards a pierced hub.
@@ -126,6 +128,6 @@ int main()
         ok &= write(std::string("data/") + c + ".obj", letter(c, emscale));
     ok &= write("data/logo1.obj", titleLogo());
     ok &= write("data/logo2.obj", emblemLogo());
-    ok &= writeStill(kFont, "data/still.png");
+    ok &= writeStill("data/still.png");
     return ok ? 0 : 1;
 }
