@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "matrix.h"
@@ -79,13 +80,25 @@ void writePPM(const std::string &path)
     fclose(f);
 }
 
-double frame(const Scene &s, double t)
+double cpuMs()
 {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Wall time of one frame; `cpu` gets the processor time of all the process's
+// threads (the rasteriser's included), which a busy machine does not inflate.
+double frame(const Scene &s, double t, double *cpu = nullptr)
+{
+    double c0 = cpuMs();
     auto a = std::chrono::steady_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s.draw(t);
     glFinish();
     auto b = std::chrono::steady_clock::now();
+    if (cpu)
+        *cpu = cpuMs() - c0;
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
@@ -122,14 +135,15 @@ int main(int argc, char **argv)
     glBindVertexArray(0);
 
     const int samples = 24;
-    printf("%-22s %10s %10s  (ms per frame, %dx%d, %d frames)\n", "scene", "median", "worst", width, height,
-           samples);
+    printf("%-22s %10s %10s %10s  (ms per frame, %dx%d, %d frames)\n", "scene", "median", "worst", "cpu median",
+           width, height, samples);
     for (const Scene &s : scenes) {
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int i = 0; i < samples; i++) {
             // The window is half-open: the last frame falls just before its end.
-            double t = s.length * i / samples;
-            ms.push_back(frame(s, t));
+            double t = s.length * i / samples, c = 0;
+            ms.push_back(frame(s, t, &c));
+            cpu.push_back(c);
             glXSwapBuffers(vl_display, vl_window);
         }
         if (frames) {
@@ -142,7 +156,8 @@ int main(int argc, char **argv)
             }
         }
         std::sort(ms.begin(), ms.end());
-        printf("%-22s %10.1f %10.1f\n", s.name, ms[ms.size() / 2], ms.back());
+        std::sort(cpu.begin(), cpu.end());
+        printf("%-22s %10.1f %10.1f %10.1f\n", s.name, ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2]);
     }
     RestoreScene();
     return 0;

@@ -421,6 +421,13 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
     sample("torusknot_phage", torusknotCamera, 13.875);
     sample("phagefield", phagefieldCamera, 13.675);
 
+    // The jumping camera of lots_of_phage can stand anywhere in its rectangle.
+    for (float x = 2; x <= 8; x += 0.5f)
+        for (float y = 4; y <= 10; y += 0.5f) {
+            JumpCamera j = {{x, y, 8.81592f}, 1};
+            eyes.push_back({"lots_of_phage", lotsOfPhageCamera(j)});
+        }
+
     // Phages a shot is about: the lone one and the one that flies off.
     std::vector<std::pair<std::string, PhagePlacement>> subjects;
     for (double t = 0; t <= 3.142; t += 0.1)
@@ -432,7 +439,7 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
     for (const std::vector<float> &b : rows) {
         const float *p = b.data();
         for (const auto &e : eyes)
-            ASSERT_GT(dist(p, e.second.eye), 1.5f) << e.first << " camera runs into a bacterium";
+            ASSERT_GT(dist(p, e.second.eye), 1.8f) << e.first << " camera runs into a bacterium";
         for (const auto &s : subjects)
             ASSERT_GT(dist(p, s.second.pos), 1.2f) << s.first << " phage runs into a bacterium";
         EXPECT_GT(dist(p, lonePhagePos), 1.2f);

@@ -22,6 +22,8 @@ constexpr float bacteriaSpacing = 1.35f;  // rods of 1.28 never cut each other
 // not an empty edge, ends the view.
 constexpr Vec3 fieldMin = {-15.0f, -15.0f, -0.5f};
 constexpr Vec3 fieldMax = {12.0f, 13.5f, 5.0f};
+constexpr float fieldFloor = -4.5f;
+constexpr float deepShare = 0.3f;
 
 // Small deterministic generator (xorshift64*), so the table is the same bytes
 // on every machine.
@@ -98,6 +100,15 @@ std::vector<KeepOut> keepOuts()
         k.push_back({ph, ph, subjectClearance});
     }
 
+    // The jumping camera high above the crossing phages: x in [2, 8), y in
+    // [4, 10), z 8.81592, looking down at (1.49, 3.37, -0.53).
+    const Vec3 jumpTarget = {1.49f, 3.37f, -0.53f};
+    for (float x = 2.0f; x <= 8.0f; x += 2.0f)
+        for (float y = 4.0f; y <= 10.0f; y += 2.0f) {
+            Vec3 eye = {x, y, 8.81592f};
+            k.push_back({eye, lerp(eye, jumpTarget, 0.45f), cameraClearance + 1.0f});
+        }
+
     // Lissajous curve, watched from a camera gliding along +x.
     const Vec3 lissa = {2.94f, -4.57f, 2.4f};
     const float lissaTime = 7.107f;
@@ -144,8 +155,11 @@ std::vector<Bacterium> placeBacteria()
     std::vector<Bacterium> placed;
     Random rnd;
     for (int tries = 0; tries < 200000 && placed.size() < size_t(bacteriaCount); tries++) {
+        // Most bacteria float at the phages' height; a deeper layer fills the
+        // lower half of the views that look down into the field.
+        bool deep = rnd.next() < deepShare;
         Vec3 p = {rnd.range(fieldMin.x, fieldMax.x), rnd.range(fieldMin.y, fieldMax.y),
-                  rnd.range(fieldMin.z, fieldMax.z)};
+                  deep ? rnd.range(fieldFloor, fieldMin.z) : rnd.range(fieldMin.z, fieldMax.z)};
         // Angles are drawn even for rejected spots so each try costs the same draws.
         Vec3 rot = {rnd.range(0.0f, 6.2832f), rnd.range(-0.6f, 0.6f), rnd.range(0.0f, 6.2832f)};
         bool free = true;
