@@ -1,0 +1,342 @@
+// The GL halves of the kit in a forward-compatible 3.2 context: programs,
+// mesh and molecule buffers, texture uploads, the colony texture. Every test
+// ends with no GL error pending.
+#include "celldivide.h"
+#include "kit_files.h"
+#include "kit_gl_fixture.h"
+#include "mesh3d.h"
+#include "pdb.h"
+#include "shader.h"
+#include "texture.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kVert = "#version 150\nin vec3 vertex;\nin vec3 normal;\nout vec3 n;\n"
+                    "void main() { n = normal; gl_Position = vec4(vertex, 1.0); }";
+const char *kFrag = "#version 150\nin vec3 n;\nout vec4 color;\nvoid main() { color = vec4(n, 1.0); }";
+// No main function: compiles, does not link.
+const char *kFragMismatch = "#version 150\nout vec4 color;\nvoid helper() { color = vec4(1.0); }\n";
+
+class KitShader : public KitGL {};
+
+TEST_F(KitShader, LoadsFilesWithAndWithoutTrailingNewline)
+{
+    std::string vs = writeTempFile("v.glsl", kVert);  // no newline at the end
+    std::string fs = writeTempFile("f.glsl", std::string(kFrag) + "\n");
+    testing::internal::CaptureStdout();
+    GLuint s[2] = {loadShader(GL_VERTEX_SHADER, vs.c_str()), loadShader(GL_FRAGMENT_SHADER, fs.c_str())};
+    GLuint prg = createProgram(2, s);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(s[0], 0u);
+    EXPECT_NE(s[1], 0u);
+    EXPECT_NE(prg, 0u);
+    EXPECT_EQ(out, "");
+    deleteProgram(prg, 2, s);
+    EXPECT_FALSE(glIsProgram(prg));
+    EXPECT_FALSE(glIsShader(s[0]));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
+{
+    struct Case {
+        std::string path;
+    } cases[] = {{"/nonexistent/x.glsl"}, {writeTempFile("empty.glsl", "")},
+                 {writeTempFile("broken.glsl", "#version 150\nvoid main() { this is not glsl; }\n")}};
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        GLuint s = loadShader(GL_FRAGMENT_SHADER, c.path.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s, 0u);
+        ASSERT_GE(out.size(), strlen("No shader for dinner\n"));
+        EXPECT_EQ(out.substr(out.size() - 21), "No shader for dinner\n") << out;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(KitShader, LinkFailurePrintsLogOnce)
+{
+    GLuint s[2] = {createShader(GL_VERTEX_SHADER, kVert), createShader(GL_FRAGMENT_SHADER, kFragMismatch)};
+    ASSERT_NE(s[0], 0u);
+    ASSERT_NE(s[1], 0u);
+    testing::internal::CaptureStdout();
+    GLuint prg = createProgram(2, s);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(prg, 0u);
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(out.find("No shader for dinner"), std::string::npos);
+    // A zero handle among the shaders is skipped rather than raising an error.
+    GLuint withZero[2] = {s[0], 0};
+    testing::internal::CaptureStdout();
+    createProgram(2, withZero);
+    testing::internal::GetCapturedStdout();
+    glDeleteShader(s[0]);
+    glDeleteShader(s[1]);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(KitShader, SharedVertexShaderDeletedOncePerProgram)
+{
+    GLuint vs = createShader(GL_VERTEX_SHADER, kVert);
+    GLuint a[2] = {vs, createShader(GL_FRAGMENT_SHADER, kFrag)};
+    GLuint b[2] = {vs, createShader(GL_FRAGMENT_SHADER, kFrag)};
+    GLuint pa = createProgram(2, a), pb = createProgram(2, b);
+    ASSERT_NE(pa, 0u);
+    ASSERT_NE(pb, 0u);
+    deleteProgram(pa, 2, a);
+    EXPECT_TRUE(glIsProgram(pb));
+    deleteProgram(pb, 2, b);
+    EXPECT_FALSE(glIsShader(vs));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(KitShader, BindVarToBuffRecordsInBoundArray)
+{
+    GLuint s[2] = {createShader(GL_VERTEX_SHADER, kVert), createShader(GL_FRAGMENT_SHADER, kFrag)};
+    GLuint prg = createProgram(2, s);
+    ASSERT_NE(prg, 0u);
+    GLuint vao, buf[2];
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(2, buf);
+    glBindBuffer(GL_ARRAY_BUFFER, buf[0]);
+    glBufferData(GL_ARRAY_BUFFER, 36, nullptr, GL_STATIC_DRAW);
+    bindVarToBuff(prg, "vertex", buf[0], 3);
+    GLint loc = glGetAttribLocation(prg, "vertex");
+    ASSERT_GE(loc, 0);
+    GLint enabled = 0, size = 0, bound = 0;
+    glGetVertexAttribiv((GLuint)loc, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv((GLuint)loc, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv((GLuint)loc, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ((GLuint)bound, buf[0]);
+    // An unused name changes nothing in the array, reports nothing, leaves the buffer bound.
+    testing::internal::CaptureStdout();
+    bindVarToBuff(prg, "nosuchattribute", buf[1], 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    GLint arrayBinding = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBinding);
+    EXPECT_EQ((GLuint)arrayBinding, buf[1]);
+    GLint maxAttribs = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttribs);
+    int enabledCount = 0;
+    for (GLint i = 0; i < maxAttribs; i++) {
+        GLint e = 0;
+        glGetVertexAttribiv((GLuint)i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &e);
+        enabledCount += e;
+    }
+    EXPECT_EQ(enabledCount, 1);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(2, buf);
+    deleteProgram(prg, 2, s);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+class KitMesh : public KitGL {};
+
+GLint bufferSize(GLenum target, GLuint buffer)
+{
+    glBindBuffer(target, buffer);
+    GLint size = -1;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    return size;
+}
+
+TEST_F(KitMesh, OBJUploadSizesAndDraw)
+{
+    std::string path = writeTempFile("up.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n");
+    Mesh3D *m = loadOBJ(path.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->vao, 0u);
+    GLint arrayBinding = 0, vaoBinding = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBinding);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vaoBinding);
+    EXPECT_EQ((GLuint)arrayBinding, m->vbo[3]);
+    EXPECT_EQ(vaoBinding, 0);
+    const GLint sizes[4] = {48, 48, 64, 32};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, m->vbo[i]), sizes[i]) << i;
+    GLint usage = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, m->vbo[0]);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+    EXPECT_EQ(usage, GL_DYNAMIC_DRAW);
+    glBindVertexArray(m->vao);
+    GLint element = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element);
+    EXPECT_EQ((GLuint)element, m->vbo[4]);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, m->vbo[4]), 24);
+    glBindVertexArray(0);
+    EXPECT_EQ(drawMesh3D(m), 0);
+    EXPECT_EQ(freeMesh3D(m), 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadOBJ(writeTempFile("bad.obj", "f 1 2 3\n").c_str()), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.obj:1:"), std::string::npos);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(KitMesh, MoleculeUploadAndFree)
+{
+    std::string text = "ATOM      1  P    DA D   1       0.000   0.000   0.000  1.00 20.00           P\n"
+                       "ATOM      2  P    DA E   2       2.000   0.000   0.000  1.00 20.00           P\n";
+    PDB pdb;
+    memset(&pdb, 0, sizeof pdb);
+    ASSERT_EQ(loadPDB(&pdb, writeTempFile("two.pdb", text).c_str()), 0);
+    generateMesh(&pdb);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, pdb.vbo[0]), 2 * 273 * 4);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, pdb.vbo[2]), 2 * 273 * 4);
+    glBindVertexArray(pdb.vao);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, pdb.vbo[3]), 2 * 468 * 4);
+    glBindVertexArray(0);
+    drawPDB(pdb);
+    freePDB(&pdb);
+    EXPECT_EQ(pdb.atoms, nullptr);
+    EXPECT_EQ(pdb.atomnum, 0u);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // No accepted atom: empty buffers, a draw of nothing.
+    memset(&pdb, 0, sizeof pdb);
+    ASSERT_EQ(loadPDB(&pdb, writeTempFile("none.pdb", "HEADER\nEND\n").c_str()), 0);
+    generateMesh(&pdb);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, pdb.vbo[0]), 0);
+    drawPDB(pdb);
+    freePDB(&pdb);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+class KitTexture : public KitGL {};
+
+std::string writePNG(const std::string &name, unsigned w, unsigned h, png_uint_32 format,
+                     const std::vector<unsigned char> &topFirst)
+{
+    std::string path = writeTempFile(name, "");
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = format;
+    EXPECT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, topFirst.data(), 0, nullptr));
+    return path;
+}
+
+std::vector<unsigned char> readBack(unsigned w, unsigned h)
+{
+    std::vector<unsigned char> out(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+TEST_F(KitTexture, UploadsEveryChannelCountAsRGBA)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // what the demo sets at start-up
+    const unsigned w = 5, h = 2;           // rows of 5, 10, 15 and 20 bytes
+    struct Case {
+        png_uint_32 format;
+        unsigned ch;
+    } cases[] = {{PNG_FORMAT_GRAY, 1}, {PNG_FORMAT_GA, 2}, {PNG_FORMAT_RGB, 3}, {PNG_FORMAT_RGBA, 4}};
+    for (const Case &c : cases) {
+        std::vector<unsigned char> px(w * h * c.ch);
+        for (size_t i = 0; i < px.size(); i++)
+            px[i] = (unsigned char)(i * 23 + 5);
+        GLuint tex = loadPNGTexture(writePNG("t" + std::to_string(c.ch) + ".png", w, h, c.format, px).c_str());
+        ASSERT_NE(tex, 0u);
+        GLint bound = 0, iformat = 0, minf = 0, magf = 0, ws = 0, wt = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ((GLuint)bound, tex);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &iformat);
+        EXPECT_EQ(iformat, GL_RGBA);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minf);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magf);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &ws);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wt);
+        EXPECT_EQ(minf, GL_LINEAR);
+        EXPECT_EQ(magf, GL_LINEAR);
+        EXPECT_EQ(ws, GL_REPEAT);
+        EXPECT_EQ(wt, GL_REPEAT);
+        std::vector<unsigned char> got = readBack(w, h);
+        for (unsigned y = 0; y < h; y++)
+            for (unsigned x = 0; x < w; x++) {
+                const unsigned char *s = &px[(y * w + x) * c.ch];
+                // Texture row 0 is the bottom of the picture.
+                const unsigned char *t = &got[((h - 1 - y) * w + x) * 4];
+                unsigned char want[4];
+                switch (c.ch) {
+                case 1: want[0] = s[0]; want[1] = 0; want[2] = 0; want[3] = 255; break;
+                case 2: want[0] = want[1] = want[2] = s[0]; want[3] = s[1]; break;
+                case 3: want[0] = s[0]; want[1] = s[1]; want[2] = s[2]; want[3] = 255; break;
+                default: memcpy(want, s, 4);
+                }
+                EXPECT_EQ(memcmp(t, want, 4), 0) << c.ch << " channels at " << x << "," << y;
+            }
+        glDeleteTextures(1, &tex);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+}
+
+TEST_F(KitTexture, PaletteImageAndRefusal)
+{
+    const char *path = "/usr/share/doc/libsixel-examples/examples/images/pngsuite/basic/basn3p08.png";
+    if (fileExists(path)) {
+        GLuint tex = loadPNGTexture(path);
+        EXPECT_NE(tex, 0u);
+        glDeleteTextures(1, &tex);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadPNGTexture(writeTempFile("junk.png", "junk").c_str()), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("junk.png: not a PNG file"), std::string::npos);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+class KitCells : public KitGL {};
+
+TEST_F(KitCells, ColonyTextureFollowsUpdates)
+{
+    initCells();
+    GLint align = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+    EXPECT_EQ(align, 1);
+    glBindTexture(GL_TEXTURE_2D, celltexture);
+    GLint ws = 0, w = 0, h = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &ws);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(ws, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    EXPECT_EQ(updateCells(0.0), 1);
+    std::vector<unsigned char> red(80 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    EXPECT_EQ(red[0], 128);
+    EXPECT_EQ(red[80], 127);
+    EXPECT_EQ(red[160], 128);
+    EXPECT_EQ(red[240], 127);
+    EXPECT_EQ(updateCells(0.9), 1);
+    EXPECT_EQ(updateCells(1.05), 2);
+    int n = 2;
+    for (double t = 1.1; t < 200 && n < 80; t += 0.5)
+        n = updateCells(t);
+    EXPECT_EQ(n, 80);
+    EXPECT_EQ(updateCells(205.0), 80);
+    GLint pbo = -1;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &pbo);
+    EXPECT_EQ(pbo, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    deleteCells();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+}  // namespace

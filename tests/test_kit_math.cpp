@@ -1,0 +1,230 @@
+// Matrices, the Bernstein basis and the phage block: exact values and layouts.
+#include "matrix.h"
+#include "quillox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+// The phage block's storage lives with the demo's resources; this test links only the math.
+float phagecube[9][9][9][3];
+
+namespace {
+
+void fillGarbage(float *m)
+{
+    for (int i = 0; i < 16; i++)
+        m[i] = 1234.5f + i;
+}
+
+TEST(Matrix, TranslateIsIdentityWithOffsetAndForgetsOldContents)
+{
+    float m[16];
+    fillGarbage(m);
+    translate(m, 1, 2, 3);
+    const float want[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(m[i], want[i]) << i;
+}
+
+TEST(Matrix, RotateAboutZMapsXToY)
+{
+    float m[16];
+    fillGarbage(m);
+    rotate(m, 0, 0, (float)M_PI / 2);
+    EXPECT_NEAR(m[0], 0, 1e-7);
+    EXPECT_EQ(m[1], 1);
+    EXPECT_EQ(m[4], -1);
+    EXPECT_NEAR(m[5], 0, 1e-7);
+    EXPECT_EQ(m[10], 1);
+    for (int i : {2, 3, 6, 7, 8, 9, 11, 12, 13, 14})
+        EXPECT_EQ(m[i], 0) << i;
+    EXPECT_EQ(m[15], 1);
+}
+
+TEST(Matrix, RotateComposesXThenYThenZ)
+{
+    // The x axis turned by ry = pi/2 about y points to -z; then rz does not move it.
+    float m[16];
+    rotate(m, 0.7f, (float)M_PI / 2, 0.3f);
+    EXPECT_NEAR(m[0], 0, 1e-6);
+    EXPECT_NEAR(m[1], 0, 1e-6);
+    EXPECT_NEAR(m[2], -1, 1e-6);
+}
+
+TEST(Matrix, MultiplyAppliesFirstArgumentFirst)
+{
+    float a[16], b[16], c[16];
+    translate(a, 1, 2, 3);
+    rotate(b, 0, 0, (float)M_PI / 2);
+    fillGarbage(c);
+    matrixMultiply4x4(a, b, c);
+    EXPECT_NEAR(c[12], -2, 1e-6);
+    EXPECT_NEAR(c[13], 1, 1e-6);
+    EXPECT_EQ(c[14], 3);
+    EXPECT_EQ(c[15], 1);
+}
+
+TEST(Matrix, MultiplySumsInIndexOrder)
+{
+    // Element 4r+k' of c is the sum over k of a[4r+k] * b[4k+k'].
+    float a[16], b[16], c[16];
+    for (int i = 0; i < 16; i++) {
+        a[i] = 0.1f * (i + 1);
+        b[i] = 1.0f / (i + 3);
+    }
+    matrixMultiply4x4(a, b, c);
+    for (int r = 0; r < 4; r++)
+        for (int k2 = 0; k2 < 4; k2++) {
+            float s = ((a[4 * r] * b[k2] + a[4 * r + 1] * b[4 + k2]) + a[4 * r + 2] * b[8 + k2]) +
+                      a[4 * r + 3] * b[12 + k2];
+            EXPECT_EQ(c[4 * r + k2], s);
+        }
+}
+
+TEST(Matrix, PerspectiveValues)
+{
+    struct Case {
+        float aspect, m0;
+    } cases[] = {{4.0f / 3.0f, 2.378696f}, {1.25f, 2.537276f}};
+    for (const Case &k : cases) {
+        float m[16];
+        fillGarbage(m);
+        perspectiveMatrix(m, 35, k.aspect, 0.1f, 1500);
+        EXPECT_NEAR(m[0], k.m0, 2e-6);
+        EXPECT_NEAR(m[5], 3.171595f, 2e-6);
+        EXPECT_NEAR(m[10], -1.000133f, 1e-6);
+        EXPECT_EQ(m[11], -1);
+        EXPECT_NEAR(m[14], -0.2000133f, 1e-7);
+        for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15})
+            EXPECT_EQ(m[i], 0) << i;
+    }
+}
+
+TEST(Matrix, LookAtFromPositiveZ)
+{
+    float m[16];
+    fillGarbage(m);
+    const float eye[3] = {0, 0, 5}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    lookAt(m, eye, target, up);
+    const float want[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(m[i], want[i]) << i;  // -0 == 0 passes
+}
+
+TEST(Matrix, LookAtMovesEyeToOriginAndTargetOntoNegativeZ)
+{
+    float m[16];
+    const float eye[3] = {3, -2, 7}, target[3] = {-1, 4, 0.5f}, up[3] = {0, 0, 1};
+    lookAt(m, eye, target, up);
+    auto apply = [&](const float *p, float *out) {
+        for (int r = 0; r < 3; r++)
+            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    };
+    float e[3], t[3];
+    apply(eye, e);
+    apply(target, t);
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(e[i], 0, 1e-5);
+    EXPECT_NEAR(t[0], 0, 1e-5);
+    EXPECT_NEAR(t[1], 0, 1e-5);
+    float dist = std::sqrt(16.0f + 36.0f + 42.25f);
+    EXPECT_NEAR(t[2], -dist, 1e-5);
+}
+
+TEST(Vector, NormalizeCrossDot)
+{
+    float v[4] = {3, 0, 4, 0};
+    normalize(v, 4);
+    EXPECT_FLOAT_EQ(v[0], 0.6f);
+    EXPECT_FLOAT_EQ(v[2], 0.8f);
+    const float a[3] = {1, 0, 0}, b[3] = {0, 1, 0};
+    float c[3];
+    crossproduct3v(a, b, c);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[1], 0);
+    EXPECT_EQ(c[2], 1);
+    crossproduct3v(b, a, c);
+    EXPECT_EQ(c[2], -1);
+    const float p[3] = {1, 2, 3}, q[3] = {4, -5, 6};
+    EXPECT_EQ(dotproduct(p, q, 3), 12.0f);
+    EXPECT_EQ(dotproduct(p, q, 2), -6.0f);
+}
+
+TEST(Bernstein, ExactValues)
+{
+    EXPECT_EQ(factorial(0), 1);
+    EXPECT_EQ(factorial(-3), 1);
+    EXPECT_EQ(factorial(17), 355687428096000.0);
+    EXPECT_EQ(nCr(4, 2), 6);
+    EXPECT_EQ(nCr(17, 8), 24310);
+    EXPECT_EQ(Blk(4, 2, 0.5f), 0.375);
+    EXPECT_EQ(Blk(12, 6, 0.5f), 0.2255859375);
+    EXPECT_EQ(Blk(5, 0, 0.0f), 1);  // pow(0, 0) is 1
+    EXPECT_EQ(Blk(5, 5, 1.0f), 1);
+    EXPECT_EQ(Blk(5, 3, 0.0f), 0);
+}
+
+TEST(Bernstein, SumsToOneAlsoWhenExtrapolating)
+{
+    for (int L : {4, 5, 12, 17})
+        for (float t : {0.0f, 0.3f, 1.0f, 1.1f}) {
+            double s = 0;
+            for (int k = 0; k <= L; k++)
+                s += Blk(L, k, t);
+            EXPECT_NEAR(s, 1.0, 1e-9) << L << " " << t;
+        }
+}
+
+TEST(PhageBlock, FractalZeroesFortyNineCells)
+{
+    randomSpeed();
+    generateFractal(0, 0, 0, 9);
+    int zeros = 0;
+    for (int i = 0; i < 9; i++)
+        for (int j = 0; j < 9; j++)
+            for (int k = 0; k < 9; k++) {
+                const float *s = phagecube[i][j][k];
+                bool zero = s[0] == 0 && s[1] == 0 && s[2] == 0;
+                int top = (i / 3 == 1) + (j / 3 == 1) + (k / 3 == 1);
+                int low = (i % 3 == 1) + (j % 3 == 1) + (k % 3 == 1);
+                EXPECT_EQ(zero, top >= 2 && low >= 2) << i << j << k;
+                zeros += zero;
+                for (int c = 0; c < 3; c++) {
+                    EXPECT_GE(s[c], -0.5f);
+                    EXPECT_LT(s[c], 0.5f);
+                }
+            }
+    EXPECT_EQ(zeros, 49);
+    struct Cell {
+        int x, y, z;
+        bool zero;
+    } cells[] = {{4, 4, 4, true},  {4, 4, 3, true},  {4, 4, 0, true},  {1, 4, 4, true},
+                 {0, 0, 0, false}, {4, 0, 0, false}, {3, 3, 4, false}};
+    for (const Cell &c : cells) {
+        const float *s = phagecube[c.x][c.y][c.z];
+        EXPECT_EQ(s[0] == 0 && s[1] == 0 && s[2] == 0, c.zero) << c.x << c.y << c.z;
+    }
+}
+
+TEST(PhageBlock, SpeedsFollowTheUnseededStream)
+{
+    // Draw order i, j, k, then x, y, z: the first cell gets the stream's first three values.
+    unsigned short seed[3] = {0x330E, 0xABCD, 0x1234};  // drand48's state when never seeded
+    seed48(seed);
+    double first[3] = {drand48() - 0.5, drand48() - 0.5, drand48() - 0.5};
+    seed48(seed);
+    randomSpeed();
+    for (int c = 0; c < 3; c++)
+        EXPECT_EQ(phagecube[0][0][0][c], (float)first[c]);
+    // Sizes that do not divide down to cells, and blocks outside the grid, touch nothing.
+    float before[9][9][9][3];
+    memcpy(before, phagecube, sizeof before);
+    generateFractal(0, 0, 0, 0);
+    generateFractal(0, 0, 0, 2);
+    generateFractal(7, 7, 7, 9);
+    EXPECT_EQ(memcmp(before, phagecube, sizeof before), 0);
+}
+
+}  // namespace
