@@ -487,10 +487,33 @@ Mesh tube(const std::vector<Vec3> &path, float radius, int sides, const std::vec
 
 // --- extrusion -----------------------------------------------------------------
 
+// Drops repeated points and points on a straight run: the caps' tessellator
+// would skip them and leave T-junctions against the sides.
+static std::vector<Vec2> simplifyLoop(std::vector<Vec2> c) {
+    bool changed = true;
+    while (changed && c.size() >= 3) {
+        changed = false;
+        for (size_t i = 0; i < c.size() && c.size() >= 3; ++i) {
+            Vec2 a = c[(i + c.size() - 1) % c.size()], b = c[i], d = c[(i + 1) % c.size()];
+            Vec2 ab = b - a, bd = d - b;
+            float cr = ab.x * bd.y - ab.y * bd.x, dt = ab.x * bd.x + ab.y * bd.y;
+            float lab = std::sqrt(ab.x * ab.x + ab.y * ab.y), lbd = std::sqrt(bd.x * bd.x + bd.y * bd.y);
+            if (lab == 0 || lbd == 0 || (std::fabs(cr) <= 1e-6f * lab * lbd && dt > 0)) {
+                c.erase(c.begin() + long(i));
+                changed = true;
+                --i;
+            }
+        }
+    }
+    return c;
+}
+
 static Outline orientOutline(const Outline &in) {
     Outline out;
-    for (const auto &c : in)
-        if (c.size() >= 3) out.push_back(c);
+    for (const auto &c : in) {
+        std::vector<Vec2> s = simplifyLoop(c);
+        if (s.size() >= 3) out.push_back(std::move(s));
+    }
     for (size_t i = 0; i < out.size(); ++i) {
         int depth = 0;
         for (size_t j = 0; j < out.size(); ++j)

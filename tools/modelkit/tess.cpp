@@ -75,9 +75,9 @@ Mesh triangulate(const Outline &outline) {
     for (size_t i = 0; i + 2 < s.corners.size(); i += 3) {
         const double *a = s.corners[i], *b = s.corners[i + 1], *c = s.corners[i + 2];
         double area = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
-        if (area == 0) continue;
+        // slivers are kept: dropping one would open a crack beside its neighbours
         uint32_t ia = vertexOf(a), ib = vertexOf(b), ic = vertexOf(c);
-        m.triangles.push_back(area > 0 ? Tri{ia, ib, ic} : Tri{ia, ic, ib});
+        m.triangles.push_back(area >= 0 ? Tri{ia, ib, ic} : Tri{ia, ic, ib});
     }
     return m;
 }
