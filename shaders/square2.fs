@@ -36,7 +36,7 @@ void main()
              - luma(texture(geometry, uv - vec2(px.x * 2.0, 0.0)).rgb);
     float ly = luma(texture(geometry, uv + vec2(0.0, px.y * 2.0)).rgb)
              - luma(texture(geometry, uv - vec2(0.0, px.y * 2.0)).rgb);
-    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.012);
+    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.003);
 
     // Cold palette for the geometry: its own shading kept, pushed toward blue.
     float l = luma(g.rgb);

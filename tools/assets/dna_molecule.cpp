@@ -3,7 +3,7 @@
 // and turned 36° about it. Two duplexes:
 //   - chains D and E: a long duplex whose axis follows the flight of the last
 //     DNA scene, so the camera always looks down at it;
-//   - chain F: a closed minicircle around the z axis below it, so the spinning
+//   - chain F: a closed minicircle around the z axis above it, so the spinning
 //     shot always has DNA in the middle of the frame whatever the angle.
 // Atoms are the heavy atoms of each nucleotide (no hydrogens).
 #include <cmath>
@@ -234,10 +234,11 @@ std::vector<Vec3> flightAxis()
 }
 
 // The minicircle: 50 pairs (five whole turns, so the twist closes on itself)
-// around the z axis, 12 Å below the origin: its axis stays 22 Å or more from
-// the long duplex's axis, two duplex diameters.
+// around the z axis, 32 Å up: high in the spinning shot, whose camera looks
+// slightly upward, and 23 Å or more from the long duplex's axis (more than
+// two duplex radii, so the two never touch).
 constexpr int kRingPairs = 50;
-constexpr float kRingHeight = -12.0f;
+constexpr float kRingHeight = 32.0f;
 
 std::vector<Frame> ringFrames()
 {
