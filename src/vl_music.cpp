@@ -83,16 +83,15 @@ void InitMusic(char *musicfilename)
     snd_pcm_hw_params_free(hw);
 
     // The first SyncPlay queues whole chunks only while a whole chunk of room
-    // is free, so it can queue at most this many frames; a start threshold
-    // above it would never be reached and the device would never start.
-    snd_pcm_uframes_t buffer_frames = 0;
-    snd_pcm_get_params(vl_audio, &buffer_frames, nullptr);
+    // is free, so it can queue at most buffer / chunk whole chunks. Start
+    // exactly there: never out of reach (the device would never start), and
+    // with the whole first fill queued, so a slow first frame cannot run the
+    // device dry right after its start.
+    snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
+    snd_pcm_get_params(vl_audio, &buffer_frames, &period_frames);
     snd_pcm_uframes_t threshold = vl_audio_buffer_size;
-    if (vl_frames > 0 && buffer_frames >= vl_frames) {
-        snd_pcm_uframes_t queueable = buffer_frames / vl_frames * vl_frames;
-        if (threshold > queueable)
-            threshold = queueable;
-    }
+    if (vl_frames > 0 && buffer_frames >= vl_frames)
+        threshold = buffer_frames / vl_frames * vl_frames;
 
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_malloc(&sw);

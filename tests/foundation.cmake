@@ -35,7 +35,7 @@ gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
 add_executable(test_music tests/test_music.cpp src/vl_music.cpp)
 target_include_directories(test_music PRIVATE src)
 target_link_libraries(test_music PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS
-  PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei")
+  PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei,--wrap=snd_pcm_avail_update")
 gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
 add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/vl_music.cpp)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,13 +22,20 @@
 
 extern "C" {
 snd_pcm_sframes_t __real_snd_pcm_writei(snd_pcm_t *, const void *, snd_pcm_uframes_t);
+snd_pcm_sframes_t __real_snd_pcm_avail_update(snd_pcm_t *);
+
+snd_pcm_sframes_t last_room_seen; // what the module last heard from snd_pcm_avail_update
+snd_pcm_sframes_t __wrap_snd_pcm_avail_update(snd_pcm_t *h)
+{
+    return last_room_seen = __real_snd_pcm_avail_update(h);
+}
 
 std::vector<snd_pcm_sframes_t> room_at_write; // free frames seen by each write
 int failing_writes;                           // > 0: fail that many writes with -EIO
 
 snd_pcm_sframes_t __wrap_snd_pcm_writei(snd_pcm_t *h, const void *buf, snd_pcm_uframes_t n)
 {
-    room_at_write.push_back(snd_pcm_avail_update(h));
+    room_at_write.push_back(__real_snd_pcm_avail_update(h));
     if (failing_writes > 0) {
         failing_writes--;
         return -EIO;
@@ -150,6 +158,7 @@ public:
         capture_ = tmpPath("-capture.raw");
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that crashed
             int fd = open(capture_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             std::string dev = name_ + ".monitor", r = "--rate=" + std::to_string(rate),
@@ -208,14 +217,14 @@ private:
 };
 
 // Plays the file the way the frame loop does: SyncPlay every few milliseconds.
-// Checks after each call that no chunk of room is left unfilled.
+// Records, for each call, the last room the module saw: it stops only below a chunk.
 void playLikeTheFrameLoop(double seconds, std::vector<snd_pcm_sframes_t> *room_after)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         SyncPlay();
-        room_after->push_back(snd_pcm_avail_update(vl_audio));
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        room_after->push_back(last_room_seen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -290,7 +299,9 @@ TEST_F(Music, ThePlayedBytesAreTheDecodedTrackThenSilence)
         size_t start = g0 - w0;
         ASSERT_EQ(start % (want.channels * 2), 0u);
         ASSERT_GE(got.size(), start + want.pcm.size()) << "the track was cut short";
-        EXPECT_TRUE(std::equal(want.pcm.begin(), want.pcm.end(), got.begin() + start)) << "played bytes differ";
+        auto diff = std::mismatch(want.pcm.begin(), want.pcm.end(), got.begin() + start);
+        EXPECT_TRUE(diff.first == want.pcm.end())
+            << "played bytes differ from byte " << (diff.first - want.pcm.begin()) << " of " << want.pcm.size();
         // After the end: silence, never the last chunk again.
         size_t after = start + want.pcm.size();
         EXPECT_EQ(firstNonZero(got, after), got.size()) << "sound after the end of the track";
