@@ -6,3 +6,8 @@ foreach(src ${MODELKIT_TESTS})
   target_link_libraries(${name} PRIVATE modelkit vlcore GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endforeach()
+# objview is checked by running it, so its test knows where it is built.
+if(TARGET test_modelkit_objview)
+  add_dependencies(test_modelkit_objview objview)
+  target_compile_definitions(test_modelkit_objview PRIVATE OBJVIEW_PATH="$<TARGET_FILE:objview>")
+endif()

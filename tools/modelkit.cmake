@@ -14,6 +14,6 @@ target_compile_definitions(modelkit PUBLIC
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/modelkit/objview.cpp)
   add_executable(objview ${CMAKE_SOURCE_DIR}/tools/modelkit/objview.cpp)
-  target_link_libraries(objview PRIVATE modelkit X11::X11 OpenGL::GL OpenGL::GLX)
+  target_link_libraries(objview PRIVATE modelkit vlcore)
   target_compile_definitions(objview PRIVATE GL_GLEXT_PROTOTYPES=1)
 endif()
