@@ -1,5 +1,6 @@
 #include "pdb.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -52,6 +53,17 @@ const RingCache &ringFor(float step)
     return cache;
 }
 
+}  // namespace
+
+// The capacities grow in fixed steps of 300 floats and 600 indices, but copying
+// the arrays at every step makes a large molecule quadratic. The blocks behind
+// the arrays last grown here are therefore allocated with room to spare, and
+// a step that fits only raises vmax and imax.
+namespace {
+struct Spare {
+    const void *v = nullptr, *n = nullptr, *c = nullptr, *i = nullptr;
+    size_t vcap = 0, icap = 0;
+} spare;
 }  // namespace
 
 int loadPDBStream(PDB *pdb, FILE *f, const char *name)
@@ -107,6 +119,7 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
     }
     pdb->atoms = atoms;
     pdb->atomnum = count;
+    spare = Spare{};
     pdb->vertices = nullptr;
     pdb->normals = nullptr;
     pdb->colors = nullptr;
@@ -136,22 +149,33 @@ void lazyRealloc(PDB *pdb)
         return;
     unsigned int vmax = pdb->vmax + 300;
     unsigned int imax = pdb->imax + 600;
+    if (pdb->vertices && pdb->vertices == spare.v && pdb->normals == spare.n && pdb->colors == spare.c &&
+        pdb->indices == spare.i && vmax <= spare.vcap && imax <= spare.icap) {
+        pdb->vmax = vmax;
+        pdb->imax = imax;
+        return;
+    }
+    size_t vcap = std::max<size_t>(vmax, 2 * (size_t)pdb->vmax);
+    size_t icap = std::max<size_t>(imax, 2 * (size_t)pdb->imax);
     // A failed step keeps the old arrays and capacities; generateSpheres then stops appending.
-    GLfloat *v = (GLfloat *)realloc(pdb->vertices, (size_t)vmax * sizeof(GLfloat));
+    GLfloat *v = (GLfloat *)realloc(pdb->vertices, vcap * sizeof(GLfloat));
     if (v)
         pdb->vertices = v;
-    GLfloat *n = (GLfloat *)realloc(pdb->normals, (size_t)vmax * sizeof(GLfloat));
+    GLfloat *n = (GLfloat *)realloc(pdb->normals, vcap * sizeof(GLfloat));
     if (n)
         pdb->normals = n;
-    GLfloat *c = (GLfloat *)realloc(pdb->colors, (size_t)vmax * sizeof(GLfloat));
+    GLfloat *c = (GLfloat *)realloc(pdb->colors, vcap * sizeof(GLfloat));
     if (c)
         pdb->colors = c;
-    GLuint *i = (GLuint *)realloc(pdb->indices, (size_t)imax * sizeof(GLuint));
+    GLuint *i = (GLuint *)realloc(pdb->indices, icap * sizeof(GLuint));
     if (i)
         pdb->indices = i;
     if (v && n && c && i) {
         pdb->vmax = vmax;
         pdb->imax = imax;
+        spare = Spare{v, n, c, i, vcap, icap};
+    } else {
+        spare = Spare{};
     }
 }
 
@@ -199,9 +223,34 @@ void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, floa
     }
 }
 
+// Gives the arrays room for `points` more points at once, without changing vmax
+// or imax: the fixed steps that follow then only raise the capacities.
+static void reserveSpare(PDB *pdb, size_t points)
+{
+    size_t vcap = (size_t)pdb->vcount + 3 * points + 300;
+    size_t icap = (size_t)pdb->icount + 6 * points + 600;
+    if (vcap > UINT_MAX || icap > UINT_MAX || vcap <= pdb->vmax || icap <= pdb->imax)
+        return;
+    GLfloat *v = (GLfloat *)realloc(pdb->vertices, vcap * sizeof(GLfloat));
+    if (v)
+        pdb->vertices = v;
+    GLfloat *n = (GLfloat *)realloc(pdb->normals, vcap * sizeof(GLfloat));
+    if (n)
+        pdb->normals = n;
+    GLfloat *c = (GLfloat *)realloc(pdb->colors, vcap * sizeof(GLfloat));
+    if (c)
+        pdb->colors = c;
+    GLuint *i = (GLuint *)realloc(pdb->indices, icap * sizeof(GLuint));
+    if (i)
+        pdb->indices = i;
+    // On failure the arrays keep at least vmax and imax entries, and the steps reallocate.
+    spare = (v && n && c && i) ? Spare{v, n, c, i, vcap, icap} : Spare{};
+}
+
 void buildPDBMesh(PDB *pdb)
 {
     lazyRealloc(pdb);
+    reserveSpare(pdb, (size_t)pdb->atomnum * 91);
     for (unsigned long i = 0; i < pdb->atomnum; i++)
         generateSpheres(pdb, pdb->atoms[i].px, pdb->atoms[i].py, pdb->atoms[i].pz, 1.0f, 0.5f);
 }
@@ -243,6 +292,7 @@ void freePDB(PDB *pdb)
         b = 0;
     pdb->vao = 0;
     // Nothing reads the CPU copy after the upload; release it with the rest.
+    spare = Spare{};
     free(pdb->vertices);
     free(pdb->normals);
     free(pdb->colors);
