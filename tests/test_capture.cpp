@@ -2,7 +2,9 @@
 // times, named after the clock, and a boundary instant shows only the clear.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
@@ -84,4 +86,87 @@ TEST(Capture, RefusesBadArguments)
     EXPECT_NE(run("--from 3 --to 1 --fps 10"), 0);
     EXPECT_NE(run("--at abc"), 0);
     EXPECT_NE(run(""), 0);
+}
+
+namespace {
+
+std::vector<short> decodeAudio(const std::string &input, double from, double seconds)
+{
+    char cmd[512];
+    snprintf(cmd, sizeof cmd,
+             "ffmpeg -hide_banner -loglevel error -ss %.3f -t %.3f -i '%s' -f s16le -ac 1 -ar 44100 - 2>/dev/null",
+             from, seconds, input.c_str());
+    std::vector<short> out;
+    FILE *p = popen(cmd, "r");
+    if (!p)
+        return out;
+    short buf[4096];
+    size_t n;
+    while ((n = fread(buf, sizeof(short), 4096, p)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    pclose(p);
+    return out;
+}
+
+double meanDifference(const PNGImage &a, const PNGImage &b)
+{
+    double sum = 0;
+    size_t n = (size_t)a.width * a.height;
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++)
+            sum += std::abs(a.pixels[i * a.channels + k] - b.pixels[i * b.channels + k]);
+    return sum / (n * 3);
+}
+
+}  // namespace
+
+TEST(Capture, VideoKeepsPictureAndSoundInStep)
+{
+    std::string dir = scratch();
+    // Across the 72.5 s boundary: frame 5 of this video is the cleared frame.
+    ASSERT_EQ(run("--video " + dir + "/v.mp4 --size 160x120 --fps 10 --from 72.0 --to 73.0"), 0);
+    ASSERT_EQ(run("--size 160x120 --out " + dir + " --at 72.0,72.3,72.5,72.8"), 0);
+    const struct {
+        int frame;
+        const char *capture;
+    } pairs[] = {{0, "/t0072.000.png"}, {3, "/t0072.300.png"}, {5, "/t0072.500.png"}, {8, "/t0072.800.png"}};
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.capture);
+        std::string decoded = dir + "/frame" + std::to_string(p.frame) + ".png";
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -i " + dir + "/v.mp4 -vf 'select=eq(n\\," +
+                          std::to_string(p.frame) + ")' -vframes 1 " + decoded + " >/dev/null 2>&1";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        PNGImage a = {}, b = {};
+        ASSERT_EQ(decodePNG(decoded.c_str(), &a), 0);
+        ASSERT_EQ(decodePNG((dir + p.capture).c_str(), &b), 0);
+        ASSERT_EQ(a.width, b.width);
+        EXPECT_LT(meanDifference(a, b), 8.0) << "the video frame is not the captured frame at the same time";
+        freePNGImage(&a);
+        freePNGImage(&b);
+    }
+
+    // The sound in the video is the track from 72.0 s: find the lag of best match.
+    std::vector<short> video = decodeAudio(dir + "/v.mp4", 0.2, 0.5);
+    std::vector<short> track = decodeAudio("data/anotherworld.ogg", 72.0, 1.0);
+    ASSERT_GT(video.size(), 20000u);
+    ASSERT_GT(track.size(), 40000u);
+    long best = 0;
+    double bestScore = -1e300;
+    const long base = (long)(0.2 * 44100);
+    for (long lag = -2205; lag <= 2205; lag += 5) {  // +-50 ms
+        double s = 0;
+        for (size_t i = 0; i < 8192; i++)
+            s += (double)video[i] * track[base + lag + i];
+        if (s > bestScore) {
+            bestScore = s;
+            best = lag;
+        }
+    }
+    EXPECT_LE(std::abs(best), 441) << "sound is off by " << best / 44.1 << " ms";
+    double ev = 0, et = 0;
+    for (size_t i = 0; i < 8192; i++) {
+        ev += (double)video[i] * video[i];
+        et += (double)track[base + best + i] * track[base + best + i];
+    }
+    EXPECT_GT(bestScore / std::sqrt(ev * et), 0.8) << "the video's sound is not the track at this time";
 }

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "capture_image.h"
+#include "video.h"
 #include "quillox.h"
 #include "vl_x11.h"
 
@@ -25,6 +27,7 @@ double capture_clock;
 const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
+    "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
     "\n"
     "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
     "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
@@ -34,6 +37,9 @@ const char *usage =
     "  --from A --to B --fps N   every frame from A to B at N frames per second\n"
     "  --contact-sheet FILE  one labelled frame from the middle of each of the\n"
     "                        24 timeline rows, on one PNG image\n"
+    "  --video FILE.mp4      every frame at a fixed rate (default 60 fps, 1920x1080,\n"
+    "                        from 0 to 5 s into the closing scene), piped to ffmpeg\n"
+    "                        and muxed with data/anotherworld.ogg as H.264/AAC\n"
     "\n"
     "All times are rendered in increasing order in one process, as the demo would\n"
     "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
@@ -46,7 +52,12 @@ struct Options {
     std::string out = ".";
     std::vector<double> times;
     std::string sheet;
+    std::string video;
+    double from = 0, to = 0, fps = 0;
 };
+
+// The default video runs through the timeline and a few seconds of the close.
+constexpr double video_end = 315.915 + 5;
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {
@@ -67,6 +78,7 @@ Options parse(int argc, char **argv)
 {
     Options o;
     double from = NAN, to = NAN, fps = NAN;
+    bool sized = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -82,6 +94,7 @@ Options parse(int argc, char **argv)
             if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
                 o.width > 8192 || o.height > 8192)
                 fail("bad size: ", v);
+            sized = true;
         } else if (a == "--out") {
             o.out = value();
         } else if (a == "--at") {
@@ -101,11 +114,27 @@ Options parse(int argc, char **argv)
             to = number(value());
         } else if (a == "--fps") {
             fps = number(value());
+        } else if (a == "--video") {
+            o.video = value();
         } else if (a == "--contact-sheet") {
             o.sheet = value();
         } else {
             fail("unknown argument: ", a.c_str());
         }
+    }
+    if (!o.video.empty()) {
+        if (!o.times.empty() || !o.sheet.empty())
+            fail("--video does not mix with --at or --contact-sheet");
+        o.from = std::isnan(from) ? 0 : from;
+        o.to = std::isnan(to) ? video_end : to;
+        o.fps = std::isnan(fps) ? 60 : fps;
+        if (o.fps <= 0 || o.to < o.from || o.from < 0)
+            fail("--video needs 0 <= from <= to and fps > 0");
+        if (!sized) {
+            o.width = 1920;
+            o.height = 1080;
+        }
+        return o;
     }
     if (!std::isnan(from) || !std::isnan(to) || !std::isnan(fps)) {
         if (std::isnan(from) || std::isnan(to) || std::isnan(fps) || fps <= 0 || to < from)
@@ -148,6 +177,43 @@ std::string frameName(const std::string &dir, double t)
     return dir + name;
 }
 
+void progress(long done, long total, double elapsed)
+{
+    const int width = 30;
+    int filled = total ? (int)(width * done / total) : width;
+    double left = done ? elapsed / done * (total - done) : 0;
+    fprintf(stderr, "\r[%.*s%*s] %ld/%ld frames, %d:%02d left ", filled, "##############################",
+            width - filled, "", done, total, (int)left / 60, (int)left % 60);
+}
+
+int renderVideo(const Options &o)
+{
+    const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
+    VideoWriter video;
+    if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, "data/anotherworld.ogg")) {
+        fprintf(stderr, "vesperlume-capture: cannot start ffmpeg\n");
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (long n = 0; n < total; n++) {
+        Image frame = renderAt(o.from + n / o.fps, o.width, o.height);
+        if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
+            fprintf(stderr, "\nvesperlume-capture: ffmpeg stopped taking frames\n");
+            closeVideo(video);
+            return 1;
+        }
+        if (n % 10 == 0 || n + 1 == total)
+            progress(n + 1, total,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    fputc('\n', stderr);
+    if (!closeVideo(video)) {
+        fprintf(stderr, "vesperlume-capture: ffmpeg failed to write %s\n", o.video.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The demo clock, held at the instant being rendered.
@@ -179,6 +245,13 @@ int main(int argc, char **argv)
         FreeQuillox();
         RestoreScene();
         return 1;
+    }
+
+    if (!o.video.empty()) {
+        int status = renderVideo(o);
+        FreeQuillox();
+        RestoreScene();
+        return status;
     }
 
     int status = 0;

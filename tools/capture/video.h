@@ -1,0 +1,21 @@
+// Video export: raw frames piped to Debian's ffmpeg, muxed with the soundtrack
+// into an H.264/AAC MP4. ffmpeg is started without a shell, arguments as a list.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+struct VideoWriter {
+    pid_t pid = -1;
+    int fd = -1;
+    long frames = 0;
+};
+
+// Starts ffmpeg; the audio starts at demo time `from` so that picture and
+// sound keep the demo's own alignment. false when ffmpeg cannot be started.
+bool openVideo(VideoWriter &v, const std::string &path, int width, int height, double fps, double from,
+               const std::string &audio);
+// Writes one RGBA frame, top row first. false when ffmpeg has gone away.
+bool writeVideoFrame(VideoWriter &v, const unsigned char *rgba, size_t bytes);
+// Closes the pipe and waits; true when ffmpeg finished cleanly.
+bool closeVideo(VideoWriter &v);
