@@ -28,6 +28,7 @@ const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
+    "       vesperlume-capture --bench [--frames N] [--size WxH]\n"
     "\n"
     "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
     "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
@@ -40,6 +41,9 @@ const char *usage =
     "  --video FILE.mp4      every frame at a fixed rate (default 60 fps, 1920x1080,\n"
     "                        from 0 to 5 s into the closing scene), piped to ffmpeg\n"
     "                        and muxed with data/anotherworld.ogg as H.264/AAC\n"
+    "  --bench               frame times per timeline row: N frames (default 20)\n"
+    "                        spread over each row, drawn and finished (glFinish),\n"
+    "                        median and 95th percentile in milliseconds\n"
     "\n"
     "All times are rendered in increasing order in one process, as the demo would\n"
     "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
@@ -54,6 +58,8 @@ struct Options {
     std::string sheet;
     std::string video;
     double from = 0, to = 0, fps = 0;
+    bool bench = false;
+    int frames = 20;
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -114,6 +120,12 @@ Options parse(int argc, char **argv)
             to = number(value());
         } else if (a == "--fps") {
             fps = number(value());
+        } else if (a == "--bench") {
+            o.bench = true;
+        } else if (a == "--frames") {
+            o.frames = (int)number(value());
+            if (o.frames < 1 || o.frames > 100000)
+                fail("bad frame count");
         } else if (a == "--video") {
             o.video = value();
         } else if (a == "--contact-sheet") {
@@ -122,6 +134,8 @@ Options parse(int argc, char **argv)
             fail("unknown argument: ", a.c_str());
         }
     }
+    if (o.bench)
+        return o;
     if (!o.video.empty()) {
         if (!o.times.empty() || !o.sheet.empty())
             fail("--video does not mix with --at or --contact-sheet");
@@ -186,6 +200,38 @@ void progress(long done, long total, double elapsed)
             width - filled, "", done, total, (int)left / 60, (int)left % 60);
 }
 
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    size_t i = (size_t)std::min<double>(v.size() - 1, std::floor(p * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Frame times per row, in the order the demo meets them; the drawing is
+// finished with glFinish so the figure is the whole frame's cost.
+int runBench(const Options &o)
+{
+    printf("%-4s %-22s %10s %10s   (%dx%d, %d frames per row)\n", "row", "scene", "median ms", "p95 ms",
+           o.width, o.height, o.frames);
+    for (const ContactShot &row : contactShots()) {
+        std::vector<double> ms;
+        for (int n = 0; n < o.frames; n++) {
+            double t = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
+            capture_clock = t;
+            drainEvents();
+            auto a = std::chrono::steady_clock::now();
+            PlayQuillox();
+            glFinish();
+            auto b = std::chrono::steady_clock::now();
+            glXSwapBuffers(vl_display, vl_window);
+            ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+        }
+        printf("%-4d %-22s %10.1f %10.1f\n", row.row, row.scene, percentile(ms, 0.5), percentile(ms, 0.95));
+        fflush(stdout);
+    }
+    return 0;
+}
+
 int renderVideo(const Options &o)
 {
     const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
@@ -247,8 +293,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!o.video.empty()) {
-        int status = renderVideo(o);
+    if (o.bench || !o.video.empty()) {
+        int status = o.bench ? runBench(o) : renderVideo(o);
         FreeQuillox();
         RestoreScene();
         return status;

@@ -112,7 +112,7 @@ std::vector<ContactShot> contactShots()
 {
     std::vector<ContactShot> shots;
     for (int i = 0; i < 24; i++)
-        shots.push_back({i + 1, rows[i].scene, (rows[i].start + rows[i].end) / 2});
+        shots.push_back({i + 1, rows[i].scene, (rows[i].start + rows[i].end) / 2, rows[i].start, rows[i].end});
     return shots;
 }
 

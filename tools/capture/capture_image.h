@@ -18,6 +18,7 @@ struct ContactShot {
     int row;
     const char *scene;
     double time;
+    double start, end;  // the row's window; the open last row gets ten seconds
 };
 
 std::vector<ContactShot> contactShots();
