@@ -1,13 +1,13 @@
 #version 150
 // Microscope look: lit surfaces with a rim light and depth fog into the dark
-// background. Three looks, picked from the distance of the fragment to the
-// model's origin:
-//  - under 0.15 units: a phage (its whole mesh fits in 0.09 x 0.09 x 0.19);
-//    glassy violet capsid on top (+z), steel-blue tail and fibres below;
-//  - 0.15 to 3 units: a bacterium (rod radius above 0.15, long axis x);
-//    translucent amber-green membrane with light wrapping through it;
-//  - larger: everything else (tube, DNA columns, molecule, logos): pearl
-//    surfaces whose tint drifts with the model-space normal.
+// background. Three looks; the microbe meshes carry their kind in the length
+// of their model-space normals (interpolation only shortens them):
+//  - under 0.27: a phage (normals of length 0.2): glassy violet capsid on top
+//    (+z), steel-blue tail and fibres below;
+//  - 0.27 to 0.56: a bacterium (length 0.5, rod along x): translucent
+//    amber-green membrane with light wrapping through it;
+//  - longer: everything else, with ordinary unit normals (tube, DNA columns,
+//    molecule, logos): pearl surfaces whose tint drifts with the normal.
 // Fog is measured in the units of the shot: the microbe field is a few tens of
 // units deep, the molecule and the columns sit a hundred units away, so the fog
 // range grows with the distance of the drawn model.
@@ -27,13 +27,15 @@ vec3 phageLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
     // The capsid is the upper part of the phage; the tail hangs below it.
     float head = smoothstep(0.010, 0.025, modelpos.z);
     // Facets of the capsid catch the light unevenly, like a cut crystal.
-    float facet = 0.5 + 0.5 * sin(dot(modelnormal, vec3(23.0, 17.0, 31.0)));
+    float facet = 0.5 + 0.5 * sin(dot(modelnormal, vec3(115.0, 85.0, 155.0)));
     vec3 capsid = mix(vec3(0.42, 0.30, 0.85), vec3(0.75, 0.62, 1.0), facet);
     vec3 tail = vec3(0.30, 0.48, 0.62);
     vec3 base = mix(tail, capsid, head);
-    vec3 c = base * (0.16 + 0.95 * diff);
+    // A faint glow of their own keeps phages readable when they are only a
+    // few pixels tall, as in a fluorescence image.
+    vec3 c = base * (0.28 + 0.95 * diff);
     c += vec3(1.0, 0.95, 1.0) * spec * mix(0.5, 1.3, head);
-    c += vec3(0.45, 0.75, 1.0) * rim * 0.9;
+    c += vec3(0.45, 0.75, 1.0) * (0.15 + rim * 1.1);
     return c;
 }
 
@@ -53,7 +55,7 @@ vec3 coliLook(vec3 n, vec3 v, vec3 l, float ndl, float spec, float rim)
 
 vec3 largeLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
 {
-    vec3 tint = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + dot(modelnormal, vec3(1.3, 0.7, 1.9)) + 3.5);
+    vec3 tint = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + dot(normalize(modelnormal), vec3(1.3, 0.7, 1.9)) + 3.5);
     vec3 body = mix(vec3(0.62, 0.70, 0.80), tint, 0.35);
     vec3 c = body * (0.14 + 0.86 * diff);
     c += vec3(1.0) * spec * 0.6;
@@ -78,12 +80,12 @@ void main()
     float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
 
     // One look per fragment: branching keeps the crowded phage shots cheap on
-    // software rasterisers, and the meshes keep the classes far apart in size.
-    float r = length(modelpos);
+    // software rasterisers.
+    float kind = length(modelnormal);
     vec3 c;
-    if (r < 0.15)
+    if (kind < 0.27)
         c = phageLook(n, v, l, diff, spec, rim);
-    else if (r < 3.0)
+    else if (kind < 0.56)
         c = coliLook(n, v, l, ndl, spec, rim);
     else
         c = largeLook(n, v, l, diff, spec, rim);

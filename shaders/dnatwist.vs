@@ -12,7 +12,7 @@ uniform mat4 modelmatrix;
 out vec3 viewpos;     // eye-space position, for lighting and fog
 out vec3 viewnormal;  // eye-space normal
 out vec3 modelpos;    // model-space position: the size and shape cue
-out vec3 modelnormal;
+out vec3 modelnormal; // not normalised: its length tells microbes apart
 out float origindist; // distance of the model's origin from the eye: the scale of the shot
 
 void main()

@@ -311,7 +311,7 @@ std::string stage(const char *file)
 
 struct MeshBounds {
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    float rmin = 1e9f, rmax = 0;
+    float nmin = 1e9f, nmax = 0;  // lengths of the normals faces use
     unsigned triangles = 0;
 };
 
@@ -329,9 +329,12 @@ MeshBounds measure(const char *file)
             b.lo[j] = std::fmin(b.lo[j], v[j]);
             b.hi[j] = std::fmax(b.hi[j], v[j]);
         }
-        float r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        b.rmin = std::fmin(b.rmin, r);
-        b.rmax = std::fmax(b.rmax, r);
+    }
+    for (unsigned i = 0; i < m->icount; i++) {
+        const float *n = &m->normals[3 * m->indices[i]];
+        float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        b.nmin = std::fmin(b.nmin, len);
+        b.nmax = std::fmax(b.nmax, len);
     }
     b.triangles = m->icount / 3;
     free(m->vertices);
@@ -366,11 +369,14 @@ TEST(MicrobeAssets, MeshesKeepTheirBudgetsAndSizes)
     EXPECT_GT(len, 1.0f);
     EXPECT_LT(len, 2.0f);
     EXPECT_LT(co.hi[1] - co.lo[1], 0.7f);
-    // The shader tells them apart by distance from the model origin.
-    EXPECT_LT(ph.rmax, 0.13f);
-    EXPECT_GT(co.rmin, 0.16f);
-    EXPECT_LT(co.rmax, 2.5f);
-    EXPECT_GT(tu.rmin, 3.5f);
+    // The shader tells the kinds apart by the length of the normals: 0.2 for
+    // phages, 0.5 for bacteria, unit for the rest (the tube among them).
+    EXPECT_NEAR(ph.nmin, 0.2f, 1e-3);
+    EXPECT_NEAR(ph.nmax, 0.2f, 1e-3);
+    EXPECT_NEAR(co.nmin, 0.5f, 1e-3);
+    EXPECT_NEAR(co.nmax, 0.5f, 1e-3);
+    EXPECT_NEAR(tu.nmin, 1.0f, 1e-3);
+    EXPECT_NEAR(tu.nmax, 1.0f, 1e-3);
 }
 
 TEST(MicrobeAssets, TubeHoldsTheFirstFramesOfTheFlight)

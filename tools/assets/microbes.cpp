@@ -22,8 +22,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Bacteriophage. The block of the last shot packs phages 0.1 apart in x and y
 // and 0.2 in z, so the whole phage stays inside 0.09 x 0.09 x 0.19 around its
-// origin; its long axis is the field's z, capsid up. The shader tells a phage
-// from a bacterium by that size: every vertex lies within 0.13 of the origin.
+// origin; its long axis is the field's z, capsid up.
 // ---------------------------------------------------------------------------
 constexpr float phageHeadRadius = 0.030f;   // icosahedral capsid
 constexpr float phageHeadStretch = 1.2f;    // T4-like capsids are a little prolate
@@ -36,6 +35,21 @@ constexpr float phagePlateRadius = 0.017f;
 constexpr float phageFibreRadius = 0.0022f;
 constexpr Vec3 phageFibreKnee = {0.034f, -0.030f, 0.0f};  // first segment rises outward
 constexpr Vec3 phageFibreFoot = {0.040f, -0.090f, 0.0f};  // second drops to the ground
+
+// The one program that draws every model only sees positions and normals, so
+// the microbes carry their kind in the length of their normals: 0.2 for a
+// phage, 0.5 for a bacterium, 1 (the usual unit normal) for everything else.
+// Interpolation across a face only shortens a normal, and the bands stay apart
+// for the crease angles used here (the shader splits at 0.27 and 0.56).
+constexpr float phageNormalLength = 0.2f;
+constexpr float coliNormalLength = 0.5f;
+
+Mesh tagNormals(Mesh m, float len)
+{
+    for (Vec3 &n : m.normals)
+        n = normalize(n) * len;
+    return m;
+}
 
 Mesh phageHead()
 {
@@ -84,7 +98,7 @@ Mesh makePhage()
     for (int i = 0; i < 6; i++)
         parts.push_back(phageFibre(30.0f + 60.0f * i));
     // Stand the phage on the field's z axis.
-    return rotate(merge(parts), {1, 0, 0}, 90.0f);
+    return tagNormals(rotate(merge(parts), {1, 0, 0}, 90.0f), phageNormalLength);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +158,7 @@ Mesh makeColi()
         parts.push_back(coliFlagellum(i));
     for (int i = 0; i < 14; i++)
         parts.push_back(coliPilus(i));
-    return merge(parts);
+    return tagNormals(merge(parts), coliNormalLength);
 }
 
 // ---------------------------------------------------------------------------
