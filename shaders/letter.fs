@@ -38,5 +38,7 @@ void main()
     vec3 c = base * environment(r) * 0.85 + base * diff * 0.25;
     c += vec3(1.0, 0.95, 0.85) * spec * 1.4;
     c += vec3(1.0, 0.55, 0.18) * fresnel * 0.9;
+    // The far side of the credits ring dims, so the name in front reads first.
+    c *= mix(1.0, 0.55, smoothstep(62.0, 80.0, length(vpos)));
     colour = vec4(c, clamp(length(vpos) / 128.0, 2.0 / 255.0, 1.0));
 }
