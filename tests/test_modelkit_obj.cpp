@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "mesh3d.h"
@@ -64,7 +63,17 @@ TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners) {
     std::istringstream in(text);
     std::string line;
     size_t v = 0, vt = 0, vn = 0, f = 0;
-    const std::regex face(R"(f (\d+)/\1/\1 (\d+)/\2/\2 (\d+)/\3/\3)");
+    // a face line is exactly "f a/a/a b/b/b c/c/c": the three numbers of a corner agree
+    auto fullCorners = [](const std::string &l) {
+        unsigned n[9];
+        int used = 0;
+        if (std::sscanf(l.c_str(), "f %u/%u/%u %u/%u/%u %u/%u/%u%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7],
+                        &n[8], &used) != 9 || size_t(used) != l.size())
+            return false;
+        for (int k = 0; k < 9; k += 3)
+            if (n[k] == 0 || n[k] != n[k + 1] || n[k] != n[k + 2]) return false;
+        return true;
+    };
     while (std::getline(in, line)) {
         EXPECT_LT(line.size(), 120u) << line;
         EXPECT_EQ(line.find("-0.000000"), std::string::npos) << line;
@@ -73,7 +82,7 @@ TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners) {
         else if (line.rfind("vn ", 0) == 0) ++vn;
         else if (line.rfind("f ", 0) == 0) {
             ++f;
-            EXPECT_TRUE(std::regex_match(line, face)) << line;
+            EXPECT_TRUE(fullCorners(line)) << line;
         } else
             EXPECT_EQ(line[0], '#') << line;
     }
