@@ -1,7 +1,10 @@
 #version 150
-// The kitchen room and furniture, lit by the one hanging lamp. Mode 1 bends
-// the view into a fisheye: an equidistant projection per vertex (the room is
-// finely tessellated, so straight edges curve).
+// The kitchen room and furniture, lit by the one hanging lamp. The light is
+// worked out per vertex (the room and the furniture are finely tessellated)
+// to keep the frame cheap on a software renderer. Mode 1 bends the view into
+// a fisheye: an equidistant projection per vertex, so straight edges curve;
+// mode 2 is the flash and the green light: the lamp flares brighter and the
+// colour turns green.
 
 in vec3 vertex;
 in vec3 normal;
@@ -13,30 +16,64 @@ uniform int mode;
 
 out vec2 uv;
 out vec3 viewpos;
-out vec3 viewnormal;
-out vec3 lamppos;
 out vec3 roompos;
+out vec3 lightfront;  // light on the front face: multiplies the texture
+out vec3 lightback;   // the same seen from behind (open shapes such as the shade)
+out vec3 shine;       // specular, added
 
 // The bulb inside the lamp shade, in kitchen space.
 const vec3 kLamp = vec3(0.454, 0.526, 1.07);
-// Half of the fisheye's vertical field in radians (55 degrees).
-const float kFisheyeHalf = 0.96;
+// Half of the fisheye's vertical field in radians (53.5 degrees): the
+// corners of a 4:3 frame then see 90 degrees off the axis.
+const float kFisheyeHalf = 0.934;
 const float kFisheyeFar = 12.0;
+
+vec3 lit(vec3 n, vec3 l, vec3 lampcolour, vec3 fill, float fall)
+{
+    // light bounced off the warm floor and walls: more from above than below
+    vec3 bounce = fill * (1.6 + 0.8 * n.z) + lampcolour * 0.05;
+    float diffuse = max(dot(n, l), 0.0);
+    // wrap a little light round the edges so the shapes read at night
+    float wrap = max(dot(n, l) * 0.5 + 0.5, 0.0) * 0.15;
+    return bounce + lampcolour * (diffuse + wrap) * fall;
+}
 
 void main()
 {
     vec4 p = cammatrix * vec4(vertex, 1.0);
     viewpos = p.xyz;
-    viewnormal = mat3(cammatrix) * normal;
-    lamppos = (cammatrix * vec4(kLamp, 1.0)).xyz;
     roompos = vertex;
     uv = uvcord;
+
+    vec3 lampcolour = vec3(1.0, 0.74, 0.45);
+    vec3 fill = vec3(0.07, 0.06, 0.08);
+    float strength = 2.6;
+    if (mode == 2) {
+        lampcolour = vec3(0.55, 1.0, 0.45);
+        fill = vec3(0.08, 0.16, 0.06);
+        strength = 4.5;
+    }
+    // lighting in kitchen space: the model matrix is the identity
+    vec3 n = normalize(normal);
+    vec3 l = kLamp - vertex;
+    float dist = length(l);
+    l /= dist;
+    float fall = strength / (1.0 + 0.45 * dist * dist);
+    // fade to night with distance from the eye
+    float fog = 1.0 / (1.0 + 0.025 * dot(p.xyz, p.xyz));
+    lightfront = lit(n, l, lampcolour, fill, fall) * fog;
+    lightback = lit(-n, l, lampcolour, fill, fall) * fog;
+    // the eye in kitchen space, from the rigid camera matrix
+    vec3 eyeroom = -(transpose(mat3(cammatrix)) * cammatrix[3].xyz);
+    vec3 h = normalize(l + normalize(eyeroom - vertex));
+    shine = lampcolour * pow(max(dot(n, h), 0.0), 40.0) * 0.35 * fall * fog;
+
     if (mode == 1) {
         float d = max(length(p.xyz), 1e-5);
-        vec3 n = p.xyz / d;
-        float theta = acos(clamp(-n.z, -1.0, 1.0));
-        float s = length(n.xy);
-        vec2 dir = s > 1e-6 ? n.xy / s : vec2(0.0);
+        vec3 dir3 = p.xyz / d;
+        float theta = acos(clamp(-dir3.z, -1.0, 1.0));
+        float s = length(dir3.xy);
+        vec2 dir = s > 1e-6 ? dir3.xy / s : vec2(0.0);
         vec2 xy = dir * (theta / kFisheyeHalf);
         // keep the projection's aspect ratio
         xy.x *= mvpmatrix[0][0] / mvpmatrix[1][1];

@@ -46,7 +46,9 @@ void wallGrid(Mesh &m, Vec3 p0, Vec3 eu, Vec3 ev, int nu, int nv, Rect r, float 
             // plaster runs on across the wall; uvPerCell 0 repeats the region per two cells
             Vec2 uv0, du, dv;
             if (uvPerCell > 0) {
-                uv0 = {i * uvPerCell, j * uvPerCell};
+                // the painted region tiles seamlessly, so it repeats every 1/uvPerCell cells
+                int per = int(std::lround(1.0f / uvPerCell));
+                uv0 = {(i % per) * uvPerCell, (j % per) * uvPerCell};
                 du = {uvPerCell, 0};
                 dv = {0, uvPerCell};
             } else {
@@ -66,8 +68,10 @@ Mesh makeRoom()
     const int nz = int(std::lround((kCeilingZ - kFloorZ) / kCell));
     auto none = [](int, int) { return false; };
     const float wallUV = 1.0f / 8;  // the plaster region spans two metres
-    // floor: tiles repeat every half metre
-    wallGrid(m, {kRoomX0, kRoomY0, kFloorZ}, {kCell, 0, 0}, {0, kCell, 0}, nx, ny, kFloorTiles, 0, none);
+    // floor: tiles repeat every half metre; eighth-metre cells because the
+    // fisheye glides just above it
+    const float half = kCell / 2;
+    wallGrid(m, {kRoomX0, kRoomY0, kFloorZ}, {half, 0, 0}, {0, half, 0}, 2 * nx, 2 * ny, kFloorTiles, 0.25f, none);
     // ceiling
     wallGrid(m, {kRoomX0, kRoomY0, kCeilingZ}, {0, kCell, 0}, {kCell, 0, 0}, ny, nx, kCeiling, wallUV / 2, none);
     // -x wall with the window hole
@@ -319,27 +323,32 @@ Mesh makeMicroscope()
     parts.push_back(region(axisPart(cylinder(0.021f, 0.07f, 32, false), 0.0f, 0.07f), kLens));
     parts.push_back(region(axisPart(torus(0.0225f, 0.003f, 32, 8), 0.0f, 0.0f), kChrome));
     parts.push_back(region(axisPart(cylinder(0.02f, 0.002f, 32), 0.12f, 0.12f), kLens));
-    parts.push_back(region(axisPart(cylinder(0.034f, 0.09f, 32), 0.07f, 0.16f), kChrome));
-    // head, turret and objective over the stage
-    Vec3 head = onAxis(0.17f);
-    parts.push_back(region(placeBox(head + Vec3{-0.02f, 0, 0}, {0.1f, 0.07f, 0.07f}), kBlackEnamel));
-    parts.push_back(region(translate(alongZ(cylinder(0.03f, 0.02f, 24)), {head.x - 0.01f, head.y, head.z - 0.045f}), kChrome));
-    parts.push_back(region(translate(alongZ(cone(0.006f, 0.012f, 0.045f, 16)), {head.x - 0.01f, head.y, head.z - 0.075f}), kChrome));
-    float stageZ = head.z - 0.125f;
-    parts.push_back(region(placeBox({head.x - 0.01f, head.y, stageZ}, {0.12f, 0.12f, 0.012f}), kBlackEnamel));
-    parts.push_back(region(placeBox({head.x - 0.01f, head.y, stageZ + 0.007f}, {0.075f, 0.025f, 0.002f}), kJar));
-    // arm from the base up behind the stage to the head
-    float armX = head.x - 0.09f;
-    Mesh arm = tube(catmullRom({{armX + 0.02f, head.y, kTableTop + 0.02f}, {armX - 0.01f, head.y, stageZ}, {armX, head.y, head.z - 0.02f},
-                                {head.x - 0.05f, head.y, head.z}},
+    parts.push_back(region(axisPart(cylinder(0.03f, 0.012f, 32), 0.07f, 0.082f), kChrome));
+    // The head is a block on the same axis, wide enough that in the last
+    // frames, with the eyepiece itself inside the near plane, every ray
+    // round the lens meets its dark inside walls.
+    constexpr float kHeadFrom = 0.075f, kHeadLength = 0.16f;
+    Vec3 head = onAxis(kHeadFrom + kHeadLength / 2);
+    Mesh block = rotate(box({kHeadLength, 0.12f, 0.11f}), {0, 1, 0}, -45);
+    parts.push_back(region(translate(block, head), kBlackEnamel));
+    // turret and objective over the stage
+    const float turretX = -0.8f, stageZ = -0.595f;
+    parts.push_back(region(translate(alongZ(cylinder(0.03f, 0.02f, 24)), {turretX, head.y, -0.532f}), kChrome));
+    parts.push_back(region(translate(alongZ(cone(0.007f, 0.013f, 0.03f, 16)), {turretX, head.y, -0.557f}), kChrome));
+    parts.push_back(region(placeBox({turretX, head.y, stageZ}, {0.12f, 0.12f, 0.012f}), kBlackEnamel));
+    parts.push_back(region(placeBox({turretX, head.y, stageZ + 0.007f}, {0.075f, 0.025f, 0.002f}), kJar));
+    // arm from the base up behind the stage to the back of the head
+    const float armX = -0.92f;
+    Mesh arm = tube(catmullRom({{armX + 0.03f, head.y, kTableTop + 0.02f}, {armX, head.y, stageZ}, {armX + 0.01f, head.y, -0.53f},
+                                {-0.875f, head.y, -0.515f}},
                                6),
                     0.022f, 12);
     parts.push_back(region(arm, kBlackEnamel));
     for (float s : {-1.0f, 1.0f})
-        parts.push_back(region(translate(rotate(cylinder(0.022f, 0.02f, 20), {0, 0, 1}, 90), {armX, head.y + s * 0.032f, stageZ - 0.03f}),
+        parts.push_back(region(translate(rotate(cylinder(0.022f, 0.02f, 20), {1, 0, 0}, 90), {armX, head.y + s * 0.032f, stageZ - 0.02f}),
                                kChrome));
     // base standing on the table top
-    parts.push_back(region(placeBox({head.x - 0.05f, head.y, kTableTop + 0.015f}, {0.22f, 0.15f, 0.03f}), kBlackEnamel));
+    parts.push_back(region(placeBox({-0.86f, head.y, kTableTop + 0.015f}, {0.22f, 0.15f, 0.03f}), kBlackEnamel));
     return merge(parts);
 }
 
@@ -358,8 +367,20 @@ Mesh makeTableThings()
     parts.push_back(region(translate(rotate(torus(0.025f, 0.006f, 12, 6), {1, 0, 0}, 90), {-0.35f, 1.395f, kTableTop + 0.05f}), kEnamelRed));
     // cheese wedge behind the rat as the close-up sees it
     Outline wedge = {{{0, 0}, {0.11f, 0}, {0, 0.07f}}};
-    Mesh cheese = boxUV(extrude(wedge, 0.05f), 10.0f);
+    Mesh cheese = boxUV(extrude(wedge, 0.05f), 9.0f);
     parts.push_back(region(translate(cheese, {-0.2f, 2.28f, kTableTop + 0.025f}), kCheese));
+    // under the table, where the low glide ends: a mousetrap set with cheese
+    const Vec3 trap = {-0.22f, 2.42f, kFloorZ};
+    parts.push_back(region(placeBox({trap.x, trap.y, trap.z + 0.006f}, {0.1f, 0.2f, 0.012f}), kWood));
+    Mesh bail = tube({{trap.x - 0.04f, trap.y + 0.02f, trap.z + 0.013f}, {trap.x - 0.04f, trap.y + 0.08f, trap.z + 0.013f},
+                      {trap.x + 0.04f, trap.y + 0.08f, trap.z + 0.013f}, {trap.x + 0.04f, trap.y + 0.02f, trap.z + 0.013f}},
+                     0.0018f, 6);
+    parts.push_back(region(bail, kChrome));
+    parts.push_back(region(translate(alongZ(torus(0.012f, 0.002f, 16, 6)), {trap.x, trap.y - 0.01f, trap.z + 0.014f}), kChrome));
+    parts.push_back(region(translate(cheese, {trap.x - 0.03f, trap.y - 0.07f, trap.z + 0.037f}), kCheese));
+    // a saucer of milk beside the table leg
+    Mesh saucer = lathe({{0, 0}, {0.05f, 0}, {0.08f, 0.015f}, {0.075f, 0.017f}, {0.045f, 0.005f}, {0, 0.005f}}, 28);
+    parts.push_back(region(translate(alongZ(saucer), {0.25f, 2.2f, kFloorZ}), kCeramic));
     // a book under the lamp's light
     parts.push_back(region(placeBox({-0.45f, 1.8f, kTableTop + 0.015f}, {0.16f, 0.22f, 0.03f}), kEnamelRed));
     return merge(parts);
@@ -373,6 +394,7 @@ int main()
     Mesh furniture = merge({makeTable(), makeChair({-1.3f, 2.0f, 0}, -90), makeChair({-0.5f, 3.12f, 0}, 180),
                             makeCounter(), makeUpperCabinets(), makeShelves(), makeFridgeAndDoor(), makeLamp(),
                             makeMicroscope(), makeTableThings()});
+    furniture = refine(furniture, 0.35f);
     bool ok = writeOBJ("data/kitchenwall.obj", room) && writeOBJ("data/kitchen2.obj", furniture);
     ok = ok && writeKitchenTextures() && writeRatAssets();
     std::printf("kitchen: walls %zu, furniture %zu triangles\n", triangleCount(room), triangleCount(furniture));

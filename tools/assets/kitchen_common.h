@@ -29,6 +29,9 @@ mk::Mesh region(mk::Mesh m, Rect r);
 mk::Mesh placeBox(mk::Vec3 c, mk::Vec3 size);
 // Turns a y-up primitive so its axis runs along z.
 mk::Mesh alongZ(mk::Mesh m);
+// Splits every triangle whose longest edge exceeds maxEdge into n² smaller
+// ones, so the fisheye can bend long faces and their depths stay right.
+mk::Mesh refine(const mk::Mesh &m, float maxEdge);
 // Appends the quad p, p+eu, p+eu+ev, p+ev facing cross(eu, ev); uv = uv0 + a·du + b·dv.
 void addQuad(mk::Mesh &m, mk::Vec3 p, mk::Vec3 eu, mk::Vec3 ev, mk::Vec2 uv0, mk::Vec2 du, mk::Vec2 dv);
 

@@ -68,8 +68,8 @@ Part makeBody()
     for (Vec3 &p : m.positions) {
         // lathe turns about y: the cross-section lies in x, z
         float lift = 0.012f * smooth(-0.01f, 0.08f, p.y);
-        p.z = p.z * 0.82f + 0.034f + lift;
-        p.x *= 1.05f;
+        p.z = p.z * 0.74f + 0.03f + lift;
+        p.x *= 0.82f;
     }
     m = smoothNormals(m, 80);
     Part part = plain(m, kFur);
@@ -80,15 +80,15 @@ Part makeBody()
 
 Part makeEar(float side)
 {
-    Mesh ear = scale(sphere(1, 16, 10), {0.016f, 0.004f, 0.019f});
-    ear = rotate(ear, {0, 0, 1}, side * 35);
-    ear = rotate(ear, {0, 1, 0}, side * 20);
-    return plain(translate(ear, {side * 0.019f, 0.045f, 0.078f}), kEar);
+    Mesh ear = scale(sphere(1, 16, 10), {0.014f, 0.003f, 0.014f});
+    ear = rotate(ear, {0, 0, 1}, side * 25);
+    ear = rotate(ear, {0, 1, 0}, side * 40);
+    return plain(translate(ear, {side * 0.02f, 0.048f, 0.064f}), kEar);
 }
 
 Part makeEye(float side)
 {
-    return plain(translate(sphere(0.0058f, 14, 8), {side * 0.018f, 0.074f, 0.058f}), kEye);
+    return plain(translate(sphere(0.0058f, 14, 8), {side * 0.0145f, 0.072f, 0.054f}), kEye);
 }
 
 Part makeLeg(float side, bool front)
@@ -130,7 +130,7 @@ Part makeWhiskers()
     Part all;
     for (float side : {-1.0f, 1.0f})
         for (int k = 0; k < 3; k++) {
-            Vec3 root = {side * 0.007f, 0.102f, 0.05f + 0.003f * (k - 1)};
+            Vec3 root = {side * 0.006f, 0.102f, 0.045f + 0.003f * (k - 1)};
             Vec3 dir = normalize({side * 1.0f, 0.35f - 0.3f * k, 0.12f * (1 - k)});
             float len = 0.045f - 0.004f * k;
             std::vector<Vec3> path;

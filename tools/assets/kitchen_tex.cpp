@@ -34,6 +34,36 @@ Mesh alongZ(Mesh m)
     return rotate(m, {1, 0, 0}, 90);
 }
 
+Mesh refine(const Mesh &m, float maxEdge)
+{
+    Mesh out;
+    for (const Tri &t : m.triangles) {
+        const uint32_t id[3] = {t.a, t.b, t.c};
+        float longest = 0;
+        for (int e = 0; e < 3; e++)
+            longest = std::max(longest, length(m.positions[id[e]] - m.positions[id[(e + 1) % 3]]));
+        int n = std::max(1, int(std::ceil(longest / maxEdge)));
+        // barycentric grid: row r has n - r + 1 points
+        uint32_t base = uint32_t(out.positions.size());
+        auto at = [&](int r, int c) { return base + uint32_t(r * (n + 1) - r * (r - 1) / 2 + c); };
+        for (int r = 0; r <= n; r++)
+            for (int c = 0; c <= n - r; c++) {
+                float wb = float(c) / n, wc = float(r) / n, wa = 1 - wb - wc;
+                auto mix3 = [&](Vec3 a, Vec3 b, Vec3 cc) { return a * wa + b * wb + cc * wc; };
+                out.positions.push_back(mix3(m.positions[t.a], m.positions[t.b], m.positions[t.c]));
+                out.normals.push_back(normalize(mix3(m.normals[t.a], m.normals[t.b], m.normals[t.c])));
+                out.uvs.push_back(m.uvs[t.a] * wa + m.uvs[t.b] * wb + m.uvs[t.c] * wc);
+            }
+        for (int r = 0; r < n; r++)
+            for (int c = 0; c < n - r; c++) {
+                out.triangles.push_back({at(r, c), at(r, c + 1), at(r + 1, c)});
+                if (c + 1 < n - r)
+                    out.triangles.push_back({at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)});
+            }
+    }
+    return out;
+}
+
 void addQuad(Mesh &m, Vec3 p, Vec3 eu, Vec3 ev, Vec2 uv0, Vec2 du, Vec2 dv)
 {
     uint32_t base = uint32_t(m.positions.size());
@@ -237,11 +267,9 @@ Colour floorTiles(float u, float v)
 Colour plaster(float u, float v)
 {
     float n = fbm(u * 16, v * 16, 16, 5, 21);
-    // warm painted plaster with a darker band of old paint near the floor
-    Colour c = Colour{0.82f, 0.7f, 0.5f} * (0.85f + 0.2f * n);
-    if (v < 0.06f)
-        c = c * 0.8f;
-    return c;
+    // warm painted plaster, brush marks running up the wall
+    float brush = fbm(u * 64, v * 4, 64, 2, 22);
+    return Colour{0.82f, 0.7f, 0.5f} * (0.82f + 0.2f * n + 0.06f * brush);
 }
 
 Colour splashTiles(float u, float v)
