@@ -8,28 +8,38 @@
 // into the unit square, so the dish is a torus: distances are taken to the
 // nearest copy and a cell leaving one edge comes back at the other.
 in vec2 uv;
-// Cell positions decoded from celldata by the square's vertex stage.
-flat in vec4 cellpack[20];
+// Cell positions decoded from celldata by the square's vertex stage: 24-bit
+// codes (x, y as 12-bit fixed point, x high), sorted, packed end to end.
+flat in uvec4 cellwords[15];
 
 uniform sampler2D celldata;
 uniform int bornedcellnum;
 
 out vec4 colour;
 
-float cellCode(int i)
+uint word(int w)
 {
-    return cellpack[i / 4][i % 4];
+    return cellwords[w / 4][w % 4];
 }
 
-vec2 cellPosition(int i)
+uint cellCode(int i)
 {
-    float v = cellCode(i);
-    float x = floor(v / 4096.0);
-    return vec2(x, v - x * 4096.0) / 4095.0;
+    uint bit = uint(i) * 24u;
+    int w = int(bit >> 5);
+    uint s = bit & 31u;
+    uint v = word(w) >> s;
+    if (s > 8u)
+        v |= word(w + 1) << (32u - s);
+    return v & 0xFFFFFFu;
+}
+
+vec2 position(uint code)
+{
+    return vec2(float(code >> 12), float(code & 0xFFFu)) / 4095.0;
 }
 
 // First of the n cells (sorted by x) whose code is at least key.
-int lowerBound(float key, int n)
+int lowerBound(uint key, int n)
 {
     int lo = 0, hi = n;
     while (lo < hi) {
@@ -68,11 +78,13 @@ void main()
     for (int s = 0; s < 2; s++) {
         if (spans[s].x > spans[s].y)
             continue;
-        float stop = spans[s].y * 4095.0 * 4096.0 + 4096.0;
-        for (int i = lowerBound(floor(spans[s].x * 4095.0) * 4096.0, n); i < n && visited < n; i++, visited++) {
-            if (cellCode(i) >= stop)
+        uint first = uint(floor(spans[s].x * 4095.0)) << 12;
+        uint last = uint(floor(spans[s].y * 4095.0)) + 1u;
+        for (int i = lowerBound(first, n); i < n && visited < n; i++, visited++) {
+            uint code = cellCode(i);
+            if ((code >> 12) > last)
                 break;
-            vec2 d = p - cellPosition(i);
+            vec2 d = p - position(code);
             d -= floor(d + 0.5);
             float q = dot(d, d) / reach2;
             float w = max(1.0 - q, 0.0);
