@@ -7,9 +7,6 @@
 // ceiling in its four quarters.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
-#include <png.h>
 
 #include "kitchen_common.h"
 
@@ -118,32 +115,6 @@ float fbm(float x, float y, int period, int octaves, uint32_t seed)
         amp *= 0.5f;
     }
     return sum / norm;
-}
-
-// PNG output stays local here until the modelling kit's image writer lands.
-bool savePicture(const std::string &path, const Picture &p)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < p.height; y++)
-        png_write_row(png, p.rgb.data() + size_t(y) * p.width * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
 }
 
 namespace {
