@@ -75,6 +75,13 @@ void InitMusic(char *musicfilename)
     snd_pcm_hw_params_set_rate_near(vl_audio, hw, &rate, nullptr);
     snd_pcm_hw_params_set_channels(vl_audio, hw, info->channels);
     snd_pcm_hw_params_get_period_size(hw, &vl_frames, nullptr);
+    // Left to itself the Pulse-backed "default" device picks its largest
+    // buffer, about 24 s at 44100 Hz: the first SyncPlay then decodes and
+    // queues all of that in one frame (seconds of stall, and the music starts
+    // that much behind the pictures). Half a second still carries the sound
+    // across several slow frames.
+    unsigned int buffer_time = 500000;
+    snd_pcm_hw_params_set_buffer_time_near(vl_audio, hw, &buffer_time, nullptr);
 
     vl_audio_buffer_size = info->channels * vl_frames * 2;
     vl_audio_buffer = (char *)malloc(vl_audio_buffer_size);

@@ -32,6 +32,7 @@ snd_pcm_sframes_t __wrap_snd_pcm_avail_update(snd_pcm_t *h)
 
 std::vector<snd_pcm_sframes_t> room_at_write; // free frames seen by each write
 int failing_writes;                           // > 0: fail that many writes with -EIO
+long frames_written;                          // frames the device accepted
 
 snd_pcm_sframes_t __wrap_snd_pcm_writei(snd_pcm_t *h, const void *buf, snd_pcm_uframes_t n)
 {
@@ -40,7 +41,10 @@ snd_pcm_sframes_t __wrap_snd_pcm_writei(snd_pcm_t *h, const void *buf, snd_pcm_u
         failing_writes--;
         return -EIO;
     }
-    return __real_snd_pcm_writei(h, buf, n);
+    snd_pcm_sframes_t r = __real_snd_pcm_writei(h, buf, n);
+    if (r > 0)
+        frames_written += r;
+    return r;
 }
 }
 
@@ -216,16 +220,23 @@ private:
     pid_t pid_ = -1;
 };
 
-// Plays the file the way the frame loop does: SyncPlay every few milliseconds.
-// Records, for each call, the last room the module saw: it stops only below a chunk.
-void playLikeTheFrameLoop(double seconds, std::vector<snd_pcm_sframes_t> *room_after)
+// Plays the file the way the frame loop does: SyncPlay once per frame, until
+// the device has played `frames` (written minus still queued), so a busy
+// machine only makes it take longer. Records, for each call, the last room the
+// module saw: it stops only below a chunk. False if that never happened.
+bool playLikeTheFrameLoop(long frames, int frame_ms, std::vector<snd_pcm_sframes_t> *room_after)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    // Only a guard against a device that never plays.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
         SyncPlay();
         room_after->push_back(last_room_seen);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        snd_pcm_sframes_t queued = 0;
+        if (snd_pcm_delay(vl_audio, &queued) == 0 && frames_written - queued >= frames)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(frame_ms));
     }
+    return false;
 }
 
 size_t firstNonZero(const std::vector<char> &v, size_t from = 0)
@@ -243,6 +254,7 @@ protected:
         ASSERT_NE(getenv("XDG_RUNTIME_DIR"), nullptr) << "run under scripts/harness.sh";
         room_at_write.clear();
         failing_writes = 0;
+        frames_written = 0;
     }
 };
 
@@ -250,18 +262,22 @@ protected:
 
 TEST_F(Music, ThePlayedBytesAreTheDecodedTrackThenSilence)
 {
+    // Frame paces from a fast GPU to a slow software renderer: the device's
+    // buffer must carry the sound from one frame to the next without a gap.
     struct Case {
         const char *what;
         std::string path;
+        int frame_ms;
     };
     const Case cases[] = {
-        {"generated stereo 44100 Hz", writeTone(0.6)},
-        {"mono 48000 Hz", "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga"},
-        {"stereo 48000 Hz", "/usr/share/sounds/freedesktop/stereo/message-new-instant.oga"},
+        {"generated stereo 44100 Hz", writeTone(0.6), 2},
+        {"mono 48000 Hz", "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga", 66},
+        {"stereo 48000 Hz", "/usr/share/sounds/freedesktop/stereo/message-new-instant.oga", 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         room_at_write.clear();
+        frames_written = 0;
         Decoded want = decode(c.path);
         ASSERT_FALSE(want.pcm.empty()) << c.path;
         Sink sink(want.rate, want.channels);
@@ -275,13 +291,15 @@ TEST_F(Music, ThePlayedBytesAreTheDecodedTrackThenSilence)
         EXPECT_EQ(vl_audio_buffer_size, int(want.channels * vl_frames * 2));
         EXPECT_TRUE(room_at_write.empty()) << "InitMusic wrote sound";
         std::vector<snd_pcm_sframes_t> room_after;
-        double seconds = double(want.pcm.size()) / (want.rate * want.channels * 2);
-        playLikeTheFrameLoop(seconds + 1.0, &room_after);
+        // The whole track, then a fifth of a second of what follows it.
+        long track_frames = long(want.pcm.size()) / (want.channels * 2);
+        bool played = playLikeTheFrameLoop(track_frames + want.rate / 5, c.frame_ms, &room_after);
         std::string out = testing::internal::GetCapturedStdout();
         snd_pcm_sframes_t frames = vl_frames;
         FreeMusic();
         std::vector<char> got = sink.stop();
         EXPECT_EQ(out, "");
+        ASSERT_TRUE(played) << "the device never played the track through";
 
         // Writes happen only while a whole chunk of room is free, and a call
         // leaves less than a chunk free.
@@ -324,6 +342,32 @@ TEST_F(Music, ChunkSizeFollowsTheStreamChannels)
         EXPECT_GT(vl_frames, 0u);
         EXPECT_EQ(vl_audio_buffer_size, c.channels * int(vl_frames) * 2) << c.path;
         FreeMusic();
+    }
+}
+
+// The first frame fills the whole device buffer. It must hold enough to carry
+// the sound across slow frames (a quarter second is several frames at 15 fps),
+// yet not so much that the first frame stalls decoding it and the music starts
+// behind the pictures; the device's own choice here was about 24 s.
+TEST_F(Music, TheFirstFrameQueuesBetweenAQuarterAndOneSecond)
+{
+    for (const std::string &path : {std::string("/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga"),
+                                   std::string("/usr/share/sounds/freedesktop/stereo/message-new-instant.oga"),
+                                   writeTone(2.5)}) {
+        SCOPED_TRACE(path);
+        Decoded d = decode(path);
+        ASSERT_GT(d.rate, 0);
+        frames_written = 0;
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back(0);
+        InitMusic(name.data());
+        ASSERT_NE(vl_audio, nullptr);
+        SyncPlay();
+        snd_pcm_state_t state = snd_pcm_state(vl_audio);
+        FreeMusic();
+        EXPECT_EQ(state, SND_PCM_STATE_RUNNING) << "the first fill did not start the device";
+        EXPECT_GE(frames_written, d.rate / 4);
+        EXPECT_LE(frames_written, d.rate);
     }
 }
 
