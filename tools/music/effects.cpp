@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace music {
@@ -182,20 +183,44 @@ float truePeak(const std::vector<float> &x) {
 
 void limitStereo(std::vector<float> &left, std::vector<float> &right, float ceiling, float lookaheadMs,
                  float releaseMs) {
-  size_t n = std::min(left.size(), right.size());
-  std::vector<float> pl = interSamplePeaks(left);
+  std::vector<float> peaks = interSamplePeaks(left);
   std::vector<float> pr = interSamplePeaks(right);
+  for (size_t i = 0; i < peaks.size() && i < pr.size(); ++i) peaks[i] = std::max(peaks[i], pr[i]);
+  limitStereoWithPeaks(left, right, peaks, 1.0f, ceiling, lookaheadMs, releaseMs);
+}
+
+void limitStereoWithPeaks(std::vector<float> &left, std::vector<float> &right, const std::vector<float> &peaks,
+                          float peakScale, float ceiling, float lookaheadMs, float releaseMs) {
+  size_t n = std::min({left.size(), right.size(), peaks.size()});
   std::vector<float> g(n);
   for (size_t i = 0; i < n; ++i) {
-    float p = std::max(pl[i], pr[i]);
+    float p = peaks[i] * peakScale;
     g[i] = p > ceiling ? ceiling / p : 1.0f;
   }
   // The interpolated peaks before sample i depend on i-1, so hold the gain over both.
-  for (size_t i = n; i-- > 1;) g[i - 1] = std::min(g[i - 1], g[i]);
+  for (size_t i = 0; i + 1 < n; ++i) g[i] = std::min(g[i], g[i + 1]);
   float rel = 1.0f - std::exp(-1.0f / (releaseMs * 0.001f * kSampleRate));
   for (size_t i = 1; i < n; ++i) g[i] = std::min(g[i], g[i - 1] + (1.0f - g[i - 1]) * rel);
-  float att = 1.0f - std::exp(std::log(0.01f) / (lookaheadMs * 0.001f * kSampleRate));
-  for (size_t i = n - 1; i-- > 0;) g[i] = std::min(g[i], g[i + 1] + (1.0f - g[i + 1]) * att);
+  // Look-ahead: the minimum over the next W samples, averaged over the last W, turns
+  // each dip into a straight ramp that is complete when the peak arrives and stays
+  // smooth enough for the gain not to create new peaks between samples.
+  const size_t w = std::max<size_t>(2, static_cast<size_t>(lookaheadMs * 0.001f * kSampleRate));
+  std::vector<float> ahead(n);
+  std::deque<size_t> q;  // indices of increasing gains in the window
+  for (size_t i = n; i-- > 0;) {
+    while (!q.empty() && g[q.back()] >= g[i]) q.pop_back();
+    q.push_back(i);
+    if (q.front() >= i + w) q.pop_front();
+    ahead[i] = g[q.front()];
+  }
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += ahead[i];
+    if (i >= w) sum -= ahead[i - w];
+    size_t count = std::min(i + 1, w);
+    // Before the start the gain is taken as the first window's, already low enough.
+    g[i] = static_cast<float>((sum + static_cast<double>(w - count) * ahead[0]) / static_cast<double>(w));
+  }
   for (size_t i = 0; i < n; ++i) {
     left[i] = std::clamp(left[i] * g[i], -ceiling, ceiling);
     right[i] = std::clamp(right[i] * g[i], -ceiling, ceiling);
@@ -206,27 +231,25 @@ double integratedLoudness(const std::vector<float> &left, const std::vector<floa
   // K-weighting: a high shelf (+4 dB above ~1.7 kHz, the head's effect) and a high pass at 38 Hz.
   auto shelf = [] {
     Biquad b;
-    double G = 3.99984385397, Q = 0.7071752369554193, fc = 1681.9744509555319;
-    double A = std::pow(10.0, G / 40.0), w0 = 2.0 * kPi * fc / kSampleRate;
-    double alpha = std::sin(w0) / (2.0 * Q), c = std::cos(w0), sa = 2.0 * std::sqrt(A) * alpha;
-    double a0 = (A + 1) - (A - 1) * c + sa;
-    b.b0 = A * ((A + 1) + (A - 1) * c + sa) / a0;
-    b.b1 = -2.0 * A * ((A - 1) + (A + 1) * c) / a0;
-    b.b2 = A * ((A + 1) + (A - 1) * c - sa) / a0;
-    b.a1 = 2.0 * ((A - 1) - (A + 1) * c) / a0;
-    b.a2 = ((A + 1) - (A - 1) * c - sa) / a0;
+    const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
+    double K = std::tan(kPi * f0 / kSampleRate), Vh = std::pow(10.0, G / 20.0), Vb = std::pow(Vh, 0.4996667741545416);
+    double a0 = 1.0 + K / Q + K * K;
+    b.b0 = (Vh + Vb * K / Q + K * K) / a0;
+    b.b1 = 2.0 * (K * K - Vh) / a0;
+    b.b2 = (Vh - Vb * K / Q + K * K) / a0;
+    b.a1 = 2.0 * (K * K - 1.0) / a0;
+    b.a2 = (1.0 - K / Q + K * K) / a0;
     return b;
   };
   auto highpass = [] {
     Biquad b;
-    double Q = 0.5003270373253953, fc = 38.13547087613982;
-    double w0 = 2.0 * kPi * fc / kSampleRate, alpha = std::sin(w0) / (2.0 * Q), c = std::cos(w0);
-    double a0 = 1.0 + alpha;
-    b.b0 = (1.0 + c) / 2.0 / a0;
-    b.b1 = -(1.0 + c) / a0;
-    b.b2 = (1.0 + c) / 2.0 / a0;
-    b.a1 = -2.0 * c / a0;
-    b.a2 = (1.0 - alpha) / a0;
+    const double f0 = 38.13547087602444, Q = 0.5003270373238773;
+    double K = std::tan(kPi * f0 / kSampleRate), a0 = 1.0 + K / Q + K * K;
+    b.b0 = 1.0;
+    b.b1 = -2.0;
+    b.b2 = 1.0;
+    b.a1 = 2.0 * (K * K - 1.0) / a0;
+    b.a2 = (1.0 - K / Q + K * K) / a0;
     return b;
   };
   size_t n = std::min(left.size(), right.size());

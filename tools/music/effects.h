@@ -66,6 +66,10 @@ std::vector<float> interSamplePeaks(const std::vector<float> &x);
 // estimated inter-sample position. Works on whole signals (the track is offline).
 void limitStereo(std::vector<float> &left, std::vector<float> &right, float ceiling,
                  float lookaheadMs, float releaseMs);
+// The same with the inter-sample peaks of both channels (their maximum per sample)
+// given; they scale with the signal, so a caller trying several gains finds them once.
+void limitStereoWithPeaks(std::vector<float> &left, std::vector<float> &right, const std::vector<float> &peaks,
+                          float peakScale, float ceiling, float lookaheadMs, float releaseMs);
 
 // Integrated loudness in LUFS: K-weighting, 400 ms blocks overlapping by 75 %,
 // absolute gate at -70 LUFS and relative gate 10 LU under the ungated mean.

@@ -2,6 +2,7 @@
 // and masters it, and encodes "data/anotherworld.ogg" (or the path given as the
 // first argument). Prints the mastering figures.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -32,13 +33,14 @@ int main(int argc, char **argv) {
   }
   StereoBuffer mix = renderMix(score, map, events);
   double lufs = master(mix, kTargetLufs, dbToGain(kCeilingDb));
-  float peak = std::max(truePeak(mix.left), truePeak(mix.right));
+  float peak = 0.0f;
+  for (size_t i = 0; i < mix.left.size(); ++i) peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
   std::string err = encodeVorbis(path, mix.left, mix.right, kSampleRate, kVorbisQuality);
   if (!err.empty()) {
     std::fprintf(stderr, "makemusic: %s\n", err.c_str());
     return 1;
   }
-  std::printf("makemusic: %s, %.3f s, %zu notes, %.2f LUFS, true peak %.2f dBTP before encoding\n", path.c_str(),
+  std::printf("makemusic: %s, %.3f s, %zu notes, %.2f LUFS, sample peak %.2f dBFS before encoding\n", path.c_str(),
               static_cast<double>(mix.left.size()) / kSampleRate, events.size(), lufs,
               static_cast<double>(gainToDb(peak)));
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "effects.h"
@@ -141,16 +142,22 @@ StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vecto
 double master(StereoBuffer &mix, double targetLufs, float ceiling) {
   // Limiting lowers the loudness a little; aim again from the unlimited mix until it lands.
   const StereoBuffer raw = mix;
+  std::vector<float> peaks = interSamplePeaks(raw.left);
+  {
+    std::vector<float> pr = interSamplePeaks(raw.right);
+    for (size_t i = 0; i < peaks.size(); ++i) peaks[i] = std::max(peaks[i], pr[i]);
+  }
   double gainDb = targetLufs - integratedLoudness(raw.left, raw.right);
   double measured = 0.0;
-  for (int pass = 0; pass < 3; ++pass) {
+  for (int pass = 0; pass < 6; ++pass) {
     float g = dbToGain(static_cast<float>(gainDb));
     for (size_t i = 0; i < raw.left.size(); ++i) {
       mix.left[i] = raw.left[i] * g;
       mix.right[i] = raw.right[i] * g;
     }
-    limitStereo(mix.left, mix.right, ceiling, 3.0f, 120.0f);
+    limitStereoWithPeaks(mix.left, mix.right, peaks, g, ceiling, 3.0f, 120.0f);
     measured = integratedLoudness(mix.left, mix.right);
+    std::fprintf(stderr, "mastering: gain %+.2f dB gives %.2f LUFS\n", gainDb, measured);
     if (std::fabs(measured - targetLufs) < 0.1) break;
     gainDb += targetLufs - measured;
   }
