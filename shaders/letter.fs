@@ -34,7 +34,10 @@ void main()
     float spec = pow(max(dot(r, keydir), 0.0), 60.0);
     float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
 
-    vec3 base = vec3(0.78, 0.80, 0.86);
+    // Fine brushing across the texture coordinates: on the sides they run
+    // along the outline, on the caps they follow the glyph's plane.
+    float brush = fract(sin(floor(tc.y * 90.0 + tc.x * 3.0) * 12.9898) * 43758.5453);
+    vec3 base = vec3(0.78, 0.80, 0.86) * (0.92 + 0.08 * brush);
     vec3 c = base * environment(r) * 0.85 + base * diff * 0.25;
     c += vec3(1.0, 0.95, 0.85) * spec * 1.4;
     c += vec3(1.0, 0.55, 0.18) * fresnel * 0.9;

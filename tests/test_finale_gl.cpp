@@ -77,13 +77,13 @@ TEST_F(FinaleGL, ProgramsLinkWithTheNamesTheScenesSet)
         const char *program;
         GLuint *handle;
         const char *uniforms[2];
-        const char *attributes[2];
+        const char *attributes[3];
     };
     const Case cases[] = {
-        {"letter", &letter_shader, {"perspective", "cammatrix"}, {"vertex", "normal"}},
-        {"square", &square_shader, {"still", "geometry"}, {"vertex", nullptr}},
-        {"dof", &dof_shader, {"depth", "geometry"}, {"vertex", nullptr}},
-        {"cell", &cell_shader, {"celldata", "bornedcellnum"}, {"vertex", nullptr}},
+        {"letter", &letter_shader, {"perspective", "cammatrix"}, {"vertex", "normal", "tcoord"}},
+        {"square", &square_shader, {"still", "geometry"}, {"vertex", nullptr, nullptr}},
+        {"dof", &dof_shader, {"depth", "geometry"}, {"vertex", nullptr, nullptr}},
+        {"cell", &cell_shader, {"celldata", "bornedcellnum"}, {"vertex", nullptr, nullptr}},
     };
     for (const Case &c : cases) {
         ASSERT_NE(*c.handle, 0u) << c.program;
