@@ -21,9 +21,11 @@ constexpr float bacteriaSpacing = 1.35f;  // rods of 1.28 never cut each other
 // The field the bacteria fill: wide enough around every shot that the fog,
 // not an empty edge, ends the view.
 constexpr Vec3 fieldMin = {-15.0f, -15.0f, -0.5f};
-constexpr Vec3 fieldMax = {12.0f, 13.5f, 5.0f};
+constexpr Vec3 fieldMax = {12.0f, 13.5f, 6.5f};
 constexpr float fieldFloor = -4.5f;
 constexpr float deepShare = 0.3f;
+constexpr float fieldCeiling = 11.0f;
+constexpr float highShare = 0.2f;
 
 // Small deterministic generator (xorshift64*), so the table is the same bytes
 // on every machine.
@@ -106,7 +108,7 @@ std::vector<KeepOut> keepOuts()
     for (float x = 2.0f; x <= 8.0f; x += 2.0f)
         for (float y = 4.0f; y <= 10.0f; y += 2.0f) {
             Vec3 eye = {x, y, 8.81592f};
-            k.push_back({eye, lerp(eye, jumpTarget, 0.45f), cameraClearance + 1.0f});
+            k.push_back({eye, lerp(eye, jumpTarget, 0.2f), cameraClearance + 0.5f});
         }
 
     // Lissajous curve, watched from a camera gliding along +x.
@@ -156,10 +158,13 @@ std::vector<Bacterium> placeBacteria()
     Random rnd;
     for (int tries = 0; tries < 200000 && placed.size() < size_t(bacteriaCount); tries++) {
         // Most bacteria float at the phages' height; a deeper layer fills the
-        // lower half of the views that look down into the field.
-        bool deep = rnd.next() < deepShare;
-        Vec3 p = {rnd.range(fieldMin.x, fieldMax.x), rnd.range(fieldMin.y, fieldMax.y),
-                  deep ? rnd.range(fieldFloor, fieldMin.z) : rnd.range(fieldMin.z, fieldMax.z)};
+        // lower half of the views that look down into the field, a thin upper
+        // one the views that look up at a passing phage.
+        double layer = rnd.next();
+        float z = layer < deepShare              ? rnd.range(fieldFloor, fieldMin.z)
+                  : layer < deepShare + highShare ? rnd.range(fieldMax.z, fieldCeiling)
+                                                  : rnd.range(fieldMin.z, fieldMax.z);
+        Vec3 p = {rnd.range(fieldMin.x, fieldMax.x), rnd.range(fieldMin.y, fieldMax.y), z};
         // Angles are drawn even for rejected spots so each try costs the same draws.
         Vec3 rot = {rnd.range(0.0f, 6.2832f), rnd.range(-0.6f, 0.6f), rnd.range(0.0f, 6.2832f)};
         bool free = true;
