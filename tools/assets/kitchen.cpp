@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kitchen_common.h"
@@ -276,6 +277,22 @@ Mesh makeFridgeAndDoor()
         parts.push_back(region(placeBox({0.65f + s * 0.45f, kRoomY0 + 0.03f, kFloorZ + 1.03f}, {0.06f, 0.06f, 2.06f}), kCabinet));
     parts.push_back(region(placeBox({0.65f, kRoomY0 + 0.03f, kFloorZ + 2.06f}, {0.96f, 0.06f, 0.06f}), kCabinet));
     parts.push_back(region(translate(sphere(0.03f, 12, 8), {0.32f, kRoomY0 + 0.07f, kFloorZ + 1.0f}), kChrome));
+    // the kitchen clock on the -x wall, which the flight to the microscope
+    // faces half way along
+    const Vec3 clock = {kRoomX0, 1.65f, 0.2f};
+    parts.push_back(region(translate(rotate(cylinder(0.16f, 0.03f, 48), {0, 0, 1}, 90), clock + Vec3{0.015f, 0, 0}), kCeramic));
+    parts.push_back(region(translate(rotate(torus(0.16f, 0.015f, 48, 8), {0, 0, 1}, 90), clock + Vec3{0.03f, 0, 0}), kDarkWood));
+    for (int h = 0; h < 12; h++) {
+        float a = h * 3.14159265f / 6;
+        Vec3 at = clock + Vec3{0.031f, 0.13f * std::sin(a), 0.13f * std::cos(a)};
+        parts.push_back(region(placeBox(at, {0.004f, 0.012f, 0.012f}), kBlackEnamel));
+    }
+    // ten past ten
+    for (auto [deg, len, width] : {std::tuple{-60.0f, 0.08f, 0.012f}, std::tuple{60.0f, 0.12f, 0.008f}}) {
+        Mesh hand = translate(box({0.004f, width, len}), {0, 0, len / 2});
+        hand = rotate(hand, {1, 0, 0}, deg);
+        parts.push_back(region(translate(hand, clock + Vec3{0.034f, 0, 0}), kBlackEnamel));
+    }
     // a picture frame on the +x wall
     parts.push_back(region(placeBox({kRoomX1 - 0.02f, 0.8f, 0.3f}, {0.03f, 0.7f, 0.5f}), kDarkWood));
     parts.push_back(region(placeBox({kRoomX1 - 0.036f, 0.8f, 0.3f}, {0.005f, 0.6f, 0.4f}), kNight));
