@@ -152,15 +152,13 @@ bool loadBone()
         refuse(file, "no bone vertices");
         return false;
     }
-    // Posing writes 3 floats at 3*index: every index must name a rat vertex.
-    for (unsigned int i = 0; i < bone->vertnum; i++)
-        if ((unsigned long)bone->verts[i].index * 3 + 2 >= rat->vcount) {
-            fprintf(stderr, "%s: line %u: vertex %u is beyond the %u vertices of data/rat.obj\n", file,
-                    i + 2, bone->verts[i].index, rat->vcount / 3);
-            quillox_load_error = 1;
-            return false;
-        }
-    fillBoneVertex(bone, rat->vertices);
+    // Posing writes 3 floats at 3*index: a bone naming a vertex beyond the
+    // rat is emptied by fillBoneVertex, and refused here.
+    fillBoneVertex(bone, rat->vertices, rat->vcount);
+    if (bone->vertnum == 0) {
+        refuse(file, "names vertices beyond data/rat.obj");
+        return false;
+    }
     return true;
 }
 
