@@ -33,7 +33,9 @@ void main()
     float diffuse = max(dot(n, l) * 0.7 + 0.3, 0.0);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
     vec3 sheen = lampcolour * rim * 0.45 * (0.4 + 0.6 * max(dot(-v, l) * 0.5 + 0.5, 0.0));
-    vec3 c = base * (fill + lampcolour * diffuse * strength) + sheen * base * 2.0;
+    // thin ears and the fur's edge let the lamp shine through from behind
+    float through = max(dot(-n, l), 0.0) * 0.35;
+    vec3 c = base * (fill + lampcolour * (diffuse + through) * strength) + sheen * base * 2.0;
     c = vec3(1.0) - exp(-c * 1.4);
     colour = vec4(c, 1.0);
 }
