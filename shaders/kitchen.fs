@@ -18,10 +18,6 @@ const vec3 kLamp = vec3(0.454, 0.526, 1.07);
 
 void main()
 {
-    // In the fisheye, triangles reaching behind the eye would smear across
-    // the view: drop what lies behind it.
-    if (mode == 1 && viewpos.z > 0.0)
-        discard;
     vec3 base = texture(image, uv).rgb;
     vec3 c = base * (gl_FrontFacing ? lightfront : lightback) + (gl_FrontFacing ? shine : vec3(0.0));
     // the bulb itself glows

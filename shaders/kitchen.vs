@@ -78,6 +78,13 @@ void main()
         // keep the projection's aspect ratio
         xy.x *= mvpmatrix[0][0] / mvpmatrix[1][1];
         float depth = clamp(d / kFisheyeFar, 0.0, 1.0) * 2.0 - 1.0;
+        // Triangles reaching well behind the eye would smear across the
+        // view: put those corners past the far plane so the clipper cuts
+        // them off. The frame's corners see 90 degrees off the axis, so
+        // corners up to 110 degrees stay to cover them. (No discard in the
+        // fragment stage, which would cost early depth tests.)
+        if (theta > 1.92)
+            depth = 3.0;
         gl_Position = vec4(xy, depth, 1.0);
     } else {
         gl_Position = mvpmatrix * p;
