@@ -98,7 +98,7 @@ Mesh torus(float majorRadius, float minorRadius, int segments = 48, int sides = 
 Mesh lathe(const std::vector<Vec2> &profile, int segments = 32, float degrees = 360.0f);
 // Sweeps a closed counter-clockwise 2D profile along a polyline with
 // rotation-minimising frames; `scales` (empty or one per path point) scales
-// the profile at each point. Caps close the two ends when the path is open.
+// the profile at each point. Caps close the two ends (the path is taken as open).
 Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profile,
            const std::vector<float> &scales = {}, bool caps = true);
 // A tube of the given radius along a polyline (sweep of a circle).
