@@ -1,0 +1,108 @@
+// Runs the closing scene for a stretch of wall time and watches the resident
+// memory, which must stay flat: nothing may pile up frame after frame.
+//   vl-soak SECONDS [TOLERANCE_MB]
+// Run from a stage directory. The demo starts as main starts it; the clock is
+// replaced so it reads 316 s plus the wall time since loading, and the music
+// decoder is moved to the end of the track, which is where both stand once
+// the timeline is over. Prints one sample every few seconds and exits 1 when
+// the last sample is more than TOLERANCE_MB (default 4) above the one taken
+// after the warm-up.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "quillox.h"
+#include "vl_music.h"
+#include "vl_x11.h"
+
+namespace {
+double clock_now;
+
+double residentMB()
+{
+    long pages_total = 0, pages_resident = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (!f || fscanf(f, "%ld %ld", &pages_total, &pages_resident) != 2) {
+        if (f)
+            fclose(f);
+        return -1;
+    }
+    fclose(f);
+    return double(pages_resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+} // namespace
+
+double getTimeInterval() { return clock_now; }
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: vl-soak SECONDS [TOLERANCE_MB]\n");
+        return 2;
+    }
+    const double seconds = atof(argv[1]);
+    const double tolerance = argc > 2 ? atof(argv[2]) : 4.0;
+    // Long enough for the first frames' one-time allocations (shader variants,
+    // driver caches) to be over, short enough to leave most of the run watched.
+    const double warmup = seconds >= 40 ? 10 : seconds / 4;
+    const double sample_every = seconds >= 120 ? 10 : 1;
+
+    setlocale(LC_ALL, "C");
+    const int width = 640, height = 480;
+    if (CreateScene(width, height, 0) == -1) {
+        fprintf(stderr, "vl-soak: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+        return 3;
+    }
+    InitQuillox(width, height);
+    if (quillox_load_error) {
+        FreeQuillox();
+        RestoreScene();
+        return 3;
+    }
+    static char music_file[] = "data/anotherworld.ogg";
+    InitMusic(music_file);
+    if (vl_audio_buffer)
+        ov_pcm_seek(&vl_music, ov_pcm_total(&vl_music, -1));
+
+    using wall = std::chrono::steady_clock;
+    const auto start = wall::now();
+    double warm_mb = -1, last_mb = -1, next_sample = 0;
+    long frames = 0;
+    printf("%8s %10s %10s %12s\n", "wall_s", "demo_s", "frames", "resident_MB");
+    for (;;) {
+        const double elapsed = std::chrono::duration<double>(wall::now() - start).count();
+        if (elapsed >= next_sample || elapsed >= seconds) {
+            last_mb = residentMB();
+            const bool first_warm = warm_mb < 0 && elapsed >= warmup;
+            if (first_warm)
+                warm_mb = last_mb;
+            printf("%8.1f %10.1f %10ld %12.2f%s\n", elapsed, clock_now, frames, last_mb,
+                   first_warm ? "  (after warm-up)" : "");
+            fflush(stdout);
+            next_sample += sample_every;
+        }
+        if (elapsed >= seconds)
+            break;
+        clock_now = 316 + elapsed;
+        PlayQuillox();
+        SyncPlay();
+        glXSwapBuffers(vl_display, vl_window);
+        frames++;
+    }
+    FreeMusic();
+    FreeQuillox();
+    RestoreScene();
+
+    const double growth = last_mb - warm_mb;
+    printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n",
+           frames, warm_mb, last_mb, growth, tolerance);
+    if (warm_mb < 0 || frames == 0) {
+        fprintf(stderr, "vl-soak: no frame drawn or no memory sample taken\n");
+        return 1;
+    }
+    return growth > tolerance ? 1 : 0;
+}

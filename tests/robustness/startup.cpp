@@ -1,0 +1,74 @@
+// The demo's own start-up and teardown, in main's order, with the launcher
+// replaced by arguments and the clock by a list of times:
+//   vl-startup WIDTH HEIGHT FULLSCREEN [T1,T2,...]
+// Run from a stage directory (data/ and shaders/ beside it). Exits 1, as the
+// demo does, when an asset is refused; otherwise draws one frame at each time
+// (default: the middle of every timeline row and one of the closing scene),
+// feeding the sound device between frames, then tears down and exits 0.
+#include <X11/Xlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "quillox.h"
+#include "vl_music.h"
+#include "vl_x11.h"
+
+namespace {
+double clock_now;
+
+// Row boundaries of the timeline, ending with the start of the closing scene.
+constexpr double rows[] = {0,       6.927,   13.761,  27.12,   34.115,  41.312,  48.252,
+                           55.08,   65.028,  68.489,  72.033,  72.5,    75.642,  79.099,
+                           89.057,  96.164,  110.039, 123.714, 137.284, 150.855, 205.95,
+                           219.64,  274.673, 315.915};
+} // namespace
+
+// Replaces the wall clock: every frame shows the time asked for.
+double getTimeInterval() { return clock_now; }
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: vl-startup WIDTH HEIGHT FULLSCREEN [T1,T2,...]\n");
+        return 2;
+    }
+    int width = atoi(argv[1]), height = atoi(argv[2]), fullscreen = atoi(argv[3]);
+    std::vector<double> times;
+    if (argc > 4) {
+        for (char *s = strtok(argv[4], ","); s; s = strtok(nullptr, ","))
+            times.push_back(atof(s));
+    } else {
+        for (size_t i = 0; i + 1 < std::size(rows); i++)
+            times.push_back((rows[i] + rows[i + 1]) / 2);
+        times.push_back(320);
+    }
+
+    setlocale(LC_ALL, "C");
+    if (CreateScene(width, height, fullscreen) == -1) {
+        fprintf(stderr, "vl-startup: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+        return 3;
+    }
+    InitQuillox(width, height);
+    if (quillox_load_error) {
+        FreeQuillox();
+        RestoreScene();
+        return 1;
+    }
+    static char music_file[] = "data/anotherworld.ogg";
+    InitMusic(music_file);
+    for (double t : times) {
+        clock_now = t;
+        PlayQuillox();
+        SyncPlay();
+        glXSwapBuffers(vl_display, vl_window);
+    }
+    glFinish();
+    FreeMusic();
+    FreeQuillox();
+    RestoreScene();
+    return 0;
+}
