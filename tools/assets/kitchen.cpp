@@ -340,7 +340,7 @@ Mesh makeMicroscope()
     parts.push_back(region(axisPart(cylinder(0.021f, 0.07f, 32, false), 0.0f, 0.07f), kLens));
     parts.push_back(region(axisPart(torus(0.0225f, 0.003f, 32, 8), 0.0f, 0.0f), kChrome));
     parts.push_back(region(axisPart(cylinder(0.02f, 0.002f, 32), 0.12f, 0.12f), kLens));
-    parts.push_back(region(axisPart(cylinder(0.03f, 0.012f, 32), 0.07f, 0.082f), kChrome));
+    parts.push_back(region(axisPart(cylinder(0.03f, 0.012f, 32, false), 0.07f, 0.082f), kChrome));
     // The head is a block on the same axis, wide enough that in the last
     // frames, with the eyepiece itself inside the near plane, every ray
     // round the lens meets its dark inside walls.
@@ -348,10 +348,11 @@ Mesh makeMicroscope()
     Vec3 head = onAxis(kHeadFrom + kHeadLength / 2);
     Mesh block = rotate(box({kHeadLength, 0.12f, 0.11f}), {0, 1, 0}, -45);
     parts.push_back(region(translate(block, head), kBlackEnamel));
-    // turret and objective over the stage
-    const float turretX = -0.8f, stageZ = -0.595f;
-    parts.push_back(region(translate(alongZ(cylinder(0.03f, 0.02f, 24)), {turretX, head.y, -0.532f}), kChrome));
-    parts.push_back(region(translate(alongZ(cone(0.007f, 0.013f, 0.03f, 16)), {turretX, head.y, -0.557f}), kChrome));
+    // turret and objective over the stage, below the head block so the
+    // last frames inside it see only dark walls round the lens
+    const float turretX = -0.8f, stageZ = -0.605f;
+    parts.push_back(region(translate(alongZ(cylinder(0.03f, 0.02f, 24)), {turretX, head.y, -0.56f}), kChrome));
+    parts.push_back(region(translate(alongZ(cone(0.007f, 0.013f, 0.02f, 16)), {turretX, head.y, -0.58f}), kChrome));
     parts.push_back(region(placeBox({turretX, head.y, stageZ}, {0.12f, 0.12f, 0.012f}), kBlackEnamel));
     parts.push_back(region(placeBox({turretX, head.y, stageZ + 0.007f}, {0.075f, 0.025f, 0.002f}), kJar));
     // arm from the base up behind the stage to the back of the head
