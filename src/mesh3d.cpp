@@ -1,9 +1,14 @@
 #include "mesh3d.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -11,45 +16,168 @@ namespace {
 // 198 characters, the newline and the terminator; longer lines come in pieces.
 constexpr int kLineBuffer = 200;
 
-// Next token of a line: runs of spaces and newlines separate tokens (a tab does
-// not). The token is terminated in place; *cursor moves past it.
-char *nextToken(char **cursor)
-{
-    char *p = *cursor;
-    while (*p == ' ' || *p == '\n')
-        p++;
-    if (*p == '\0') {
-        *cursor = p;
-        return nullptr;
+// Lines are read in pieces of at most 199 characters, each ending after its
+// newline if it has one; a longer line continues in the next piece.
+constexpr size_t kPiece = kLineBuffer - 1;
+
+// Hands out the pieces of a stream from one reused block, so the text is
+// copied once and no per-line library call is made.
+class PieceReader {
+public:
+    explicit PieceReader(FILE *f) : f_(f), buf_(1 << 16) {}
+
+    bool next(const char **piece, size_t *len)
+    {
+        if (end_ - pos_ < kPiece && !eof_)
+            refill();
+        if (pos_ == end_)
+            return false;
+        const char *s = buf_.data() + pos_;
+        size_t avail = std::min(end_ - pos_, kPiece);
+        const char *nl = (const char *)memchr(s, '\n', avail);
+        size_t n = nl ? (size_t)(nl - s) + 1 : avail;
+        *piece = s;
+        *len = n;
+        pos_ += n;
+        return true;
     }
-    char *start = p;
-    while (*p != '\0' && *p != ' ' && *p != '\n')
-        p++;
-    if (*p != '\0')
-        *p++ = '\0';
-    *cursor = p;
-    return start;
+
+private:
+    void refill()
+    {
+        memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+        size_t want = buf_.size() - end_;
+        size_t got = fread(buf_.data() + end_, 1, want, f_);
+        end_ += got;
+        if (got < want)
+            eof_ = true;  // end of file or a read error; the caller asks ferror
+    }
+
+    FILE *f_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+};
+
+// Page faults dominate the cost of reading a large file into fresh memory.
+// The per-line lists of a large file therefore live in anonymous mappings
+// that grow in place (mremap moves pages, it does not copy them) and are
+// backed by huge pages; small files keep ordinary vectors' cost.
+constexpr size_t kLargeFile = 1 << 20;
+constexpr size_t kHugePage = 2 << 20;
+
+template <typename T>
+class Scratch {
+public:
+    explicit Scratch(bool huge) : huge_(huge) {}
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch()
+    {
+        if (p_)
+            munmap(p_, bytes_);
+    }
+    void push_back(const T &v)
+    {
+        if (n_ == cap_)
+            grow();
+        p_[n_++] = v;
+    }
+    T *data() { return p_; }
+    size_t size() const { return n_; }
+    T &operator[](size_t i) { return p_[i]; }
+
+private:
+    void grow()
+    {
+        size_t nb = bytes_ ? 2 * bytes_ : (huge_ ? kHugePage : 64 * 1024);
+        void *q = p_ ? mremap(p_, bytes_, nb, MREMAP_MAYMOVE)
+                     : mmap(nullptr, nb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q == MAP_FAILED)
+            throw std::bad_alloc();
+        if (huge_)
+            madvise(q, nb, MADV_HUGEPAGE);
+        p_ = (T *)q;
+        bytes_ = nb;
+        cap_ = nb / sizeof(T);
+    }
+    bool huge_;
+    T *p_ = nullptr;
+    size_t n_ = 0, cap_ = 0, bytes_ = 0;
+};
+
+inline bool isSeparator(char c)
+{
+    return c == ' ' || c == '\n';
 }
 
-// Reads up to n numbers after the tag, as atof would; false when a number is missing
-// or does not start like one. Missing numbers are left at 0.
-bool readFloats(char *line, float *out, int n)
+// Next token of [*cursor, end): runs of spaces and newlines separate tokens (a
+// tab does not). False when none is left.
+bool nextToken(const char **cursor, const char *end, const char **tb, const char **te)
 {
-    char *cursor = line;
-    nextToken(&cursor);  // the tag
+    const char *p = *cursor;
+    while (p < end && isSeparator(*p))
+        p++;
+    if (p == end) {
+        *cursor = p;
+        return false;
+    }
+    *tb = p;
+    while (p < end && !isSeparator(*p))
+        p++;
+    *te = p;
+    *cursor = p;
+    return true;
+}
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The token as strtod reads it, converted to float as atof's result would be;
+// false when nothing converts. Plain decimals take the exact from_chars path;
+// whatever else strtod accepts (leading blanks or '+', hex, inf, nan, out of
+// range) goes to strtod itself.
+bool readNumber(const char *b, const char *e, float *out)
+{
+    const char *s = b;
+    if (s < e && *s == '-')
+        s++;
+    if (s < e && (isDigit(*s) || *s == '.')) {
+        double d;
+        std::from_chars_result r = std::from_chars(b, e, d);
+        if (r.ec == std::errc() && (r.ptr == e || (*r.ptr != 'x' && *r.ptr != 'X'))) {
+            *out = (float)d;
+            return true;
+        }
+    }
+    char buf[kLineBuffer];
+    size_t n = std::min((size_t)(e - b), sizeof buf - 1);
+    memcpy(buf, b, n);
+    buf[n] = '\0';
+    char *stop;
+    *out = (float)strtod(buf, &stop);
+    return stop != buf;
+}
+
+// Reads up to n numbers after the tag; false when a number is missing or does
+// not start like one. Missing numbers are left at 0.
+bool readFloats(const char *line, const char *end, float *out, int n)
+{
+    const char *cursor = line, *tb, *te;
+    nextToken(&cursor, end, &tb, &te);  // the tag
     bool ok = true;
     for (int i = 0; i < n; i++) {
         out[i] = 0;
-        char *tok = nextToken(&cursor);
-        if (!tok) {
+        if (!nextToken(&cursor, end, &tb, &te)) {
             ok = false;
             continue;
         }
-        char *end;
-        double d = strtod(tok, &end);
-        if (end == tok)
+        if (!readNumber(tb, te, &out[i]))
             ok = false;
-        out[i] = (float)d;
     }
     return ok;
 }
@@ -60,34 +188,42 @@ enum class FaceError { None, FewCorners, BadNumber };
 // (relative indices are not part of the subset).
 bool readIndexField(const char *s, size_t len, unsigned int *out)
 {
+    // Up to nine plain digits cannot overflow and read the same as strtol.
+    size_t k = 0;
+    unsigned int v = 0;
+    while (k < len && k < 10 && isDigit(s[k]))
+        v = v * 10 + (unsigned)(s[k++] - '0');
+    if (k > 0 && k < 10) {
+        *out = v;
+        return true;
+    }
     char buf[32];
     if (len >= sizeof buf)
         len = sizeof buf - 1;
     memcpy(buf, s, len);
     buf[len] = '\0';
     char *end;
-    long v = strtol(buf, &end, 10);
-    if (v < 0 || v > (long)UINT_MAX)
+    long lv = strtol(buf, &end, 10);
+    if (lv < 0 || lv > (long)UINT_MAX)
         return false;
-    *out = (unsigned int)v;
+    *out = (unsigned int)lv;
     return true;
 }
 
-FaceError readFace(char *line, Index *idx)
+FaceError readFace(const char *line, const char *end, Index *idx)
 {
     memset(idx, 0, sizeof *idx);
-    char *cursor = line;
-    nextToken(&cursor);
+    const char *cursor = line, *tb, *te;
+    nextToken(&cursor, end, &tb, &te);
     for (int corner = 0; corner < 3; corner++) {
-        char *tok = nextToken(&cursor);
-        if (!tok)
+        if (!nextToken(&cursor, end, &tb, &te))
             return FaceError::FewCorners;
         // Fields split at each "/", empty fields kept.
         unsigned int *slots[3] = {&idx->vertices[corner], &idx->texcoords[corner], &idx->normals[corner]};
-        const char *field = tok;
+        const char *field = tb;
         for (int f = 0; f < 3; f++) {
-            const char *slash = strchr(field, '/');
-            size_t len = slash ? (size_t)(slash - field) : strlen(field);
+            const char *slash = (const char *)memchr(field, '/', (size_t)(te - field));
+            size_t len = slash ? (size_t)(slash - field) : (size_t)(te - field);
             if (!readIndexField(field, len, slots[f]))
                 return FaceError::BadNumber;
             if (!slash)
@@ -115,21 +251,21 @@ void appendOne(T **list, unsigned int *count, const T &item)
 void addVertices(char *line, VertexCoord **vertices, unsigned int *count)
 {
     float xyz[3];
-    readFloats(line, xyz, 3);
+    readFloats(line, line + strlen(line), xyz, 3);
     appendOne(vertices, count, VertexCoord{xyz[0], xyz[1], xyz[2]});
 }
 
 void addTexCoords(char *line, TexCoord **texcoords, unsigned int *count)
 {
     float uv[2];
-    readFloats(line, uv, 2);
+    readFloats(line, line + strlen(line), uv, 2);
     appendOne(texcoords, count, TexCoord{uv[0], uv[1]});
 }
 
 void addIndices(char *line, Index **indices, unsigned int *count)
 {
     Index idx;
-    readFace(line, &idx);
+    readFace(line, line + strlen(line), &idx);
     appendOne(indices, count, idx);
 }
 
@@ -208,41 +344,47 @@ Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, un
 
 Mesh3D *parseOBJStream(FILE *f, const char *name)
 {
-    std::vector<VertexCoord> positions, normals;
-    std::vector<TexCoord> texcoords;
-    std::vector<Index> faces;
-    std::vector<unsigned long> faceLines;  // for messages about out-of-range numbers
+    struct stat st;
+    const bool large = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size >= kLargeFile;
+    Scratch<VertexCoord> positions(large), normals(large);
+    Scratch<TexCoord> texcoords(large);
+    Scratch<Index> faces(large);
+    Scratch<unsigned long> faceLines(large);  // for messages about out-of-range numbers
 
-    char line[kLineBuffer];
+    PieceReader reader(f);
+    const char *piece;
+    size_t plen;
     unsigned long lineno = 0;
     bool atLineStart = true;
     bool sawAnything = false;
-    while (fgets(line, sizeof line, f)) {
+    while (reader.next(&piece, &plen)) {
         sawAnything = true;
         if (atLineStart)
             lineno++;
-        size_t len = strlen(line);
-        atLineStart = len > 0 && line[len - 1] == '\n';
-        if (line[0] == '#')
-            continue;
-        if (line[0] == 'v' && (line[1] == ' ' || line[1] == 'n')) {
+        // A zero byte ends the line's text, as it would for a C string.
+        const char *nul = (const char *)memchr(piece, '\0', plen);
+        size_t len = nul ? (size_t)(nul - piece) : plen;
+        atLineStart = len > 0 && piece[len - 1] == '\n';
+        const char c0 = len > 0 ? piece[0] : '\0', c1 = len > 1 ? piece[1] : '\0';
+        const char *end = piece + len;
+        if (c0 == 'v' && (c1 == ' ' || c1 == 'n')) {
             float xyz[3];
-            if (!readFloats(line, xyz, 3)) {
+            if (!readFloats(piece, end, xyz, 3)) {
                 fprintf(stderr, "%s:%lu: %s line needs three numbers\n", name, lineno,
-                        line[1] == 'n' ? "normal" : "position");
+                        c1 == 'n' ? "normal" : "position");
                 return nullptr;
             }
-            (line[1] == 'n' ? normals : positions).push_back(VertexCoord{xyz[0], xyz[1], xyz[2]});
-        } else if (line[0] == 'v' && line[1] == 't') {
+            (c1 == 'n' ? normals : positions).push_back(VertexCoord{xyz[0], xyz[1], xyz[2]});
+        } else if (c0 == 'v' && c1 == 't') {
             float uv[2];
-            if (!readFloats(line, uv, 2)) {
+            if (!readFloats(piece, end, uv, 2)) {
                 fprintf(stderr, "%s:%lu: texture coordinate line needs two numbers\n", name, lineno);
                 return nullptr;
             }
             texcoords.push_back(TexCoord{uv[0], uv[1]});
-        } else if (line[0] == 'f' && line[1] == ' ') {
+        } else if (c0 == 'f' && c1 == ' ') {
             Index idx;
-            FaceError e = readFace(line, &idx);
+            FaceError e = readFace(piece, end, &idx);
             if (e == FaceError::FewCorners) {
                 fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
                 return nullptr;

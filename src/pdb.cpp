@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -223,6 +224,24 @@ void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, floa
     }
 }
 
+// A whole molecule's arrays are tens of megabytes written once; on small
+// pages most of that time goes to page faults. The new block is a plain
+// malloc block (free() releases it) aligned and advised for huge pages; the
+// bytes in use move over and the old block is released.
+static void *growHuge(void *old, size_t usedBytes, size_t bytes)
+{
+    constexpr size_t kHugePage = 2 << 20;
+    void *p = nullptr;
+    if (posix_memalign(&p, kHugePage, bytes) != 0)
+        return nullptr;
+    madvise(p, bytes & ~(size_t)4095, MADV_HUGEPAGE);
+    if (old) {
+        memcpy(p, old, usedBytes);
+        free(old);
+    }
+    return p;
+}
+
 // Gives the arrays room for `points` more points at once, without changing vmax
 // or imax: the fixed steps that follow then only raise the capacities.
 static void reserveSpare(PDB *pdb, size_t points)
@@ -231,16 +250,16 @@ static void reserveSpare(PDB *pdb, size_t points)
     size_t icap = (size_t)pdb->icount + 6 * points + 600;
     if (vcap > UINT_MAX || icap > UINT_MAX || vcap <= pdb->vmax || icap <= pdb->imax)
         return;
-    GLfloat *v = (GLfloat *)realloc(pdb->vertices, vcap * sizeof(GLfloat));
+    GLfloat *v = (GLfloat *)growHuge(pdb->vertices, pdb->vcount * sizeof(GLfloat), vcap * sizeof(GLfloat));
     if (v)
         pdb->vertices = v;
-    GLfloat *n = (GLfloat *)realloc(pdb->normals, vcap * sizeof(GLfloat));
+    GLfloat *n = (GLfloat *)growHuge(pdb->normals, pdb->ncount * sizeof(GLfloat), vcap * sizeof(GLfloat));
     if (n)
         pdb->normals = n;
-    GLfloat *c = (GLfloat *)realloc(pdb->colors, vcap * sizeof(GLfloat));
+    GLfloat *c = (GLfloat *)growHuge(pdb->colors, pdb->ccount * sizeof(GLfloat), vcap * sizeof(GLfloat));
     if (c)
         pdb->colors = c;
-    GLuint *i = (GLuint *)realloc(pdb->indices, icap * sizeof(GLuint));
+    GLuint *i = (GLuint *)growHuge(pdb->indices, pdb->icount * sizeof(GLuint), icap * sizeof(GLuint));
     if (i)
         pdb->indices = i;
     // On failure the arrays keep at least vmax and imax entries, and the steps reallocate.
