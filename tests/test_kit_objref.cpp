@@ -1,0 +1,259 @@
+// The block-reading OBJ parser against a plain reading of the same files:
+// fgets into a 200-byte buffer, strtok on spaces and newlines, strtod and
+// strtol, the same refusals. Both must give the same arrays bit for bit, or
+// the same message.
+#include "kit_files.h"
+#include "mesh3d.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    Mesh3D *mesh = nullptr;
+    std::string err;
+};
+
+// Index field as the reference reads it: atoi on at most 31 characters.
+bool refIndex(const char *s, size_t len, unsigned *out)
+{
+    std::string field(s, std::min<size_t>(len, 31));
+    long v = strtol(field.c_str(), nullptr, 10);
+    if (v < 0 || v > (long)UINT_MAX)
+        return false;
+    *out = (unsigned)v;
+    return true;
+}
+
+Outcome reference(const std::string &path)
+{
+    Outcome r;
+    char msg[512];
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f)
+        return r;
+    std::vector<VertexCoord> pos, nor;
+    std::vector<TexCoord> tex;
+    std::vector<Index> faces;
+    std::vector<unsigned long> lines;
+    char line[200];
+    unsigned long lineno = 0;
+    bool atStart = true, any = false;
+    auto refuse = [&](const std::string &m) {
+        fclose(f);
+        r.err = m;
+        return r;
+    };
+    while (fgets(line, sizeof line, f)) {
+        any = true;
+        if (atStart)
+            lineno++;
+        size_t len = strlen(line);
+        atStart = len > 0 && line[len - 1] == '\n';
+        bool vec3 = line[0] == 'v' && (line[1] == ' ' || line[1] == 'n');
+        bool vec2 = line[0] == 'v' && line[1] == 't';
+        if (vec3 || vec2) {
+            int n = vec3 ? 3 : 2;
+            float x[3] = {0, 0, 0};
+            bool ok = true;
+            strtok(line, " \n");
+            for (int i = 0; i < n; i++) {
+                char *tok = strtok(nullptr, " \n");
+                if (!tok) {
+                    ok = false;
+                    continue;
+                }
+                char *end;
+                x[i] = (float)strtod(tok, &end);
+                ok = ok && end != tok;
+            }
+            if (!ok) {
+                snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno,
+                         vec2 ? "texture coordinate line needs two numbers"
+                              : line[1] == 'n' ? "normal line needs three numbers" : "position line needs three numbers");
+                return refuse(msg);
+            }
+            if (vec2)
+                tex.push_back({x[0], x[1]});
+            else
+                (line[1] == 'n' ? nor : pos).push_back({x[0], x[1], x[2]});
+        } else if (line[0] == 'f' && line[1] == ' ') {
+            Index ix;
+            memset(&ix, 0, sizeof ix);
+            strtok(line, " \n");
+            for (int c = 0; c < 3; c++) {
+                char *tok = strtok(nullptr, " \n");
+                if (!tok) {
+                    snprintf(msg, sizeof msg, "%s:%lu: face has fewer than three corners\n", path.c_str(), lineno);
+                    return refuse(msg);
+                }
+                unsigned *slot[3] = {&ix.vertices[c], &ix.texcoords[c], &ix.normals[c]};
+                for (int k = 0; k < 3; k++) {
+                    char *slash = strchr(tok, '/');
+                    if (!refIndex(tok, slash ? (size_t)(slash - tok) : strlen(tok), slot[k])) {
+                        snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large\n", path.c_str(),
+                                 lineno);
+                        return refuse(msg);
+                    }
+                    if (!slash)
+                        break;
+                    tok = slash + 1;
+                }
+            }
+            faces.push_back(ix);
+            lines.push_back(lineno);
+        }
+    }
+    fclose(f);
+    if (!any) {
+        r.err = path + ": empty file\n";
+        return r;
+    }
+    for (size_t i = 0; i < faces.size(); i++) {
+        for (int c = 0; c < 3; c++) {
+            struct {
+                const char *what;
+                unsigned value;
+                size_t have;
+                bool used;
+            } checks[3] = {{"position", faces[i].vertices[c], pos.size(), true},
+                           {"normal", faces[i].normals[c], nor.size(), !nor.empty()},
+                           {"texture coordinate", faces[i].texcoords[c], tex.size(), !tex.empty()}};
+            for (auto &k : checks) {
+                if (k.used && (k.value < 1 || k.value > k.have)) {
+                    if (k.value == 0)
+                        snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number\n", path.c_str(),
+                                 lines[i], c + 1, k.what);
+                    else
+                        snprintf(msg, sizeof msg, "%s:%lu: face refers to %s %u of %zu\n", path.c_str(), lines[i],
+                                 k.what, k.value, k.have);
+                    r.err = msg;
+                    return r;
+                }
+            }
+        }
+    }
+    r.mesh = buildMesh(faces.data(), (unsigned)faces.size(), pos.data(), (unsigned)pos.size(), nor.data(),
+                       (unsigned)nor.size(), tex.data(), (unsigned)tex.size());
+    return r;
+}
+
+Outcome parsed(const std::string &path)
+{
+    Outcome r;
+    testing::internal::CaptureStderr();
+    r.mesh = parseOBJ(path.c_str());
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+bool sameArray(const void *a, const void *b, unsigned count)
+{
+    return count == 0 || memcmp(a, b, (size_t)count * 4) == 0;
+}
+
+void expectSame(const std::string &path, const std::string &label)
+{
+    Outcome want = reference(path), got = parsed(path);
+    ASSERT_EQ(got.mesh != nullptr, want.mesh != nullptr) << label << "\n" << got.err << want.err;
+    if (!want.mesh) {
+        EXPECT_EQ(got.err, want.err) << label;
+        return;
+    }
+    const Mesh3D &a = *got.mesh, &b = *want.mesh;
+    EXPECT_EQ(a.vcount, b.vcount) << label;
+    EXPECT_EQ(a.icount, b.icount) << label;
+    if (a.vcount == b.vcount && a.icount == b.icount) {
+        EXPECT_TRUE(sameArray(a.vertices, b.vertices, a.vcount)) << label;
+        EXPECT_TRUE(sameArray(a.normals, b.normals, a.ncount)) << label;
+        EXPECT_TRUE(sameArray(a.colors, b.colors, a.ccount)) << label;
+        EXPECT_TRUE(sameArray(a.texcoords, b.texcoords, a.tcount)) << label;
+        EXPECT_TRUE(sameArray(a.indices, b.indices, a.icount)) << label;
+    }
+    freeMesh3D(got.mesh);
+    freeMesh3D(want.mesh);
+}
+
+TEST(OBJReference, TrickyLinesReadTheSame)
+{
+    const std::string tri = "f 1 2 3\n";
+    const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        const char *label;
+        std::string text;
+    } cases[] = {
+        {"signs and bare points", "v +1.5 -2.5e3 .5\nv -.25 +.75e-2 1.\nv 1e+2 1E2 -0\n" + tri},
+        {"tabs attach to tokens", "v \t1 2\t9 3\nv 1 \t\t2 3\nv\t4 5 6\nv 7 8 9\n" + tri},
+        {"hex floats", "v 0x1p3 0X10 -0x.8\nv 0x 0x1.8p-1 -0X1P+2\nv 1 2 3\n" + tri},
+        {"inf and nan", "v inf -Infinity nan\nv NAN(123) -nan INF\nv 1 2 3\n" + tri},
+        {"out of range", "v 1e400 -1e400 1e-400\nv 1e-320 -4.9e-324 2.5e-46\nv 1 2 3\n" + tri},
+        {"float halfway after double rounding",
+         "v 1.000000059604644775390625 1.00000005960464477539062500001 3.4028235677973366e38\n"
+         "v 0.1 0.2 0.30000000000000004\n"
+         "v 123456789012345678901234567890 0.000000000000000000000000000001 9007199254740993\n" +
+             tri},
+        {"trailing junk and CR", "v 1.5abc 2e 3e+\r\nv 1.5\r 2\r 3\r\r\nv 1 2 3\r\n" + tri},
+        {"no final newline", three + "f 1 2 3"},
+        {"leading spaces and empty lines", "\n\n   v 9 9 9\n" + three + "\n \n" + tri},
+        {"texture and normal forms",
+         three + "vt 0.5 0.25\nvt 1 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/1/1\nf 1//1 2//1 3//1\nf 3/2 2/1 1/1\n"},
+        {"leading zeros and plus in faces", three + "f 01 +2 0003\nf 1/ 2/ 3/\nf 1/1/1/1 2 3 4\n"},
+        {"thirty-four digit index", three + "f 0000000000000000000000000000000001 2 3\n"},
+        {"nine and ten digit indices", three + "f 000000001 0000000002 3\n"},
+        {"index too large", three + "f 4294967296 1 2\n"},
+        {"negative index", three + "f -1 2 3\n"},
+        {"index past the list", three + "f 1 2 4\n"},
+        {"missing normal number", three + "vn 0 0 1\nf 1//1 2 3//1\n"},
+        {"few corners", three + "f 1 2\n"},
+        {"few numbers", "v 1 2\n"},
+        {"few texture numbers", "vt 0.5\n"},
+        {"not a number", "vn 1 x 3\n"},
+        {"lone signs and points", "v - . +\n"},
+        {"tags run into numbers", "v1 2 3\nvn1 2 3 4\n" + three + tri},
+        {"comment of exactly 198 characters", "#" + std::string(197, 'c') + "\n" + three + tri},
+        {"line of 199 characters", "#" + std::string(198, 'c') + "\n" + three + tri},
+        {"long line continues as a position", "#" + std::string(198, 'x') + "v 7 8 9\n" + three + tri},
+        {"long face line", three + "f 1 2 3" + std::string(300, ' ') + "\n" + tri},
+        {"long number", "v 1." + std::string(250, '5') + " 2 3\n" + three + tri},
+        {"zero byte inside a line", std::string("v 1 2 3\nv 4 5\0 6\nv 7 8 9\n", 24) + tri},
+        {"zero byte ends a line early", std::string("v 1 2 3 \0\nf 1 1 1\n", 18)},
+        {"forward references", tri + three},
+        {"empty file", ""},
+        {"only comments", "# one\n# two\n"},
+    };
+    for (const Case &c : cases) {
+        std::string path = writeTempFile("objref.obj", c.text);
+        expectSame(path, c.label);
+        unlink(path.c_str());
+    }
+}
+
+TEST(OBJReference, CorpusFilesReadTheSame)
+{
+    std::vector<std::string> files;
+    for (const char *dirname : {"/usr/share/assimp/models/OBJ/", "/usr/share/assimp/models/invalid/"}) {
+        if (DIR *d = opendir(dirname)) {
+            while (dirent *e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.size() > 4 && name.substr(name.size() - 4) == ".obj")
+                    files.push_back(dirname + name);
+            }
+            closedir(d);
+        }
+    }
+    if (fileExists("/usr/share/glmark2/models/bunny.obj"))
+        files.push_back("/usr/share/glmark2/models/bunny.obj");
+    if (files.empty())
+        GTEST_SKIP() << "assimp-testmodels and glmark2-data not installed";
+    for (const std::string &f : files)
+        expectSame(f, f);
+}
+
+}  // namespace
