@@ -1,6 +1,8 @@
 // Shared resources: created once by InitQuillox, released by FreeQuillox.
 #include "quillox.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +293,11 @@ int readColiScene(const char *filename, float *out)
 
 void InitQuillox(int width, int height)
 {
+    // A software GL driver frees and takes back large blocks every frame; keep
+    // them in the process instead of returning them to the system each time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+
     quillox_load_error = 0;
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
