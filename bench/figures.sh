@@ -56,7 +56,8 @@ glretrace --pframe-times "$work/frames.trace" >"$work/pframes.txt" 2>/dev/null
 note "callgrind, $few frames per row (slow)"
 (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
     --dump-after='PlayQuillox*' --collect-atstart=no --toggle-collect='PlayQuillox*' \
-    "$capture" --bench --frames "$few" --size 640x480 >"$work/cg_run.txt" 2>"$work/cg.log")
+    "$capture" --bench --frames "$few" --size 640x480 >"$work/cg_run.txt" 2>"$work/cg.log") ||
+    { note "callgrind run failed:"; tail -n 5 "$work/cg.log" >&2; }
 
 # 4. Start-up: exec to the end of the first frame, read as the moment the
 #    first row line appears with one frame per row.
