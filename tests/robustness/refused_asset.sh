@@ -14,6 +14,7 @@ pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$scratch"; }
 trap cleanup EXIT
 
+[ -x "$build/vesperlume" ] || { echo "FAIL: no $build/vesperlume"; exit 1; }
 mkdir -p "$scratch/data" "$scratch/shaders"
 for f in "$build"/data/* "$build"/shaders/*; do
     ln -s "$(readlink -f "$f")" "$scratch/$(basename "$(dirname "$f")")/$(basename "$f")"
