@@ -3,6 +3,7 @@
 // every row boundary of the timeline against the median onset strength, and the
 // time the generator takes (it renders into a temporary file, compared byte for
 // byte with the staged track to show the output is deterministic).
+#include <sys/resource.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -146,7 +147,12 @@ int main() {
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   bool same = rc == 0 && slurp(tmp) == slurp(kTrack);
   std::remove(tmp.c_str());
-  std::printf("generation: %.1f s wall clock (goal < 60 s), exit %d, output %s the staged track\n", secs, rc,
-              same ? "identical to" : "DIFFERENT from");
+  // Other jobs may share the cores; the CPU time of the generator is the figure that does not depend on them.
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+  std::printf("generation: %.1f s wall clock, %.1f s CPU (goal < 60 s), exit %d, output %s the staged track\n", secs,
+              cpu, rc, same ? "identical to" : "DIFFERENT from");
   return 0;
 }

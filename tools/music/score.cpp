@@ -230,7 +230,8 @@ std::vector<PatternDef> patterns() {
       {"snare4", "............x..."},
       {"snareHalf", "........x......."},
       {"snareFill", "x.x.x.x.xxxxXXXX"},
-      {"snareRoll", "o...o...o.o.o.o.x.x.x.x.xxxxXXXX"},
+      // The roll stops an eighth short of the downbeat: the gap makes the drop land.
+      {"snareRoll", "o...o...o.o.o.o.x.x.x.x.xxxxXX.."},
       {"hat16", "xoxoxoxoxoxoxoxo"},
       {"hatOff", "..x...x...x...x."},
       {"tick", "x...o...o...o..."},
@@ -313,7 +314,7 @@ std::vector<SectionDef> sections() {
        {{"crash", "C4", 0.7f}}},
       {kToMicroscope, 0, "A7sus4 A7", 0.3f, 0.6f, 1.2f,
        {{"snare", "snareRoll", 0.8f}, {"pad", "padBar", 0.6f}, {"sub", "subLong", 0.7f}},
-       {{"riser", "A4", 1.0f, 8.0f}, {"boom", "C4", 0.7f}}},
+       {{"riser", "A4", 1.0f, 7.0f}, {"boom", "C4", 0.7f}}},
 
       // Act 2: the phages.
       {kFromMicroscope, 0, "Dm C", 0.3f, 0.5f, 1.0f,
@@ -370,7 +371,7 @@ std::vector<SectionDef> sections() {
        {{"crash", "C4", 0.8f}}},
       {kOverTheDna, 0, "A7sus4 A7", 0.5f, 0.8f, 1.2f,
        {{"snare", "snareRoll", 0.85f}, {"pad", "padBar", 0.7f}, {"sub", "subLong", 0.8f}},
-       {{"riser", "A4", 1.0f, 8.0f}}},
+       {{"riser", "A4", 1.0f, 7.0f}}},
 
       // Act 4: credits, colony, greetings.
       {kCredits, 0, "D A Bm G", 0.5f, 0.8f, 1.0f,
