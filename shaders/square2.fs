@@ -20,23 +20,20 @@ void main()
     vec2 px = 1.0 / vec2(textureSize(geometry, 0));
     vec4 g = texture(geometry, uv);
 
-    // Glow: two rings of taps, the outer one wider and weaker. Twelve taps keep
-    // the compositor cheap on software rasterisers.
-    vec3 glow = vec3(0.0);
-    for (int i = 0; i < 6; i++) {
-        float a = float(i) * 1.0471976 + 0.3;
-        vec2 d = vec2(cos(a), sin(a));
-        glow += texture(geometry, uv + d * px * 5.0).rgb * 0.6;
-        glow += texture(geometry, uv + d.yx * vec2(1.0, -1.0) * px * 13.0).rgb * 0.4;
-    }
-    glow /= 6.0;
+    // Glow: four diagonal taps between texels, so the linear filter blurs each
+    // of them for free. A full-screen pass on a software rasteriser pays for
+    // every tap at every pixel, so the same four taps also give the slope.
+    vec2 r = px * 7.5;
+    vec3 ne = texture(geometry, uv + vec2(r.x, r.y)).rgb;
+    vec3 nw = texture(geometry, uv + vec2(-r.x, r.y)).rgb;
+    vec3 se = texture(geometry, uv + vec2(r.x, -r.y)).rgb;
+    vec3 sw = texture(geometry, uv + vec2(-r.x, -r.y)).rgb;
+    vec3 glow = (ne + nw + se + sw) * 0.25;
 
     // Refraction: the slope of the geometry's brightness pushes the message aside.
-    float lx = luma(texture(geometry, uv + vec2(px.x * 2.0, 0.0)).rgb)
-             - luma(texture(geometry, uv - vec2(px.x * 2.0, 0.0)).rgb);
-    float ly = luma(texture(geometry, uv + vec2(0.0, px.y * 2.0)).rgb)
-             - luma(texture(geometry, uv - vec2(0.0, px.y * 2.0)).rgb);
-    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.003);
+    float lx = luma(ne + se) - luma(nw + sw);
+    float ly = luma(ne + nw) - luma(se + sw);
+    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.0015);
 
     // Cold palette for the geometry: its own shading kept, pushed toward blue.
     float l = luma(g.rgb);

@@ -234,8 +234,13 @@ TEST_F(DnaMoleculeFile, LoaderReadsEveryAtomWhereTheColumnsPutIt)
     }
 }
 
-// Fraction of a coarse 8 x 6 grid over the screen that has an atom in it.
-double coverage(const PDB &m, const float *modelview, float aspect)
+// A coarse 8 x 6 grid over the screen: which cells have an atom in them.
+struct Coverage {
+    double filled;  // fraction of the cells
+    bool centre;    // every one of the four middle cells
+};
+
+Coverage screenCoverage(const PDB &m, const float *modelview, float aspect)
 {
     float p[16], mvp[16];
     perspectiveMatrix(p, 35, aspect, 0.1f, 1500);
@@ -257,18 +262,27 @@ double coverage(const PDB &m, const float *modelview, float aspect)
     for (auto &row : cell)
         for (bool c : row)
             n += c;
-    return n / 48.0;
+    return {n / 48.0, cell[2][3] && cell[2][4] && cell[3][3] && cell[3][4]};
 }
 
-// The two duplexes sweep across the frame as the molecule spins; at 4:3 the
-// emptiest frames still have atoms in over 40% of the grid.
+double coverage(const PDB &m, const float *modelview, float aspect)
+{
+    return screenCoverage(m, modelview, aspect).filled;
+}
+
+// The duplex on the turning axis holds the middle of the frame at every
+// angle; the long duplex sweeps round it, so even when it swings to one side
+// a third of the grid has atoms in it.
 TEST_F(DnaMoleculeFile, FillsTheSpinningShotThroughoutItsWindow)
 {
     for (double t = 137.284; t < 150.855; t += 0.25) {
         float mv[16];
         realdnaModelView(t, mv);
-        for (float aspect : {4.0f / 3.0f, 5.0f / 4.0f})
-            ASSERT_GE(coverage(mol.p, mv, aspect), 0.4) << "time " << t << " aspect " << aspect;
+        for (float aspect : {4.0f / 3.0f, 5.0f / 4.0f}) {
+            Coverage c = screenCoverage(mol.p, mv, aspect);
+            ASSERT_TRUE(c.centre) << "time " << t << " aspect " << aspect;
+            ASSERT_GE(c.filled, 1.0 / 3.0) << "time " << t << " aspect " << aspect;
+        }
     }
 }
 

@@ -4,25 +4,17 @@
 //   data/simplemsg.png  the message over the twisting columns
 //   data/checkmsg.png   the message over the spinning molecule
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "modelkit/mesh.h"
 #include "modelkit/obj.h"
+#include "modelkit/pdb.h"
 
 using mk::Mesh;
 using mk::Vec3;
 
 // From dna_molecule.cpp.
-struct MoleculeAtom {
-    std::string name;
-    std::string residue;
-    char chain;
-    int residueNumber;
-    Vec3 p;
-};
-std::vector<MoleculeAtom> buildMolecule();
+std::vector<mk::PdbAtom> buildMolecule();
 // From dna_messages.cpp.
 bool writeMessages();
 
@@ -39,55 +31,25 @@ constexpr float kBaseRadius = 0.2f;
 constexpr float kBaseGap = 0.12f;         // the two bases meet with a seam in the middle
 constexpr float kSugarRadius = 0.28f;     // a small bead where the base joins the backbone
 
+// The scene draws 320 of these per frame, so every triangle counts 320 times:
+// an icosphere of 80 triangles reads as round at the few pixels a bead covers,
+// and the small sugar and the base rod need even less.
 Mesh columnSegment()
 {
     std::vector<Mesh> parts;
     for (float side : {-1.0f, 1.0f}) {
         // Phosphate bead on the backbone.
-        parts.push_back(mk::translate(mk::sphere(kBeadRadius, 16, 10), {side * kBackboneRadius, 0, 0}));
+        parts.push_back(mk::translate(mk::icosphere(kBeadRadius, 1), {side * kBackboneRadius, 0, 0}));
         // Sugar, tucked in toward the axis.
         float sugarAt = kBackboneRadius - kBeadRadius - 0.1f;
-        parts.push_back(mk::translate(mk::sphere(kSugarRadius, 10, 6), {side * sugarAt, 0, 0}));
+        parts.push_back(mk::translate(mk::icosphere(kSugarRadius, 0), {side * sugarAt, 0, 0}));
         // One base, from the sugar to the seam, lying along x.
         float from = kBaseGap / 2, to = sugarAt;
-        Mesh base = mk::cylinder(kBaseRadius, to - from, 10, true);
+        Mesh base = mk::cylinder(kBaseRadius, to - from, 6, true);
         base = mk::rotate(base, {0, 0, 1}, 90.0f);
         parts.push_back(mk::translate(base, {side * (from + to) / 2, 0, 0}));
     }
     return mk::merge(parts);
-}
-
-// --- the molecule --------------------------------------------------------------
-// Real PDB columns. The reader splits on blanks, so every field must keep a
-// blank before it: coordinates stay within -99.999..999.999 (8 columns with a
-// blank in front), residue numbers below 1000 so they never touch the chain.
-bool writeMolecule(const char *path, const std::vector<MoleculeAtom> &atoms)
-{
-    FILE *f = std::fopen(path, "w");
-    if (!f)
-        return false;
-    std::fprintf(f, "HEADER    DNA                                     VESPERLUME\n");
-    std::fprintf(f, "TITLE     B-DNA DUPLEX ALONG A FLIGHT PATH AND A MINICIRCLE\n");
-    int serial = 0;
-    char lastChain = 0;
-    for (const MoleculeAtom &a : atoms) {
-        if (lastChain && a.chain != lastChain)
-            std::fprintf(f, "TER\n");
-        lastChain = a.chain;
-        for (float v : {a.p.x, a.p.y, a.p.z})
-            if (!(v > -99.999f && v < 999.999f)) {
-                std::fprintf(stderr, "%s: coordinate %f out of range\n", path, v);
-                std::fclose(f);
-                return false;
-            }
-        // Four-letter names start in column 13, shorter ones in column 14.
-        std::string name = a.name.size() < 4 ? " " + a.name : a.name;
-        std::fprintf(f, "ATOM  %5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2c\n", ++serial,
-                     name.c_str(), a.residue.c_str(), a.chain, a.residueNumber, a.p.x, a.p.y, a.p.z,
-                     a.name[0]);
-    }
-    std::fprintf(f, "TER\nEND\n");
-    return std::fclose(f) == 0;
 }
 
 } // namespace
@@ -95,7 +57,9 @@ bool writeMolecule(const char *path, const std::vector<MoleculeAtom> &atoms)
 int main()
 {
     bool ok = mk::writeOBJ("data/weight.obj", columnSegment());
-    ok = writeMolecule("data/2IEF.pdb", buildMolecule()) && ok;
+    // The reader splits records at blanks; the writer refuses any atom whose
+    // fields would touch, so a file it writes is one the demo reads.
+    ok = mk::writePDB("data/2IEF.pdb", buildMolecule()) && ok;
     ok = writeMessages() && ok;
     return ok ? 0 : 1;
 }

@@ -3,15 +3,21 @@
 // and turned 36° about it. Two duplexes:
 //   - chains D and E: a long duplex whose axis follows the flight of the last
 //     DNA scene, so the camera always looks down at it;
-//   - chain F: a closed minicircle around the z axis above it, so the spinning
-//     shot always has DNA in the middle of the frame whatever the angle.
-// Atoms are the heavy atoms of each nucleotide (no hydrogens).
+//   - chain F: a short duplex standing on the z axis, the axis the spinning
+//     shot turns the molecule about, so that shot always has DNA spinning in
+//     the middle of the frame whatever the angle.
+// The renderer gives every atom a sphere of 156 triangles, so the atom count
+// is the frame time of both molecule shots. Each nucleotide therefore keeps
+// only the heavy atoms that shape its surface, about 2.4 Å apart so the
+// 1 Å spheres still close into one body: the phosphate with its two oxygens,
+// the sugar, and the base atoms along the line to its partner.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "modelkit/mesh.h"
+#include "modelkit/pdb.h"
 
 namespace {
 
@@ -38,10 +44,8 @@ struct Cyl {
     float r, phi, z;
 };
 constexpr Cyl kBackbone[] = {
-    {"P", 8.9f, 92.0f, -2.0f},   {"OP1", 10.2f, 90.0f, -2.3f}, {"OP2", 9.6f, 99.0f, -3.2f},
-    {"O5'", 8.6f, 96.0f, -0.6f}, {"C5'", 8.9f, 104.0f, 0.1f},  {"C4'", 8.0f, 110.0f, 0.6f},
-    {"O4'", 6.8f, 105.0f, 0.3f}, {"C3'", 8.2f, 119.0f, 1.2f},  {"O3'", 9.1f, 121.0f, 2.2f},
-    {"C2'", 7.0f, 124.0f, 0.4f},
+    {"P", 8.9f, 92.0f, -2.0f},  {"OP1", 10.2f, 90.0f, -2.3f}, {"OP2", 9.6f, 99.0f, -3.2f},
+    {"C5'", 8.9f, 104.0f, 0.1f}, {"O4'", 6.8f, 105.0f, 0.3f}, {"C3'", 8.2f, 119.0f, 1.2f},
 };
 constexpr float kC1x = -2.5f, kC1y = 5.45f;  // C1', 6 Å from the axis
 // The glycosidic nitrogen, 1.44 Å from C1' toward the middle of the pair.
@@ -139,6 +143,15 @@ std::vector<LocalAtom> purine(char base)
 }
 
 // All atoms of one nucleotide on the strand-I side of the pair, 5' end first.
+// Base atoms kept: the glycosidic nitrogen and the ring atoms on the way to
+// the partner base (N1 -> N3 of a pyrimidine, N9 -> C4 -> N1 of a purine).
+bool keptBaseAtom(const std::string &name, bool purine)
+{
+    if (purine)
+        return name == "N9" || name == "C4" || name == "N1";
+    return name == "N1" || name == "N3";
+}
+
 std::vector<LocalAtom> nucleotide(char base)
 {
     std::vector<LocalAtom> out;
@@ -147,8 +160,10 @@ std::vector<LocalAtom> nucleotide(char base)
         out.push_back({b.name, {(float)(b.r * std::cos(a)), (float)(b.r * std::sin(a)), b.z}});
     }
     out.push_back({"C1'", {kC1x, kC1y, 0}});
-    std::vector<LocalAtom> ring = (base == 'A' || base == 'G') ? purine(base) : pyrimidine(base);
-    out.insert(out.end(), ring.begin(), ring.end());
+    const bool isPurine = base == 'A' || base == 'G';
+    for (const LocalAtom &a : isPurine ? purine(base) : pyrimidine(base))
+        if (keptBaseAtom(a.name, isPurine))
+            out.push_back(a);
     return out;
 }
 
@@ -217,9 +232,9 @@ Vec3 flightPoint(double t)
 }
 
 // The duplex runs along the curve from 0 to 1.1 (the camera's last look-ahead
-// point) and 15 Å straight on at each end, so no shot sees a cut end head on.
+// point) and 8 Å straight on at each end, so no shot sees a cut end head on.
 constexpr double kFlightFrom = 0.0, kFlightTo = 1.1;
-constexpr float kOverhang = 15.0f;
+constexpr float kOverhang = 8.0f;
 
 std::vector<Vec3> flightAxis()
 {
@@ -233,24 +248,18 @@ std::vector<Vec3> flightAxis()
     return pts;
 }
 
-// The minicircle: 50 pairs (five whole turns, so the twist closes on itself)
-// around the z axis, 32 Å up: high in the spinning shot, whose camera looks
-// slightly upward, and 23 Å or more from the long duplex's axis (more than
-// two duplex radii, so the two never touch).
-constexpr int kRingPairs = 50;
-constexpr float kRingHeight = 32.0f;
+// The standing duplex: its axis is the z axis, from 27 Å below the origin to
+// 47 Å above, the whole height of the spinning shot's view where it crosses
+// the origin (the camera looks slightly upward). The flight's
+// duplex keeps 36 Å or more from the z axis, so the two never touch.
+constexpr int kStandPairs = 23;
+constexpr float kStandBottom = -27.0f;
 
-std::vector<Frame> ringFrames()
+std::vector<Frame> standFrames()
 {
-    const float radius = (float)(kRingPairs * kRise / (2 * kPi));
     std::vector<Frame> out;
-    for (int k = 0; k < kRingPairs; k++) {
-        double a = 2 * kPi * k / kRingPairs;
-        Vec3 o{(float)(radius * std::cos(a)), (float)(radius * std::sin(a)), kRingHeight};
-        Vec3 t{(float)-std::sin(a), (float)std::cos(a), 0};
-        Vec3 e1{0, 0, 1};
-        out.push_back({o, e1, mk::cross(t, e1), t});
-    }
+    for (int k = 0; k < kStandPairs; k++)
+        out.push_back({{0, 0, kStandBottom + k * kRise}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     return out;
 }
 
@@ -267,16 +276,19 @@ std::string sequence(int n, uint32_t seed)
 
 } // namespace
 
-// Shared with dna.cpp.
-struct MoleculeAtom {
-    std::string name;     // PDB atom name, e.g. "C1'"
-    std::string residue;  // DA, DT, DG, DC
-    char chain;
-    int residueNumber;
-    Vec3 p;
-};
-
 namespace {
+
+mk::PdbAtom atom(const std::string &name, char base, char chain, int residueNumber, Vec3 p)
+{
+    mk::PdbAtom a;
+    a.name = name;
+    a.residue = std::string("D") + base;
+    a.chain = chain;
+    a.residueNumber = residueNumber;
+    a.position = p;
+    a.element = name.substr(0, 1);  // every name here starts with its one-letter element
+    return a;
+}
 
 Vec3 place(const Frame &f, int k, Vec3 local)
 {
@@ -290,29 +302,28 @@ Vec3 place(const Frame &f, int k, Vec3 local)
 // Both strands of a duplex on the given frames. Strand I gets residues
 // first..first+n-1 in chain `c1`, strand II (listed 5'->3', so from the far
 // end back) continues in chain `c2`.
-void duplex(std::vector<MoleculeAtom> &out, const std::vector<Frame> &frames, const std::string &seq,
+void duplex(std::vector<mk::PdbAtom> &out, const std::vector<Frame> &frames, const std::string &seq,
             char c1, int first1, char c2, int first2)
 {
     const int n = (int)frames.size();
     for (int k = 0; k < n; k++) {
         char b = seq[k];
         for (const LocalAtom &a : nucleotide(b))
-            out.push_back({a.name, std::string("D") + b, c1, first1 + k, place(frames[k], k, a.p)});
+            out.push_back(atom(a.name, b, c1, first1 + k, place(frames[k], k, a.p)));
     }
     for (int i = 0; i < n; i++) {
         int k = n - 1 - i;
         char b = complement(seq[k]);
         for (const LocalAtom &a : nucleotide(b))
-            out.push_back({a.name, std::string("D") + b, c2, first2 + i,
-                           place(frames[k], k, {a.p.x, -a.p.y, -a.p.z})});
+            out.push_back(atom(a.name, b, c2, first2 + i, place(frames[k], k, {a.p.x, -a.p.y, -a.p.z})));
     }
 }
 
 } // namespace
 
-std::vector<MoleculeAtom> buildMolecule()
+std::vector<mk::PdbAtom> buildMolecule()
 {
-    std::vector<MoleculeAtom> atoms;
+    std::vector<mk::PdbAtom> atoms;
     std::vector<Vec3> axis = flightAxis();
     float total = 0;
     for (size_t i = 1; i < axis.size(); i++)
@@ -320,6 +331,6 @@ std::vector<MoleculeAtom> buildMolecule()
     int pairs = (int)(total / kRise) + 1;
     // Start with the grooves facing up, where the camera is.
     duplex(atoms, framesAlong(axis, pairs, {0, 0, 1}), sequence(pairs, 0x5eed1u), 'D', 1, 'E', 1);
-    duplex(atoms, ringFrames(), sequence(kRingPairs, 0x5eed2u), 'F', 1, 'F', 101);
+    duplex(atoms, standFrames(), sequence(kStandPairs, 0x5eed2u), 'F', 1, 'F', 101);
     return atoms;
 }
