@@ -9,7 +9,7 @@
 // The renderer gives every atom a sphere of 156 triangles, so the atom count
 // is the frame time of both molecule shots. Each nucleotide therefore keeps
 // only the heavy atoms that shape its surface, about 2.4 Å apart so the
-// 1 Å spheres still close into one body: the phosphate with its two oxygens,
+// 1 Å spheres still close into one body: the phosphate and its outer oxygen,
 // the sugar, and the base atoms along the line to its partner.
 #include <cmath>
 #include <cstdint>
@@ -43,9 +43,12 @@ struct Cyl {
     const char *name;
     float r, phi, z;
 };
+// Kept: the backbone chain P-O5'-C5'-C3' (whose C3' lies next to the
+// following P), one phosphate oxygen on the outside and the ring oxygen of
+// the sugar on the inside.
 constexpr Cyl kBackbone[] = {
-    {"P", 8.9f, 92.0f, -2.0f},  {"OP1", 10.2f, 90.0f, -2.3f}, {"OP2", 9.6f, 99.0f, -3.2f},
-    {"C5'", 8.9f, 104.0f, 0.1f}, {"O4'", 6.8f, 105.0f, 0.3f}, {"C3'", 8.2f, 119.0f, 1.2f},
+    {"P", 8.9f, 92.0f, -2.0f},   {"OP1", 10.2f, 90.0f, -2.3f}, {"O5'", 8.6f, 96.0f, -0.6f},
+    {"C5'", 8.9f, 104.0f, 0.1f}, {"O4'", 6.8f, 105.0f, 0.3f},  {"C3'", 8.2f, 119.0f, 1.2f},
 };
 constexpr float kC1x = -2.5f, kC1y = 5.45f;  // C1', 6 Å from the axis
 // The glycosidic nitrogen, 1.44 Å from C1' toward the middle of the pair.
@@ -232,9 +235,10 @@ Vec3 flightPoint(double t)
 }
 
 // The duplex runs along the curve from 0 to 1.1 (the camera's last look-ahead
-// point) and 8 Å straight on at each end, so no shot sees a cut end head on.
+// point) and straight on past each end, so no shot sees a cut end head on; the
+// last seconds of the flight look along the far end, so it runs on longer.
 constexpr double kFlightFrom = 0.0, kFlightTo = 1.1;
-constexpr float kOverhang = 8.0f;
+constexpr float kOverhangStart = 8.0f, kOverhangEnd = 24.0f;
 
 std::vector<Vec3> flightAxis()
 {
@@ -243,8 +247,8 @@ std::vector<Vec3> flightAxis()
     for (int i = 0; i <= n; i++)
         pts.push_back(flightPoint(kFlightFrom + (kFlightTo - kFlightFrom) * i / n));
     Vec3 a = mk::normalize(pts[0] - pts[1]), b = mk::normalize(pts[n] - pts[n - 1]);
-    pts.insert(pts.begin(), pts[0] + a * kOverhang);
-    pts.push_back(pts.back() + b * kOverhang);
+    pts.insert(pts.begin(), pts[0] + a * kOverhangStart);
+    pts.push_back(pts.back() + b * kOverhangEnd);
     return pts;
 }
 
