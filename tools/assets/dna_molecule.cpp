@@ -44,11 +44,11 @@ struct Cyl {
     float r, phi, z;
 };
 // Kept: the backbone chain P-O5'-C5'-C3' (whose C3' lies next to the
-// following P), one phosphate oxygen on the outside and the ring oxygen of
-// the sugar on the inside.
+// following P) and one phosphate oxygen on the outside; C1' below joins the
+// chain to the base, 2.6 Å from C3'.
 constexpr Cyl kBackbone[] = {
     {"P", 8.9f, 92.0f, -2.0f},   {"OP1", 10.2f, 90.0f, -2.3f}, {"O5'", 8.6f, 96.0f, -0.6f},
-    {"C5'", 8.9f, 104.0f, 0.1f}, {"O4'", 6.8f, 105.0f, 0.3f},  {"C3'", 8.2f, 119.0f, 1.2f},
+    {"C5'", 8.9f, 104.0f, 0.1f}, {"C3'", 8.2f, 119.0f, 1.2f},
 };
 constexpr float kC1x = -2.5f, kC1y = 5.45f;  // C1', 6 Å from the axis
 // The glycosidic nitrogen, 1.44 Å from C1' toward the middle of the pair.
