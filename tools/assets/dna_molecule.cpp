@@ -235,10 +235,9 @@ Vec3 flightPoint(double t)
 }
 
 // The duplex runs along the curve from 0 to 1.1 (the camera's last look-ahead
-// point) and straight on past each end, so no shot sees a cut end head on; the
-// last seconds of the flight look along the far end, so it runs on longer.
+// point) and 8 Å straight on past each end, so no shot sees a cut end head on.
 constexpr double kFlightFrom = 0.0, kFlightTo = 1.1;
-constexpr float kOverhangStart = 8.0f, kOverhangEnd = 24.0f;
+constexpr float kOverhang = 8.0f;
 
 std::vector<Vec3> flightAxis()
 {
@@ -247,8 +246,8 @@ std::vector<Vec3> flightAxis()
     for (int i = 0; i <= n; i++)
         pts.push_back(flightPoint(kFlightFrom + (kFlightTo - kFlightFrom) * i / n));
     Vec3 a = mk::normalize(pts[0] - pts[1]), b = mk::normalize(pts[n] - pts[n - 1]);
-    pts.insert(pts.begin(), pts[0] + a * kOverhangStart);
-    pts.push_back(pts.back() + b * kOverhangEnd);
+    pts.insert(pts.begin(), pts[0] + a * kOverhang);
+    pts.push_back(pts.back() + b * kOverhang);
     return pts;
 }
 
