@@ -53,6 +53,8 @@ fi
 
 for f in "${files[@]}"; do
     for mode in $modes; do
+        # An empty shader takes the missing shader's path (no text to compile).
+        [ $mode = empty ] && [ "${f#shaders/}" != "$f" ] && continue
         tag="$mode $f"
         dir=$scratch/case
         rm -rf "$dir"
