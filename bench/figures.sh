@@ -82,7 +82,7 @@ work, few, startup, capture = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]),
 def rows(path):
     out = []
     for line in open(path):
-        m = re.match(r"^(\d+)\s+(\S+)\s+([\d.]+)\s+([\d.]+)\s*$", line)
+        m = re.match(r"^(\d+)\s+(\S+)\s+([\d.]+)\s+([\d.]+)(?:\s+[\d.]+)?\s*$", line)
         if m:
             out.append((int(m.group(1)), m.group(2), float(m.group(3)), float(m.group(4))))
     return out

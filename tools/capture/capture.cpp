@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ const char *usage =
     "                        and muxed with data/anotherworld.ogg as H.264/AAC\n"
     "  --bench               frame times per timeline row: N frames (default 20)\n"
     "                        spread over each row, drawn and finished (glFinish),\n"
-    "                        median and 95th percentile in milliseconds\n"
+    "                        median and 95th percentile in milliseconds, and the\n"
+    "                        median processor time of the process per frame\n"
     "\n"
     "All times are rendered in increasing order in one process, as the demo would\n"
     "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
@@ -207,26 +209,38 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+// Processor time of the whole process, the driver's rendering threads
+// included: on a shared machine it says more than the wall clock.
+double processMilliseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Frame times per row, in the order the demo meets them; the drawing is
 // finished with glFinish so the figure is the whole frame's cost.
 int runBench(const Options &o)
 {
-    printf("%-4s %-22s %10s %10s   (%dx%d, %d frames per row)\n", "row", "scene", "median ms", "p95 ms",
-           o.width, o.height, o.frames);
+    printf("%-4s %-22s %10s %10s %10s   (%dx%d, %d frames per row)\n", "row", "scene", "median ms", "p95 ms",
+           "cpu ms", o.width, o.height, o.frames);
     for (const ContactShot &row : contactShots()) {
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int n = 0; n < o.frames; n++) {
             double t = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
             capture_clock = t;
             drainEvents();
+            double c0 = processMilliseconds();
             auto a = std::chrono::steady_clock::now();
             PlayQuillox();
             glFinish();
             auto b = std::chrono::steady_clock::now();
+            cpu.push_back(processMilliseconds() - c0);
             glXSwapBuffers(vl_display, vl_window);
             ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
         }
-        printf("%-4d %-22s %10.1f %10.1f\n", row.row, row.scene, percentile(ms, 0.5), percentile(ms, 0.95));
+        printf("%-4d %-22s %10.1f %10.1f %10.1f\n", row.row, row.scene, percentile(ms, 0.5), percentile(ms, 0.95),
+               percentile(cpu, 0.5));
         fflush(stdout);
     }
     return 0;
