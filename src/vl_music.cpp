@@ -158,8 +158,13 @@ void SyncPlay()
     if (!vl_audio)
         return;
     snd_pcm_sframes_t avail = snd_pcm_avail_update(vl_audio);
-    if (avail < 0)
+    if (avail < 0) {
         printf("update error: %s\n", snd_strerror(avail));
+        // After an underrun (a frame longer than the buffer) the device stays
+        // stopped and reports the error every frame: nothing would ever be
+        // written again. Prepare it, so the next frame refills and restarts it.
+        snd_pcm_recover(vl_audio, avail, 1);
+    }
     while (avail >= (snd_pcm_sframes_t)vl_frames) {
         // A failed write ends this frame's feeding; the next frame tries again.
         // A device that keeps failing while it reports room would otherwise

@@ -371,6 +371,37 @@ TEST_F(Music, TheFirstFrameQueuesBetweenAQuarterAndOneSecond)
     }
 }
 
+// A frame far longer than the device's buffer runs it dry. The next frame
+// says so and writes nothing; the one after refills and restarts the device,
+// instead of reporting the same error for the rest of the run.
+TEST_F(Music, AfterAnUnderrunTheNextFramesResumeTheMusic)
+{
+    std::string path = "/usr/share/sounds/freedesktop/stereo/complete.oga";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back(0);
+    InitMusic(name.data());
+    ASSERT_NE(vl_audio, nullptr);
+    SyncPlay();
+    ASSERT_EQ(snd_pcm_state(vl_audio), SND_PCM_STATE_RUNNING);
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    snd_pcm_get_params(vl_audio, &buffer, &period);
+    std::this_thread::sleep_for(std::chrono::duration<double>(3.0 * buffer / 44100 + 0.5));
+
+    testing::internal::CaptureStdout();
+    room_at_write.clear();
+    SyncPlay();
+    size_t written_in_the_late_frame = room_at_write.size();
+    SyncPlay();
+    std::string out = testing::internal::GetCapturedStdout();
+    snd_pcm_state_t state = snd_pcm_state(vl_audio);
+    size_t written = room_at_write.size();
+    FreeMusic();
+    EXPECT_EQ(out, "update error: Broken pipe\n");
+    EXPECT_EQ(written_in_the_late_frame, 0u);
+    EXPECT_GT(written, 0u) << "no write after the underrun";
+    EXPECT_EQ(state, SND_PCM_STATE_RUNNING);
+}
+
 TEST_F(Music, WithoutAPlayableFileItNamesTheFileAndStaysSilent)
 {
     std::string text = tmpPath("-notogg.ogg");
