@@ -315,8 +315,11 @@ void InitQuillox(int width, int height)
     generateFractal(0, 0, 0, 9);
 
     int r = loadPDB(&dna, "data/2IEF.pdb");
-    if (r != 0) {
-        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule" : "cannot allocate its atoms");
+    if (r != 0 || dna.atomnum == 0) {
+        // A molecule without atoms would leave two scenes silently empty.
+        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule"
+                                : r == -2 ? "cannot allocate its atoms" : "holds no atom of chains D, E or F");
+        pdb_loaded = r == 0;
         return;
     }
     generateMesh(&dna);
