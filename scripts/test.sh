@@ -1,7 +1,12 @@
 #!/bin/bash
 # Installs what the tests need, builds the normal and the sanitizer tree and
 # runs the whole suite headless. Exits non-zero on any failure.
+#   scripts/test.sh          the suite
+#   scripts/test.sh --full   the suite, then a six-minute run of the real demo
+#                            (sanitizer build) with its sound compared to the track
 set -u
+full=0
+[ "${1:-}" = "--full" ] && full=1
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -23,6 +28,9 @@ ctest --test-dir build -j2 --output-on-failure --timeout 300 || status=1
 ctest --test-dir build-asan -j2 --output-on-failure --timeout 600 || status=1
 if [ -x scripts/fuzz-smoke.sh ]; then
     scripts/fuzz-smoke.sh || status=1
+fi
+if [ $full -eq 1 ]; then
+    scripts/full-run.sh build-asan || status=1
 fi
 
 [ $status -eq 0 ] && echo "test.sh: all passed" || echo "test.sh: FAILURES" >&2
