@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +40,12 @@ public:
         size_t n = nl ? (size_t)(nl - s) + 1 : avail;
         *piece = s;
         *len = n;
+        // A zero byte ends the piece's text, as it would for a C string.
+        if (pos_ + n > nul_) {
+            const char *z = (const char *)memchr(s, '\0', n);
+            if (z)
+                *len = (size_t)(z - s);
+        }
         pos_ += n;
         return true;
     }
@@ -53,59 +61,98 @@ private:
         end_ += got;
         if (got < want)
             eof_ = true;  // end of file or a read error; the caller asks ferror
+        const char *z = (const char *)memchr(buf_.data(), '\0', end_);
+        nul_ = z ? (size_t)(z - buf_.data()) : SIZE_MAX;
     }
 
     FILE *f_;
     std::vector<char> buf_;
     size_t pos_ = 0, end_ = 0;
+    size_t nul_ = SIZE_MAX;  // offset of the block's first zero byte
     bool eof_ = false;
 };
 
-// Page faults dominate the cost of reading a large file into fresh memory.
-// The per-line lists of a large file therefore live in anonymous mappings
-// that grow in place (mremap moves pages, it does not copy them) and are
-// backed by huge pages; small files keep ordinary vectors' cost.
-constexpr size_t kLargeFile = 1 << 20;
-constexpr size_t kHugePage = 2 << 20;
+// Maps the whole pages inside [p, p + bytes) in one call. Fresh memory costs
+// a trap per page at its first write, and on a virtual machine that trap is
+// dear; mapping many pages at once is much cheaper. Contents are unchanged;
+// where the call is unknown the pages are simply mapped one by one later.
+void prefault(void *p, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t b = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
+    if (e > b)
+        madvise((void *)b, e - b, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
+// A malloc block filled from the front and handed over as a mesh array, so
+// positions and corners are written once, straight where they end up.
 template <typename T>
-class Scratch {
+class Growing {
 public:
-    explicit Scratch(bool huge) : huge_(huge) {}
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    ~Scratch()
+    Growing() = default;
+    Growing(const Growing &) = delete;
+    Growing &operator=(const Growing &) = delete;
+    ~Growing() { free(p_); }
+
+    // Room for n elements; untouched room costs address space only.
+    void reserve(size_t n)
     {
-        if (p_)
-            munmap(p_, bytes_);
+        if (n > cap_ && n < SIZE_MAX / sizeof(T))
+            if (T *q = (T *)realloc(p_, n * sizeof(T))) {
+                p_ = q;
+                cap_ = n;
+            }
     }
-    void push_back(const T &v)
+    // k more elements at the end; null when memory runs out.
+    T *grab(size_t k)
     {
-        if (n_ == cap_)
-            grow();
-        p_[n_++] = v;
+        if (cap_ - n_ < k) {
+            size_t want = std::max({2 * cap_, n_ + k, (size_t)4096});
+            if (want >= SIZE_MAX / sizeof(T))
+                return nullptr;
+            T *q = (T *)realloc(p_, want * sizeof(T));
+            if (!q)
+                return nullptr;
+            p_ = q;
+            cap_ = want;
+            ready_ = n_;
+        }
+        if (n_ + k > ready_) {
+            // Map the room ahead in steps that grow with the list, so a
+            // small file maps little more than it writes.
+            size_t step = std::clamp(n_ / 4, kMinStep / sizeof(T), kMaxStep / sizeof(T));
+            size_t upto = std::min(cap_, std::max(n_ + k, ready_ + step));
+            prefault(p_ + ready_, (upto - ready_) * sizeof(T));
+            ready_ = upto;
+        }
+        T *at = p_ + n_;
+        n_ += k;
+        return at;
     }
-    T *data() { return p_; }
     size_t size() const { return n_; }
-    T &operator[](size_t i) { return p_[i]; }
+    const T &operator[](size_t i) const { return p_[i]; }
+    // The block trimmed to its elements and one spare, so it is never empty;
+    // null when memory runs out.
+    T *release()
+    {
+        T *q = (T *)realloc(p_, (n_ + 1) * sizeof(T));
+        if (!q)
+            return nullptr;
+        p_ = nullptr;
+        n_ = cap_ = ready_ = 0;
+        return q;
+    }
 
 private:
-    void grow()
-    {
-        size_t nb = bytes_ ? 2 * bytes_ : (huge_ ? kHugePage : 64 * 1024);
-        void *q = p_ ? mremap(p_, bytes_, nb, MREMAP_MAYMOVE)
-                     : mmap(nullptr, nb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (q == MAP_FAILED)
-            throw std::bad_alloc();
-        if (huge_)
-            madvise(q, nb, MADV_HUGEPAGE);
-        p_ = (T *)q;
-        bytes_ = nb;
-        cap_ = nb / sizeof(T);
-    }
-    bool huge_;
+    static constexpr size_t kMinStep = 32 << 10, kMaxStep = 1 << 20;
     T *p_ = nullptr;
-    size_t n_ = 0, cap_ = 0, bytes_ = 0;
+    size_t n_ = 0, cap_ = 0;
+    size_t ready_ = 0;  // elements from the front whose pages are mapped
 };
 
 inline bool isSeparator(char c)
@@ -234,6 +281,104 @@ FaceError readFace(const char *line, const char *end, Index *idx)
     return FaceError::None;
 }
 
+// Token end: the next space or newline, or the end of the piece.
+inline const char *tokenEnd(const char *p, const char *end)
+{
+    while (p < end && !isSeparator(*p))
+        p++;
+    return p;
+}
+
+inline const char *skipSeparators(const char *p, const char *end)
+{
+    while (p < end && isSeparator(*p))
+        p++;
+    return p;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The number token at p (which is not a separator), as readNumber reads it;
+// p moves to the token's end. The common short form -ddd.ddd with at most
+// 2^53 as its digits and at most 22 decimals is the exact quotient of two
+// exactly held doubles, which one division rounds correctly, just as strtod
+// would; everything else goes to readNumber.
+inline bool takeNumber(const char **p, const char *end, float *out)
+{
+    const char *s = *p;
+    const bool neg = s < end && *s == '-';
+    if (neg)
+        s++;
+    uint64_t w = 0;
+    const char *q = s;
+    while (q < end && isDigit(*q))
+        w = w * 10 + (uint64_t)(*q++ - '0');
+    size_t digits = (size_t)(q - s), decimals = 0;
+    if (q < end && *q == '.') {
+        const char *f = ++q;
+        while (q < end && isDigit(*q))
+            w = w * 10 + (uint64_t)(*q++ - '0');
+        decimals = (size_t)(q - f);
+        digits += decimals;
+    }
+    if (digits > 0 && digits <= 19 && decimals <= 22 && w <= (uint64_t(1) << 53) &&
+        (q == end || isSeparator(*q))) {
+        double d = (double)w / kExactPow10[decimals];
+        *out = (float)(neg ? -d : d);
+        *p = q;
+        return true;
+    }
+    const char *te = tokenEnd(*p, end);
+    bool ok = readNumber(*p, te, out);
+    *p = te;
+    return ok;
+}
+
+// n numbers after the tag that ends at p; false when one is missing or does
+// not start like a number.
+inline bool takeNumbers(const char *p, const char *end, float *out, int n)
+{
+    for (int i = 0; i < n; i++) {
+        p = skipSeparators(p, end);
+        if (p == end || !takeNumber(&p, end, &out[i]))
+            return false;
+    }
+    return true;
+}
+
+// One face corner at p (not a separator): its position, texture and normal
+// numbers, absent fields left at 0; p moves to the corner's end. Fields of up
+// to nine plain digits are read here, others by readIndexField.
+inline bool takeCorner(const char **p, const char *end, unsigned int slots[3])
+{
+    const char *field = *p;
+    for (int f = 0; f < 3; f++) {
+        const char *q = field;
+        unsigned int v = 0;
+        while (q < end && q - field < 9 && isDigit(*q))
+            v = v * 10 + (unsigned)(*q++ - '0');
+        const bool atEnd = q == end || isSeparator(*q);
+        if (q > field && (atEnd || *q == '/')) {
+            slots[f] = v;
+        } else {
+            q = field;
+            while (q < end && !isSeparator(*q) && *q != '/')
+                q++;
+            if (!readIndexField(field, (size_t)(q - field), &slots[f]))
+                return false;
+        }
+        if (q == end || isSeparator(*q)) {
+            *p = q;
+            return true;
+        }
+        field = q + 1;  // past the slash
+    }
+    *p = tokenEnd(field, end);  // fields past the third are ignored
+    return true;
+}
+
 template <typename T>
 void appendOne(T **list, unsigned int *count, const T &item)
 {
@@ -342,59 +487,143 @@ Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, un
     return mesh;
 }
 
+namespace {
+
+// Face numbers of one kind (texture or normal), three per face. Most files
+// write none of a kind, so the list stays empty until a non-zero one comes.
+class CornerNumbers {
+public:
+    bool add(size_t face, const unsigned int v[3])
+    {
+        if (list_.empty() && (v[0] | v[1] | v[2]) == 0)
+            return true;
+        if (list_.empty())
+            list_.resize(3 * face);
+        list_.insert(list_.end(), v, v + 3);
+        return true;
+    }
+    unsigned int operator[](size_t corner) const { return list_.empty() ? 0 : list_[corner]; }
+
+private:
+    std::vector<unsigned int> list_;
+};
+
+// Line numbers of the faces, kept as runs of faces on consecutive lines.
+class FaceLines {
+public:
+    void add(size_t face, unsigned long line)
+    {
+        if (runs_.empty() || line != last_ + 1)
+            runs_.push_back({face, line});
+        last_ = line;
+    }
+    unsigned long operator[](size_t face) const
+    {
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), face,
+                                   [](size_t f, const Run &r) { return f < r.face; });
+        --it;
+        return it->line + (face - it->face);
+    }
+
+private:
+    struct Run {
+        size_t face;
+        unsigned long line;
+    };
+    std::vector<Run> runs_;
+    unsigned long last_ = 0;
+};
+
+}  // namespace
+
 Mesh3D *parseOBJStream(FILE *f, const char *name)
 {
+    // Positions become the mesh's vertices and corners its indices as they
+    // are read. A position or face line takes at least 7 bytes ("v 1 2 3"),
+    // so a regular file's size bounds both lists: room for them is taken
+    // once, and only what is written is ever touched.
+    Growing<GLfloat> positions;
+    Growing<GLuint> corners;  // position number - 1 of every corner
     struct stat st;
-    const bool large = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size >= kLargeFile;
-    Scratch<VertexCoord> positions(large), normals(large);
-    Scratch<TexCoord> texcoords(large);
-    Scratch<Index> faces(large);
-    Scratch<unsigned long> faceLines(large);  // for messages about out-of-range numbers
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        size_t bound = (size_t)st.st_size / 7 + 1;
+        positions.reserve(3 * bound);
+        corners.reserve(3 * bound);
+    }
+    std::vector<VertexCoord> normals;
+    std::vector<TexCoord> texcoords;
+    CornerNumbers cornerTex, cornerNormals;
+    FaceLines faceLines;  // for messages about out-of-range numbers
+    size_t faces = 0;
 
     PieceReader reader(f);
     const char *piece;
-    size_t plen;
+    size_t len;
     unsigned long lineno = 0;
     bool atLineStart = true;
     bool sawAnything = false;
-    while (reader.next(&piece, &plen)) {
+    while (reader.next(&piece, &len)) {
         sawAnything = true;
         if (atLineStart)
             lineno++;
-        // A zero byte ends the line's text, as it would for a C string.
-        const char *nul = (const char *)memchr(piece, '\0', plen);
-        size_t len = nul ? (size_t)(nul - piece) : plen;
         atLineStart = len > 0 && piece[len - 1] == '\n';
-        const char c0 = len > 0 ? piece[0] : '\0', c1 = len > 1 ? piece[1] : '\0';
+        if (len < 2)
+            continue;
+        const char c0 = piece[0], c1 = piece[1];
         const char *end = piece + len;
-        if (c0 == 'v' && (c1 == ' ' || c1 == 'n')) {
+        if (c0 == 'v' && c1 == ' ') {
             float xyz[3];
-            if (!readFloats(piece, end, xyz, 3)) {
-                fprintf(stderr, "%s:%lu: %s line needs three numbers\n", name, lineno,
-                        c1 == 'n' ? "normal" : "position");
+            if (!takeNumbers(piece + 1, end, xyz, 3)) {
+                fprintf(stderr, "%s:%lu: position line needs three numbers\n", name, lineno);
                 return nullptr;
             }
-            (c1 == 'n' ? normals : positions).push_back(VertexCoord{xyz[0], xyz[1], xyz[2]});
-        } else if (c0 == 'v' && c1 == 't') {
-            float uv[2];
-            if (!readFloats(piece, end, uv, 2)) {
-                fprintf(stderr, "%s:%lu: texture coordinate line needs two numbers\n", name, lineno);
+            GLfloat *at = positions.grab(3);
+            if (!at) {
+                fprintf(stderr, "%s: out of memory\n", name);
                 return nullptr;
             }
-            texcoords.push_back(TexCoord{uv[0], uv[1]});
+            at[0] = xyz[0], at[1] = xyz[1], at[2] = xyz[2];
         } else if (c0 == 'f' && c1 == ' ') {
-            Index idx;
-            FaceError e = readFace(piece, end, &idx);
-            if (e == FaceError::FewCorners) {
-                fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
+            unsigned int slots[3][3] = {};  // corner: position, texture, normal
+            const char *p = piece + 1;
+            for (int c = 0; c < 3; c++) {
+                p = skipSeparators(p, end);
+                if (p == end) {
+                    fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
+                    return nullptr;
+                }
+                if (!takeCorner(&p, end, slots[c])) {
+                    fprintf(stderr, "%s:%lu: face number negative or too large\n", name, lineno);
+                    return nullptr;
+                }
+            }
+            GLuint *at = corners.grab(3);
+            if (!at) {
+                fprintf(stderr, "%s: out of memory\n", name);
                 return nullptr;
             }
-            if (e == FaceError::BadNumber) {
-                fprintf(stderr, "%s:%lu: face number negative or too large\n", name, lineno);
+            const unsigned int tex[3] = {slots[0][1], slots[1][1], slots[2][1]};
+            const unsigned int nor[3] = {slots[0][2], slots[1][2], slots[2][2]};
+            for (int c = 0; c < 3; c++)
+                at[c] = slots[c][0] - 1;  // 0 (none) wraps past every position
+            cornerTex.add(faces, tex);
+            cornerNormals.add(faces, nor);
+            faceLines.add(faces, lineno);
+            faces++;
+        } else if (c0 == 'v' && (c1 == 'n' || c1 == 't')) {
+            const int n = c1 == 'n' ? 3 : 2;
+            float x[3];
+            if (!takeNumbers(tokenEnd(piece, end), end, x, n)) {
+                if (n == 3)
+                    fprintf(stderr, "%s:%lu: normal line needs three numbers\n", name, lineno);
+                else
+                    fprintf(stderr, "%s:%lu: texture coordinate line needs two numbers\n", name, lineno);
                 return nullptr;
             }
-            faces.push_back(idx);
-            faceLines.push_back(lineno);
+            if (n == 3)
+                normals.push_back(VertexCoord{x[0], x[1], x[2]});
+            else
+                texcoords.push_back(TexCoord{x[0], x[1]});
         }
     }
     if (ferror(f)) {
@@ -405,48 +634,94 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         fprintf(stderr, "%s: empty file\n", name);
         return nullptr;
     }
-    if (positions.size() > UINT_MAX / 4 || faces.size() > UINT_MAX / 3) {
+    const size_t np = positions.size() / 3, nn = normals.size(), nt = texcoords.size();
+    if (np > UINT_MAX / 4 || faces > UINT_MAX / 3) {
         fprintf(stderr, "%s: too many elements\n", name);
         return nullptr;
     }
 
     // The mesh is built only after the whole file is read, so numbers are checked here.
-    const size_t np = positions.size(), nn = normals.size(), nt = texcoords.size();
-    for (size_t i = 0; i < faces.size(); i++) {
-        for (int c = 0; c < 3; c++) {
-            const Index &ix = faces[i];
-            const char *what = nullptr;
-            unsigned long value = 0, have = 0;
-            if (ix.vertices[c] < 1 || ix.vertices[c] > np) {
-                what = "position";
-                value = ix.vertices[c];
-                have = np;
-            } else if (nn > 0 && (ix.normals[c] < 1 || ix.normals[c] > nn)) {
-                what = "normal";
-                value = ix.normals[c];
-                have = nn;
-            } else if (nt > 0 && (ix.texcoords[c] < 1 || ix.texcoords[c] > nt)) {
-                what = "texture coordinate";
-                value = ix.texcoords[c];
-                have = nt;
-            }
-            if (what) {
-                if (value == 0)
-                    fprintf(stderr, "%s:%lu: face corner %d lacks a %s number\n", name, faceLines[i],
-                            c + 1, what);
-                else
-                    fprintf(stderr, "%s:%lu: face refers to %s %lu of %lu\n", name, faceLines[i], what,
-                            value, have);
-                return nullptr;
-            }
+    for (size_t k = 0; k < 3 * faces; k++) {
+        const char *what = nullptr;
+        unsigned long value = 0, have = 0;
+        if (corners[k] >= np) {
+            what = "position";
+            value = corners[k] + 1u;
+            have = np;
+        } else if (nn > 0 && (cornerNormals[k] < 1 || cornerNormals[k] > nn)) {
+            what = "normal";
+            value = cornerNormals[k];
+            have = nn;
+        } else if (nt > 0 && (cornerTex[k] < 1 || cornerTex[k] > nt)) {
+            what = "texture coordinate";
+            value = cornerTex[k];
+            have = nt;
+        }
+        if (what) {
+            if (value == 0)
+                fprintf(stderr, "%s:%lu: face corner %d lacks a %s number\n", name, faceLines[k / 3],
+                        (int)(k % 3) + 1, what);
+            else
+                fprintf(stderr, "%s:%lu: face refers to %s %lu of %lu\n", name, faceLines[k / 3], what, value,
+                        have);
+            return nullptr;
         }
     }
 
-    Mesh3D *mesh = buildMesh(faces.data(), (unsigned int)faces.size(), positions.data(),
-                             (unsigned int)np, normals.data(), (unsigned int)nn, texcoords.data(),
-                             (unsigned int)nt);
-    if (!mesh)
+    // Positions are the one index space: a position shared by corners with
+    // different normals or texture coordinates keeps the last corner's.
+    Mesh3D *mesh = (Mesh3D *)calloc(1, sizeof(Mesh3D));
+    if (mesh) {
+        mesh->vertices = positions.release();
+        mesh->indices = corners.release();
+        mesh->normals = (GLfloat *)calloc(3 * np + 1, sizeof(GLfloat));
+        mesh->colors = (GLfloat *)malloc((4 * np + 1) * sizeof(GLfloat));
+        mesh->texcoords = (GLfloat *)calloc(2 * np + 1, sizeof(GLfloat));
+    }
+    if (!mesh || !mesh->vertices || !mesh->normals || !mesh->colors || !mesh->texcoords || !mesh->indices) {
+        if (mesh) {
+            free(mesh->vertices);
+            free(mesh->normals);
+            free(mesh->colors);
+            free(mesh->texcoords);
+            free(mesh->indices);
+            free(mesh);
+        }
         fprintf(stderr, "%s: out of memory\n", name);
+        return nullptr;
+    }
+    mesh->vcount = (unsigned int)(3 * np);
+    mesh->ncount = (unsigned int)(3 * np);
+    mesh->ccount = (unsigned int)(4 * np);
+    mesh->tcount = (unsigned int)(2 * np);
+    mesh->icount = (unsigned int)(3 * faces);
+    prefault(mesh->colors, (4 * np + 1) * sizeof(GLfloat));
+    if (nn > 0)
+        prefault(mesh->normals, (3 * np + 1) * sizeof(GLfloat));
+    if (nt > 0)
+        prefault(mesh->texcoords, (2 * np + 1) * sizeof(GLfloat));
+    for (size_t i = 0; i < np; i++) {
+        mesh->colors[4 * i] = 0.6f;
+        mesh->colors[4 * i + 1] = 0.6f;
+        mesh->colors[4 * i + 2] = 0.6f;
+        mesh->colors[4 * i + 3] = 1.0f;
+    }
+    if (nn > 0 || nt > 0) {
+        for (size_t k = 0; k < 3 * faces; k++) {
+            const size_t pos = mesh->indices[k];
+            if (nn > 0) {
+                const VertexCoord &n = normals[cornerNormals[k] - 1];
+                mesh->normals[3 * pos] = n.x;
+                mesh->normals[3 * pos + 1] = n.y;
+                mesh->normals[3 * pos + 2] = n.z;
+            }
+            if (nt > 0) {
+                const TexCoord &t = texcoords[cornerTex[k] - 1];
+                mesh->texcoords[2 * pos] = t.u;
+                mesh->texcoords[2 * pos + 1] = t.v;
+            }
+        }
+    }
     return mesh;
 }
 
