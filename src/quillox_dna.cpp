@@ -21,6 +21,19 @@ void compositeMessage(GLuint message)
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
+// The atoms are closed spheres seen from outside, so their far halves never
+// show; skipping them halves the pixels shaded. The loader winds the spheres
+// clockwise seen from outside. Culling is off again afterwards, as the other
+// scenes expect.
+void drawMoleculeFrontFaces()
+{
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    drawPDB(dna);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+}
+
 } // namespace
 
 void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z)
@@ -44,10 +57,14 @@ void dnatwist(double time)
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     GLuint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
 
+    // The segment is closed and wound counter-clockwise outward: its far side
+    // is always hidden, so the rasteriser need not shade it first.
+    glEnable(GL_CULL_FACE);
     // The columns are interleaved segment by segment.
     for (float offset = 0; offset < dnaSegmentsPerColumn; offset++)
         for (int c = 0; c < 4; c++)
             drawspiral(uniloc, offset, torsion[c], dnaColumns[c].x, dnaColumns[c].z);
+    glDisable(GL_CULL_FACE);
 
     compositeMessage(simplemessage);
 }
@@ -63,7 +80,7 @@ void realdna(double time)
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, modelmatrix);
-    drawPDB(dna);
+    drawMoleculeFrontFaces();
 
     compositeMessage(checkmessage);
 }
@@ -79,5 +96,5 @@ void overthedna(double time)
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, cameramatrix);
-    drawPDB(dna);
+    drawMoleculeFrontFaces();
 }

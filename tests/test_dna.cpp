@@ -305,4 +305,60 @@ TEST_F(DnaMoleculeFile, LiesUnderTheFlightWithTheCameraOutside)
     }
 }
 
+// ---- culling ----
+// The scenes cull the hidden halves of the atoms (wound clockwise seen from
+// outside) and of the column segment (counter-clockwise). A mesh wound the
+// other way would lose its visible half, so check every triangle's winding
+// against its normals: +1 for counter-clockwise seen from the side the
+// normals point to, -1 for clockwise, 0 for a degenerate triangle.
+int winding(const float *v, const float *n, const unsigned *tri)
+{
+    const float *a = v + 3 * tri[0], *b = v + 3 * tri[1], *c = v + 3 * tri[2];
+    double e1[3], e2[3], outward[3] = {0, 0, 0};
+    for (int j = 0; j < 3; j++) {
+        e1[j] = b[j] - a[j];
+        e2[j] = c[j] - a[j];
+        for (int k = 0; k < 3; k++)
+            outward[j] += n[3 * tri[k] + j];
+    }
+    double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    double area = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
+    if (area < 1e-9)
+        return 0;
+    double d = cr[0] * outward[0] + cr[1] * outward[1] + cr[2] * outward[2];
+    return d > 0 ? 1 : -1;
+}
+
+TEST(DnaCulling, AtomSpheresWindClockwiseSeenFromOutside)
+{
+    PDBHolder mol;
+    lazyRealloc(&mol.p);
+    // Off the origin and of another size, so that a winding taken against the
+    // origin or a unit radius would not pass by chance.
+    generateSpheres(&mol.p, 3.0f, -2.0f, 5.0f, 1.5f, 0.5f);
+    ASSERT_GT(mol.p.icount, 0u);
+    int shown = 0;
+    for (unsigned t = 0; t < mol.p.icount; t += 3) {
+        int w = winding(mol.p.vertices, mol.p.normals, mol.p.indices + t);
+        ASSERT_NE(w, 1) << "triangle " << t / 3 << " would be culled from outside";
+        shown += w == -1;
+    }
+    EXPECT_GT(shown, 0);
+}
+
+TEST(DnaCulling, ColumnSegmentWindsCounterClockwiseOutward)
+{
+    Mesh3D *seg = parseOBJ((kStage + "/data/weight.obj").c_str());
+    ASSERT_NE(seg, nullptr);
+    ASSERT_EQ(seg->ncount, seg->vcount);
+    int shown = 0;
+    for (unsigned t = 0; t < seg->icount; t += 3) {
+        int w = winding(seg->vertices, seg->normals, seg->indices + t);
+        EXPECT_NE(w, -1) << "triangle " << t / 3 << " would be culled from outside";
+        shown += w == 1;
+    }
+    freeMesh3D(seg);
+    EXPECT_GT(shown, 0);
+}
+
 } // namespace
