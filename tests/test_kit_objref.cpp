@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +234,76 @@ TEST(OBJReference, TrickyLinesReadTheSame)
     for (const Case &c : cases) {
         std::string path = writeTempFile("objref.obj", c.text);
         expectSame(path, c.label);
+        unlink(path.c_str());
+    }
+}
+
+// Decimals written as exporters write them, and around the limits of the
+// quick reading (19 digits, 2^53, 22 decimals), read the same as by strtod,
+// in every kind of line.
+TEST(OBJReference, RandomDecimalsReadTheSame)
+{
+    std::mt19937_64 rng(20240611);
+    auto digits = [&](std::string &s, int n) {
+        for (int i = 0; i < n; i++)
+            s += (char)('0' + rng() % 10);
+    };
+    auto number = [&]() {
+        std::string s;
+        if (rng() % 2)
+            s += '-';
+        switch (rng() % 5) {
+        case 0:  // short exporter style: 0.296502, -12.5
+            digits(s, 1 + rng() % 3);
+            s += '.';
+            digits(s, 1 + rng() % 8);
+            break;
+        case 1: {  // anywhere up to 21 digits, point anywhere or absent
+            int total = 1 + rng() % 21, at = rng() % (total + 2);
+            for (int i = 0; i < total; i++) {
+                if (i == at)
+                    s += '.';
+                digits(s, 1);
+            }
+            break;
+        }
+        case 2:  // many decimals: 20 to 25
+            s += rng() % 2 ? "0." : ".";
+            digits(s, 20 + rng() % 6);
+            break;
+        case 3: {
+            // Near the midpoint between two floats, where the reading must
+            // round to the exact double before it rounds to float.
+            float f = std::ldexp(1.0f + (float)(rng() % (1 << 23)) / (1 << 23), (int)(rng() % 75) - 45);
+            double mid = ((double)f + (double)std::nextafter(f, 2 * f)) / 2;
+            int decimals = (int)(6 + rng() % 12) - 1 - (int)std::floor(std::log10(mid));
+            char buf[80];
+            snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 25), mid);
+            s += buf;
+            break;
+        }
+        default: {  // digit strings near 2^53, with a point somewhere
+            std::string m = std::to_string((1ULL << 53) - 2 + rng() % 5);
+            size_t at = rng() % (m.size() + 1);
+            s += m.substr(0, at) + (at < m.size() ? "." : "") + m.substr(at);
+        }
+        }
+        return s;
+    };
+    // Each group's position takes its own normal and texture coordinate, so
+    // every number read ends up in the mesh.
+    for (int file = 0; file < 2; file++) {
+        std::string text;
+        for (int group = 1; group <= 100000; group++) {
+            text += "v " + number() + ' ' + number() + ' ' + number() + '\n';
+            text += "vn " + number() + ' ' + number() + ' ' + number() + '\n';
+            text += "vt " + number() + ' ' + number() + '\n';
+            std::string c = std::to_string(group);
+            c = c + '/' + c + '/' + c;
+            text += "f " + c + ' ' + c + ' ' + c + '\n';
+        }
+        std::string path = writeTempFile("objrand.obj", text);
+        expectSame(path, "random decimals, file " + std::to_string(file));
         unlink(path.c_str());
     }
 }
