@@ -1,33 +1,34 @@
 #version 150
 // Microscope look: lit surfaces with a rim light and depth fog into the dark
-// background. Three looks; the microbe meshes carry their kind in the length
-// of their model-space normals (interpolation only shortens them):
-//  - under 0.27: a phage (normals of length 0.2): glassy violet capsid on top
-//    (+z), steel-blue tail and fibres below;
-//  - 0.27 to 0.56: a bacterium (length 0.5, rod along x): translucent
-//    amber-green membrane with light wrapping through it;
-//  - longer: everything else, with ordinary unit normals (tube, DNA columns,
-//    molecule, logos): pearl surfaces whose tint drifts with the normal.
+// background. Three looks, chosen per object in the vertex stage:
+//  - a phage: glassy violet capsid on top (+z), steel-blue tail and fibres below;
+//  - a bacterium (rod along x): translucent amber-green membrane with light
+//    wrapping through it;
+//  - everything else (tube, DNA columns, molecule, logos): pearl surfaces
+//    whose tint drifts with the normal.
 // Fog is measured in the units of the shot: the microbe field is a few tens of
 // units deep, the molecule and the columns sit a hundred units away, so the fog
 // range grows with the distance of the drawn model.
+// Software rasterisers pay for every operation at every pixel: powers are
+// written as products, and whatever is constant over an object or linear
+// over a triangle comes from the vertex stage.
 
 in vec3 viewpos;
 in vec3 viewnormal;
-in vec3 modelpos;
-in vec3 modelnormal;
-in float origindist;
+in vec3 cue;
+flat in int look;
+flat in float origindist;
 
 out vec4 fragcolor;
 
 const vec3 fogcolor = vec3(0.010, 0.026, 0.040);
 
-vec3 phageLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
+vec3 phageLook(float diff, float spec, float rim)
 {
     // The capsid is the upper part of the phage; the tail hangs below it.
-    float head = smoothstep(0.010, 0.025, modelpos.z);
+    float head = smoothstep(0.010, 0.025, cue.x);
     // Facets of the capsid catch the light unevenly, like a cut crystal.
-    float facet = 0.5 + 0.5 * sin(dot(modelnormal, vec3(115.0, 85.0, 155.0)));
+    float facet = 0.5 + 0.5 * sin(cue.y);
     vec3 capsid = mix(vec3(0.42, 0.30, 0.85), vec3(0.75, 0.62, 1.0), facet);
     vec3 tail = vec3(0.30, 0.48, 0.62);
     vec3 base = mix(tail, capsid, head);
@@ -39,12 +40,12 @@ vec3 phageLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
     return c;
 }
 
-vec3 coliLook(vec3 n, vec3 v, vec3 l, float ndl, float spec, float rim)
+vec3 coliLook(float ndl, float spec, float rim)
 {
     // Light wraps round a translucent body instead of ending at the terminator.
     float wrap = clamp((ndl + 0.55) / 1.55, 0.0, 1.0);
     // Faint bands across the rod, as the cell wall is seen under the microscope.
-    float band = 0.5 + 0.5 * sin(modelpos.x * 22.0 + 0.8 * sin(modelpos.y * 30.0));
+    float band = 0.5 + 0.5 * sin(cue.x * 22.0 + 0.8 * sin(cue.y * 30.0));
     vec3 body = mix(vec3(0.50, 0.62, 0.16), vec3(0.72, 0.68, 0.24), band * 0.45);
     vec3 c = body * (0.12 + 0.85 * wrap);
     // Light scattered through the thin edge of the body.
@@ -53,10 +54,9 @@ vec3 coliLook(vec3 n, vec3 v, vec3 l, float ndl, float spec, float rim)
     return c;
 }
 
-vec3 largeLook(vec3 n, vec3 v, vec3 l, float diff, float spec, float rim)
+vec3 largeLook(float diff, float spec, float rim)
 {
-    vec3 tint = 0.5 + 0.5 * cos(vec3(0.0, 2.1, 4.2) + dot(normalize(modelnormal), vec3(1.3, 0.7, 1.9)) + 3.5);
-    vec3 body = mix(vec3(0.62, 0.70, 0.80), tint, 0.35);
+    vec3 body = mix(vec3(0.62, 0.70, 0.80), cue, 0.35);
     vec3 c = body * (0.14 + 0.86 * diff);
     c += vec3(1.0) * spec * 0.6;
     c += vec3(0.55, 0.80, 1.0) * rim * 0.6;
@@ -68,27 +68,32 @@ void main()
     vec3 v = normalize(-viewpos);
     vec3 n = normalize(viewnormal);
     // Meshes are seen from both sides (the camera flies inside the tube).
-    if (dot(n, v) < 0.0)
+    float ndv = dot(n, v);
+    if (ndv < 0.0) {
         n = -n;
+        ndv = -ndv;
+    }
 
     // Key light from the upper left behind the eye, a dim fill from below right.
-    vec3 l = normalize(vec3(-0.45, 0.65, 0.6));
-    vec3 fill = normalize(vec3(0.6, -0.5, 0.3));
+    const vec3 l = vec3(-0.45, 0.65, 0.6) / length(vec3(-0.45, 0.65, 0.6));
+    const vec3 fill = vec3(0.6, -0.5, 0.3) / length(vec3(0.6, -0.5, 0.3));
     float ndl = dot(n, l);
     float diff = max(ndl, 0.0) + 0.25 * max(dot(n, fill), 0.0);
-    float spec = pow(max(dot(n, normalize(l + v)), 0.0), 48.0);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
+    // (n.h)^48 by squaring: 48 = 32 + 16.
+    float s = max(dot(n, normalize(l + v)), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+    float spec = s16 * s16 * s16;
+    // (1 - n.v)^2.5
+    float t = 1.0 - ndv;
+    float rim = t * t * sqrt(t);
 
-    // One look per fragment: branching keeps the crowded phage shots cheap on
-    // software rasterisers.
-    float kind = length(modelnormal);
     vec3 c;
-    if (kind < 0.27)
-        c = phageLook(n, v, l, diff, spec, rim);
-    else if (kind < 0.56)
-        c = coliLook(n, v, l, ndl, spec, rim);
+    if (look == 0)
+        c = phageLook(diff, spec, rim);
+    else if (look == 1)
+        c = coliLook(ndl, spec, rim);
     else
-        c = largeLook(n, v, l, diff, spec, rim);
+        c = largeLook(diff, spec, rim);
 
     // Depth fog: microbe shots fade from 4 to 40 units; shots whose models
     // stand far away fade over their own depth range instead.
