@@ -72,15 +72,16 @@ private:
     bool eof_ = false;
 };
 
-// Maps the whole pages inside [p, p + bytes) in one call. Fresh memory costs
-// a trap per page at its first write, and on a virtual machine that trap is
-// dear; mapping many pages at once is much cheaper. Contents are unchanged;
-// where the call is unknown the pages are simply mapped one by one later.
+// Maps the pages under [p, p + bytes) in one call. Fresh memory costs a trap
+// per page at its first write, and on a virtual machine that trap is dear;
+// mapping many pages at once is much cheaper. Contents are unchanged (so the
+// end pages, shared with whatever lies beside, are safe to include); where
+// the call is unknown the pages are simply mapped one by one later.
 void prefault(void *p, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
     static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    uintptr_t b = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
+    uintptr_t b = (uintptr_t)p & ~(page - 1), e = ((uintptr_t)p + bytes + page - 1) & ~(page - 1);
     if (e > b)
         madvise((void *)b, e - b, MADV_POPULATE_WRITE);
 #else
@@ -125,7 +126,7 @@ public:
         if (n_ + k > ready_) {
             // Map the room ahead in steps that grow with the list, so a
             // small file maps little more than it writes.
-            size_t step = std::clamp(n_ / 4, kMinStep / sizeof(T), kMaxStep / sizeof(T));
+            size_t step = std::clamp(n_ / 8, kMinStep / sizeof(T), kMaxStep / sizeof(T));
             size_t upto = std::min(cap_, std::max(n_ + k, ready_ + step));
             prefault(p_ + ready_, (upto - ready_) * sizeof(T));
             ready_ = upto;
@@ -149,7 +150,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMinStep = 32 << 10, kMaxStep = 1 << 20;
+    static constexpr size_t kMinStep = 16 << 10, kMaxStep = 1 << 20;
     T *p_ = nullptr;
     size_t n_ = 0, cap_ = 0;
     size_t ready_ = 0;  // elements from the front whose pages are mapped
@@ -355,9 +356,9 @@ inline bool takeCorner(const char **p, const char *end, unsigned int slots[3])
 {
     const char *field = *p;
     for (int f = 0; f < 3; f++) {
-        const char *q = field;
+        const char *q = field, *stop = end - field > 9 ? field + 9 : end;
         unsigned int v = 0;
-        while (q < end && q - field < 9 && isDigit(*q))
+        while (q < stop && isDigit(*q))
             v = v * 10 + (unsigned)(*q++ - '0');
         const bool atEnd = q == end || isSeparator(*q);
         if (q > field && (atEnd || *q == '/')) {
@@ -641,7 +642,11 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
     }
 
     // The mesh is built only after the whole file is read, so numbers are checked here.
-    for (size_t k = 0; k < 3 * faces; k++) {
+    size_t firstBad = 0;
+    if (nn == 0 && nt == 0)
+        while (firstBad < 3 * faces && corners[firstBad] < np)
+            firstBad++;
+    for (size_t k = firstBad; k < 3 * faces; k++) {
         const char *what = nullptr;
         unsigned long value = 0, have = 0;
         if (corners[k] >= np) {
