@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +29,32 @@ double nowMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+long minorFaults()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Median processor time of f over reps runs; *faults gets the median count
+// of pages first touched per run, the part of the cost set by the memory a
+// parser fills rather than by its code.
 template <typename F>
-double medianMs(int reps, F f)
+double medianMs(int reps, F f, long *faults = nullptr)
 {
     std::vector<double> t;
+    std::vector<long> pf;
     for (int i = 0; i < reps; i++) {
+        long fa = minorFaults();
         double a = nowMs();
         f();
         t.push_back(nowMs() - a);
+        pf.push_back(minorFaults() - fa);
     }
     std::sort(t.begin(), t.end());
+    std::sort(pf.begin(), pf.end());
+    if (faults)
+        *faults = pf[pf.size() / 2];
     return t[t.size() / 2];
 }
 
@@ -52,7 +69,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+
     unsigned int tris = 0;
+    long oursFaults = 0, theirsFaults = 0;
     double ours = medianMs(reps, [&] {
         Mesh3D *m = parseOBJ(obj);
         if (!m) {
@@ -61,7 +83,7 @@ int main(int argc, char **argv)
         }
         tris = m->icount / 3;
         freeMesh3D(m);
-    });
+    }, &oursFaults);
     unsigned int assimpTris = 0;
     double theirs = medianMs(reps, [&] {
         Assimp::Importer imp;
@@ -73,10 +95,11 @@ int main(int argc, char **argv)
         assimpTris = 0;
         for (unsigned i = 0; i < s->mNumMeshes; i++)
             assimpTris += s->mMeshes[i]->mNumFaces;
-    });
+    }, &theirsFaults);
     printf("OBJ %s: %u triangles (assimp %u faces)\n", obj, tris, assimpTris);
-    printf("  ours   %8.2f ms processor time (median of %d)\n", ours, reps);
-    printf("  assimp %8.2f ms processor time (median of %d)\n", theirs, reps);
+    printf("  ours   %8.2f ms processor time (median of %d), %ld pages first touched\n", ours, reps, oursFaults);
+    printf("  assimp %8.2f ms processor time (median of %d), %ld pages first touched\n", theirs, reps,
+           theirsFaults);
     printf("  ratio assimp/ours %.2fx (goal >= 3x)\n", theirs / ours);
 
     // 10000 atoms on chain D, written once to a temporary file.
