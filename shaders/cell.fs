@@ -9,7 +9,8 @@
 // nearest copy and a cell leaving one edge comes back at the other.
 in vec2 uv;
 // Cell positions decoded from celldata by the square's vertex stage: 24-bit
-// codes (x, y as 12-bit fixed point, x high), sorted, packed end to end.
+// codes (x, y as 12-bit fixed point, x high), sorted, five to a slot, the last
+// five spread over the slots' top bytes.
 flat in uvec4 cellwords[15];
 
 uniform sampler2D celldata;
@@ -17,39 +18,65 @@ uniform int bornedcellnum;
 
 out vec4 colour;
 
-uint word(int w)
-{
-    return cellwords[w / 4][w % 4];
-}
-
-uint cellCode(int i)
-{
-    uint bit = uint(i) * 24u;
-    int w = int(bit >> 5);
-    uint s = bit & 31u;
-    uint v = word(w) >> s;
-    if (s > 8u)
-        v |= word(w + 1) << (32u - s);
-    return v & 0xFFFFFFu;
-}
+// What the cells within reach add up to at point p.
+float field = 0.0;
+float nearest = 1e9;
+vec2 p;
+float reach2;
+// The x range of the span being walked: codes from lo, x digits up to hix.
+uint lo, hix;
 
 vec2 position(uint code)
 {
     return vec2(float(code >> 12), float(code & 0xFFFu)) / 4095.0;
 }
 
-// First of the n cells (sorted by x) whose code is at least key.
-int lowerBound(uint key, int n)
+void visit(uint code, int i)
 {
-    int lo = 0, hi = n;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cellCode(mid) < key)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (i >= bornedcellnum || code < lo || (code >> 12) > hix)
+        return;
+    vec2 d = p - position(code);
+    d -= floor(d + 0.5);
+    float q = dot(d, d) / reach2;
+    float w = max(1.0 - q, 0.0);
+    field += w * w * w;
+    nearest = min(nearest, q);
+}
+
+uint firstCode(int k)
+{
+    return cellwords[k].x & 0xFFFFFFu;
+}
+
+// Code 75 + j, from the top bytes of three slots.
+uint tailCode(int j)
+{
+    return (cellwords[3 * j].w >> 24) | ((cellwords[3 * j + 1].w >> 24) << 8) | ((cellwords[3 * j + 2].w >> 24) << 16);
+}
+
+// Walks the sorted codes of one x span slot by slot: a slot read costs the
+// same as a single word, so five cells come for the price of one. Starts in
+// the last slot whose first code lies below lo.
+void walk()
+{
+    int n = bornedcellnum;
+    int slots = min((n + 4) / 5, 15);
+    int k = 0;
+    for (int s = 1; s < 15; s++)
+        k += s < slots && firstCode(s) < lo ? 1 : 0;
+    for (; k < slots; k++) {
+        uvec4 v = cellwords[k];
+        if (((v.x & 0xFFFFFFu) >> 12) > hix)
+            return;
+        int i = 5 * k;
+        visit(v.x & 0xFFFFFFu, i);
+        visit((v.x >> 24) | ((v.y & 0xFFFFu) << 8), i + 1);
+        visit((v.y >> 16) | ((v.z & 0xFFu) << 16), i + 2);
+        visit(v.z >> 8, i + 3);
+        visit(v.w & 0xFFFFFFu, i + 4);
     }
-    return lo;
+    for (int j = 0; j < 5 && 75 + j < n; j++)
+        visit(tailCode(j), 75 + j);
 }
 
 void main()
@@ -57,15 +84,13 @@ void main()
     // The screen shows the whole width of the dish, centred on the first
     // cell's start; the window's aspect comes from the uv step per pixel.
     float aspect = dFdy(uv).y / dFdx(uv).x;
-    vec2 p = vec2(0.5) + (uv - 0.5) * vec2(1.0, 1.0 / aspect);
+    p = vec2(0.5) + (uv - 0.5) * vec2(1.0, 1.0 / aspect);
 
     int n = bornedcellnum;
     // Daughters are smaller, so a fresh pair looks like the one cell it was.
     float radius = 0.11 * pow(float(max(n, 1)), -0.3);
-    float reach2 = 4.0 * radius * radius;  // a cell's bump ends at twice its radius
+    reach2 = 4.0 * radius * radius;  // a cell's bump ends at twice its radius
 
-    float field = 0.0;
-    float nearest = 1e9;
     // Only cells within reach in x can touch this pixel: walk the x-sorted
     // list over [x - reach, x + reach], in two pieces where it wraps.
     float reach = 2.0 * radius;
@@ -74,23 +99,12 @@ void main()
     vec2 spans[2];
     spans[0] = vec2(max(a, 0.0), min(b, 1.0));
     spans[1] = a < 0.0 ? vec2(a + 1.0, 1.0) : b > 1.0 ? vec2(0.0, b - 1.0) : vec2(1.0, 0.0);
-    int visited = 0;
     for (int s = 0; s < 2; s++) {
         if (spans[s].x > spans[s].y)
             continue;
-        uint first = uint(floor(spans[s].x * 4095.0)) << 12;
-        uint last = uint(floor(spans[s].y * 4095.0)) + 1u;
-        for (int i = lowerBound(first, n); i < n && visited < n; i++, visited++) {
-            uint code = cellCode(i);
-            if ((code >> 12) > last)
-                break;
-            vec2 d = p - position(code);
-            d -= floor(d + 0.5);
-            float q = dot(d, d) / reach2;
-            float w = max(1.0 - q, 0.0);
-            field += w * w * w;
-            nearest = min(nearest, q);
-        }
+        lo = uint(floor(spans[s].x * 4095.0)) << 12;
+        hix = uint(floor(spans[s].y * 4095.0)) + 1u;
+        walk();
     }
     // A lone cell reaches the threshold at its radius: (1 - 1/4)^3.
     const float threshold = 0.421875;
