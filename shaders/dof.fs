@@ -49,12 +49,15 @@ void main()
     float wsum = w0;
 
     // Golden-angle spiral turned per pixel, so the sparse taps leave grain
-    // rather than ghost copies.
+    // rather than ghost copies. The direction turns by the golden angle from
+    // tap to tap: one rotation instead of a cosine and a sine per tap.
     float spin = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) * 6.2831853;
+    vec2 dir = vec2(cos(spin), sin(spin));
+    const vec2 golden = vec2(-0.73736888, 0.67549029);  // cos, sin of 2.39996323
     for (int i = 0; i < taps; i++) {
         float r = sqrt((float(i) + 0.5) / float(taps)) * maxr;
-        float a = float(i) * 2.39996323 + spin;
-        ivec2 p = clamp(here + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), size - 1);
+        ivec2 p = clamp(here + ivec2(round(dir * r)), ivec2(0), size - 1);
+        dir = vec2(dir.x * golden.x - dir.y * golden.y, dir.x * golden.y + dir.y * golden.x);
         vec4 g = texelFetch(geometry, p, 0);
         bool covered = g.a > 0.0;
         float z = covered ? g.a * 128.0 : far;
