@@ -17,8 +17,10 @@ float luma(vec3 c)
 
 void main()
 {
-    vec2 px = 1.0 / vec2(textureSize(geometry, 0));
-    vec4 g = texture(geometry, uv);
+    ivec2 size = textureSize(geometry, 0);
+    vec2 px = 1.0 / vec2(size);
+    // The pixel itself: a plain fetch, no filtering to pay for.
+    vec4 g = texelFetch(geometry, ivec2(uv * vec2(size)), 0);
 
     // Glow: four diagonal taps between texels, so the linear filter blurs each
     // of them for free. A full-screen pass on a software rasteriser pays for
@@ -45,8 +47,9 @@ void main()
     vec3 ink = msg.rgb * (0.85 + 0.6 * behind);
     c = mix(c, ink, msg.a * 0.9);
 
-    // Scan lines, light enough to leave the text crisp.
-    float scan = 0.9 + 0.1 * sin(gl_FragCoord.y * 3.14159265);
+    // Scan lines, light enough to leave the text crisp: every other row of
+    // pixels at 80 %.
+    float scan = 1.0 - 0.2 * mod(floor(gl_FragCoord.y), 2.0);
     c *= scan;
 
     // Vignette toward the corners keeps the eye in the middle.
