@@ -412,7 +412,8 @@ int main()
     Mesh furniture = merge({makeTable(), makeChair({-1.3f, 2.0f, 0}, -90), makeChair({-0.5f, 3.12f, 0}, 180),
                             makeCounter(), makeUpperCabinets(), makeShelves(), makeFridgeAndDoor(), makeLamp(),
                             makeMicroscope(), makeTableThings()});
-    furniture = refine(furniture, 0.35f);
+    furniture = weld(refine(furniture, 0.35f));
+    room = weld(room);
     bool ok = writeOBJ("data/kitchenwall.obj", room) && writeOBJ("data/kitchen2.obj", furniture);
     ok = ok && writeKitchenTextures() && writeRatAssets();
     std::printf("kitchen: walls %zu, furniture %zu triangles\n", triangleCount(room), triangleCount(furniture));

@@ -32,6 +32,10 @@ mk::Mesh alongZ(mk::Mesh m);
 // Splits every triangle whose longest edge exceeds maxEdge into n² smaller
 // ones, so the fisheye can bend long faces and their depths stay right.
 mk::Mesh refine(const mk::Mesh &m, float maxEdge);
+// Merges vertices that agree exactly in position, normal and uv: the
+// split faces and the walls' cells share their corners, so each corner is
+// transformed and lit once instead of once per triangle.
+mk::Mesh weld(const mk::Mesh &m);
 // Appends the quad p, p+eu, p+eu+ev, p+ev facing cross(eu, ev); uv = uv0 + a·du + b·dv.
 void addQuad(mk::Mesh &m, mk::Vec3 p, mk::Vec3 eu, mk::Vec3 ev, mk::Vec2 uv0, mk::Vec2 du, mk::Vec2 dv);
 

@@ -6,7 +6,10 @@
 // wall.png holds the floor tiles, the plaster, the backsplash tiles and the
 // ceiling in its four quarters.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 #include "kitchen_common.h"
 
@@ -58,6 +61,32 @@ Mesh refine(const Mesh &m, float maxEdge)
                     out.triangles.push_back({at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)});
             }
     }
+    return out;
+}
+
+Mesh weld(const Mesh &m)
+{
+    // Exact bit patterns as the key: only truly identical corners merge, so
+    // the mesh draws exactly as before.
+    using Key = std::array<uint32_t, 8>;
+    std::map<Key, uint32_t> seen;
+    std::vector<uint32_t> remap(m.positions.size());
+    Mesh out;
+    for (size_t i = 0; i < m.positions.size(); i++) {
+        const float f[8] = {m.positions[i].x, m.positions[i].y, m.positions[i].z, m.normals[i].x,
+                            m.normals[i].y,   m.normals[i].z,   m.uvs[i].x,      m.uvs[i].y};
+        Key k;
+        std::memcpy(k.data(), f, sizeof f);
+        auto [it, fresh] = seen.try_emplace(k, uint32_t(out.positions.size()));
+        if (fresh) {
+            out.positions.push_back(m.positions[i]);
+            out.normals.push_back(m.normals[i]);
+            out.uvs.push_back(m.uvs[i]);
+        }
+        remap[i] = it->second;
+    }
+    for (const Tri &t : m.triangles)
+        out.triangles.push_back({remap[t.a], remap[t.b], remap[t.c]});
     return out;
 }
 
