@@ -25,17 +25,19 @@ void main()
     // Glow: four diagonal taps between texels, so the linear filter blurs each
     // of them for free. A full-screen pass on a software rasteriser pays for
     // every tap at every pixel, so the same four taps also give the slope.
+    // Neither texture has mipmaps to choose from and both filter linearly
+    // either way, so every tap names level 0 and skips the level computation.
     vec2 r = px * 7.5;
-    vec3 ne = texture(geometry, uv + vec2(r.x, r.y)).rgb;
-    vec3 nw = texture(geometry, uv + vec2(-r.x, r.y)).rgb;
-    vec3 se = texture(geometry, uv + vec2(r.x, -r.y)).rgb;
-    vec3 sw = texture(geometry, uv + vec2(-r.x, -r.y)).rgb;
+    vec3 ne = textureLod(geometry, uv + vec2(r.x, r.y), 0.0).rgb;
+    vec3 nw = textureLod(geometry, uv + vec2(-r.x, r.y), 0.0).rgb;
+    vec3 se = textureLod(geometry, uv + vec2(r.x, -r.y), 0.0).rgb;
+    vec3 sw = textureLod(geometry, uv + vec2(-r.x, -r.y), 0.0).rgb;
     vec3 glow = (ne + nw + se + sw) * 0.25;
 
     // Refraction: the slope of the geometry's brightness pushes the message aside.
     float lx = luma(ne + se) - luma(nw + sw);
     float ly = luma(ne + nw) - luma(se + sw);
-    vec4 msg = texture(still, uv + vec2(lx, ly) * 0.0015);
+    vec4 msg = textureLod(still, uv + vec2(lx, ly) * 0.0015, 0.0);
 
     // Cold palette for the geometry: its own shading kept, pushed toward blue.
     float l = luma(g.rgb);
