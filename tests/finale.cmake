@@ -6,8 +6,8 @@ gtest_discover_tests(test_finale DISCOVERY_MODE PRE_TEST)
 # build directory where shaders/ and data/ are staged.
 add_executable(test_finale_gl ${CMAKE_SOURCE_DIR}/tests/test_finale_gl.cpp)
 target_link_libraries(test_finale_gl PRIVATE vlcore GTest::gtest_main)
-add_dependencies(test_finale_gl stage_shaders gen_finale)
-gtest_discover_tests(test_finale_gl DISCOVERY_MODE PRE_TEST)
+add_dependencies(test_finale_gl assets stage_shaders)
+gtest_discover_tests(test_finale_gl WORKING_DIRECTORY ${VL_STAGE} DISCOVERY_MODE PRE_TEST)
 
 # Shape and placement of the generated letters, logos and picture.
 add_executable(test_finale_assets ${CMAKE_SOURCE_DIR}/tests/test_finale_assets.cpp)

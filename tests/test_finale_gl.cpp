@@ -1,10 +1,12 @@
-// Act four drawn for real: the shader files link with the names the scenes
-// set, each scene leaves the default framebuffer bound, the frames show
-// something where the layout says, and the colony scene hands the shader the
-// cell count of the simulation. Runs under scripts/harness.sh, in the build
-// directory (shaders/ and data/ staged there).
+// Act four drawn for real, on the resources the demo's start-up builds: the
+// shader files link with the names the scenes set, each scene leaves the
+// default framebuffer bound, the frames show something where the layout says,
+// the colony scene hands the shader the cell count of the simulation and the
+// shader draws a nucleus at every cell and nowhere else. Runs under
+// scripts/harness.sh, in the stage (shaders/ and data/ of every act there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "quillox.h"
 #include "quillox_finale.h"
 #include "shader.h"
-#include "test_finale_stage.h"
 #include "vl_x11.h"
 
 namespace {
@@ -60,7 +61,13 @@ protected:
     {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
         ASSERT_EQ(CreateScene(kW, kH, 0), 0) << (vl_scene_error ? vl_scene_error : "");
-        ASSERT_TRUE(finale_stage::build(kW, kH, false)) << "letters or logos missing from data/";
+        InitQuillox(kW, kH);
+        ASSERT_EQ(quillox_load_error, 0) << "an asset is missing from the stage";
+    }
+    static void TearDownTestSuite()
+    {
+        FreeQuillox();
+        RestoreScene();
     }
 
     void SetUp() override
@@ -101,8 +108,19 @@ TEST_F(FinaleGL, ProgramsLinkWithTheNamesTheScenesSet)
 
 TEST_F(FinaleGL, CreditsShowTheNamesOverThePicture)
 {
+    // A flat blue picture for this frame, so the letters stand out from it.
+    static const unsigned char blue4[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    GLuint picture = still, flat = 0;
+    glGenTextures(1, &flat);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, blue4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    still = flat;
     // At t = 2π·33 "morvek" stands nearest, across the middle of the frame.
     credits(2 * M_PI * 33);
+    still = picture;
+    glDeleteTextures(1, &flat);
     EXPECT_EQ(boundFramebuffer(), 0);
     Pixels p = readScreen();
     const unsigned char blue[3] = {0, 0, 255};
@@ -154,6 +172,67 @@ TEST_F(FinaleGL, ColonyGetsTheCellCountOfTheSimulation)
             EXPECT_GT(differing(p, kW / 2 - 4, kH / 2 - 4, kW / 2 + 4, kH / 2 + 4, dish), 40);
         }
     }
+}
+
+// Every cell the texture holds shows its nucleus on screen, and no nucleus
+// shows where there is no cell: the positions survive the trip through the
+// vertex stage (sorted, packed five to a slot, the last five in spare bytes).
+TEST_F(FinaleGL, ColonyDrawsANucleusAtEveryCellAndNowhereElse)
+{
+    // One long frame fills the colony, so every slot and spare byte is used.
+    celldivide(60.0);
+    ASSERT_EQ(cells.bornedcells, 80u);
+    unsigned char bytes[320];
+    glBindTexture(GL_TEXTURE_2D, celltexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, bytes);
+    Pixels p = readScreen();
+
+    // Where the shader puts a dish point: the whole width, centred, at the
+    // window's aspect; the dish wraps around.
+    struct Spot {
+        double x, y;
+    };
+    std::vector<Spot> centres;
+    for (int i = 0; i < 80; i++) {
+        double x = (bytes[i] * 255.0 + bytes[80 + i]) / 65535.0;
+        double y = (bytes[160 + i] * 255.0 + bytes[240 + i]) / 65535.0;
+        centres.push_back({x - std::floor(x), y - std::floor(y)});
+    }
+    const double aspect = (double)kW / kH;
+    auto toPixel = [&](double x, double y) { return Spot{x * kW, (0.5 + (y - 0.5) * aspect) * kH}; };
+    auto bluish = [](const unsigned char *c) { return c[2] > c[1]; };  // the dish and cytoplasm are green
+
+    const double radius = 0.11 * std::pow(80.0, -0.3) * kW;  // in pixels
+    int seen = 0;
+    for (const Spot &c : centres) {
+        Spot s = toPixel(c.x, c.y);
+        int px = (int)s.x, py = (int)s.y;
+        if (py < 0 || py >= kH)
+            continue;
+        seen++;
+        EXPECT_TRUE(bluish(p.at(px, py))) << "no nucleus at " << px << "," << py;
+    }
+    EXPECT_GT(seen, 20) << "the colony should mostly be in view";
+
+    int clear = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            double nearest = 1e9;
+            for (const Spot &c : centres) {
+                Spot s = toPixel(c.x, c.y);
+                double dx = std::remainder(x + 0.5 - s.x, (double)kW);
+                double dy = std::remainder(y + 0.5 - s.y, aspect * kH);
+                nearest = std::min(nearest, std::hypot(dx, dy));
+            }
+            if (nearest > 0.6 * radius) {
+                clear++;
+                EXPECT_FALSE(bluish(p.at(x, y))) << "a nucleus without a cell at " << x << "," << y;
+                if (bluish(p.at(x, y)))
+                    return;
+            }
+        }
+    EXPECT_GT(clear, kW * kH / 2);
 }
 
 TEST_F(FinaleGL, LogosFillTheMiddleOfTheView)
