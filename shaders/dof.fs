@@ -21,6 +21,8 @@ const float far = 1500.0;
 const float focus = 44.0;
 const float aperture = 1.7;
 const int taps = 16;
+// sqrt((i + 0.5) / taps): the taps cover the disc evenly.
+const float ring[taps] = float[taps](0.1767767, 0.3061862, 0.3952847, 0.4677072, 0.5303301, 0.5863020, 0.6373774, 0.6846532, 0.7288690, 0.7705518, 0.8100926, 0.8477912, 0.8838835, 0.9185587, 0.9519716, 0.9842510);
 
 float viewDistance(float d)
 {
@@ -55,7 +57,7 @@ void main()
     vec2 dir = vec2(cos(spin), sin(spin));
     const vec2 golden = vec2(-0.73736888, 0.67549029);  // cos, sin of 2.39996323
     for (int i = 0; i < taps; i++) {
-        float r = sqrt((float(i) + 0.5) / float(taps)) * maxr;
+        float r = ring[i] * maxr;
         ivec2 p = clamp(here + ivec2(round(dir * r)), ivec2(0), size - 1);
         dir = vec2(dir.x * golden.x - dir.y * golden.y, dir.x * golden.y + dir.y * golden.x);
         vec4 g = texelFetch(geometry, p, 0);
