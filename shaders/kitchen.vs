@@ -15,14 +15,15 @@ uniform mat4 cammatrix;  // camera x model
 uniform int mode;
 
 out vec2 uv;
-out vec3 viewpos;
-out vec3 roompos;
+out float bulb;       // 1 on the glowing bulb, 0 elsewhere
 out vec3 lightfront;  // light on the front face: multiplies the texture
 out vec3 lightback;   // the same seen from behind (open shapes such as the shade)
 out vec3 shine;       // specular, added
 
 // The bulb inside the lamp shade, in kitchen space.
 const vec3 kLamp = vec3(0.454, 0.526, 1.07);
+// The bulb's radius is 0.038: its own vertices glow, nothing else is that close.
+const float kBulbEdge0 = 0.035, kBulbEdge1 = 0.05;
 // Half of the fisheye's vertical field in radians (53.5 degrees): the
 // corners of a 4:3 frame then see 90 degrees off the axis.
 const float kFisheyeHalf = 0.934;
@@ -41,8 +42,6 @@ vec3 lit(vec3 n, vec3 l, vec3 lampcolour, vec3 fill, float fall)
 void main()
 {
     vec4 p = cammatrix * vec4(vertex, 1.0);
-    viewpos = p.xyz;
-    roompos = vertex;
     uv = uvcord;
 
     vec3 lampcolour = vec3(1.0, 0.74, 0.45);
@@ -57,6 +56,8 @@ void main()
     vec3 n = normalize(normal);
     vec3 l = kLamp - vertex;
     float dist = length(l);
+    // worked out here rather than per fragment: only the bulb's vertices lie this close
+    bulb = 1.0 - smoothstep(kBulbEdge0, kBulbEdge1, dist);
     l /= dist;
     float fall = strength / (1.0 + 0.45 * dist * dist);
     // fade to night with distance from the eye

@@ -6,7 +6,7 @@
 in vec2 uv;
 in vec3 viewpos;
 in vec3 viewnormal;
-in vec3 lightdir;
+flat in vec3 lightdir;  // unit length: the model-view matrix is rigid
 
 uniform sampler2D image;
 uniform int mode;
@@ -19,7 +19,7 @@ void main()
     vec3 n = normalize(viewnormal);
     if (!gl_FrontFacing)
         n = -n;
-    vec3 l = normalize(lightdir);
+    vec3 l = lightdir;
     vec3 v = normalize(-viewpos);
 
     vec3 lampcolour = vec3(1.0, 0.74, 0.45);
@@ -31,7 +31,8 @@ void main()
         strength = 1.9;
     }
     float diffuse = max(dot(n, l) * 0.7 + 0.3, 0.0);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * sqrt(edge);  // edge to the power 2.5
     vec3 sheen = lampcolour * rim * 0.45 * (0.4 + 0.6 * max(dot(-v, l) * 0.5 + 0.5, 0.0));
     // thin ears and the fur's edge let the lamp shine through from behind
     float through = max(dot(-n, l), 0.0) * 0.35;

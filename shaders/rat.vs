@@ -15,7 +15,7 @@ uniform int mode;
 out vec2 uv;
 out vec3 viewpos;
 out vec3 viewnormal;
-out vec3 lightdir;
+flat out vec3 lightdir;  // one direction for the whole rat: not interpolated
 
 // Towards the lamp, in the rat's own space (the rat's head points along +y).
 const vec3 kToLamp = vec3(0.40, -0.65, 0.64);
