@@ -28,6 +28,21 @@ constexpr float kCell = 0.25f;
 constexpr float kWindowY0 = -1.4f, kWindowY1 = -0.4f;
 constexpr float kWindowZ0 = -0.2f, kWindowZ1 = 0.8f;
 
+// Furniture standing flush against the room, whose outlines the room leaves
+// out behind it. The counter with base cabinets runs along the -x wall under
+// the window; its plinth stands on the floor.
+constexpr float kCounterX0 = -1.6f, kCounterX1 = -1.0f, kCounterY0 = -2.4f, kCounterY1 = 0.8f;
+constexpr float kCounterTop = -0.55f;
+constexpr float kPlinthX0 = -1.6f, kPlinthX1 = -1.11f;
+// Tiled backsplash above the counter (13 x 3 cells); in the window's width
+// only its lowest row.
+constexpr float kSplashY0 = -2.4f, kSplashY1 = 0.85f, kSplashZ0 = -0.55f, kSplashZ1 = 0.2f;
+// Wall cabinets either side of the window.
+constexpr float kUpperA0 = -2.35f, kUpperA1 = -1.55f, kUpperB0 = -0.25f, kUpperB1 = 0.8f;
+constexpr float kUpperZ0 = 0.15f, kUpperZ1 = 0.85f;
+// The door in the -y wall.
+constexpr float kDoorX = 0.65f, kDoorWidth = 0.85f, kDoorHeight = 2.0f;
+
 // Wall atlas: floor tiles, plaster, backsplash tiles, ceiling.
 constexpr Rect kFloorTiles = {0.0f, 0.5f, 0.5f, 1.0f};
 constexpr Rect kPlaster = {0.0f, 0.0f, 0.5f, 0.5f};
@@ -61,6 +76,35 @@ void wallGrid(Mesh &m, Vec3 p0, Vec3 eu, Vec3 ev, int nu, int nv, Rect r, float 
         }
 }
 
+// A rectangle of a wall's own plane (or the floor's) that furniture standing
+// flush against it covers from every point in the room.
+struct Cover {
+    float a0, a1, b0, b1;
+};
+
+// True when the cell [a0, a1] x [b0, b1], widened by a margin, lies wholly
+// under the covers: the room is drawn before the furniture, so such a cell
+// would be lit and textured only to be painted over. The margin keeps the
+// cells along a cover's edge, which fill the pixels between that edge and
+// the next cell. Covers run past the room's corners where the furniture
+// meets another wall. They meet or overlap and are wider than a cell, so no
+// uncovered strip can hide between the points of a 9 x 9 grid over the cell.
+bool hiddenCell(float a0, float a1, float b0, float b1, std::initializer_list<Cover> covers)
+{
+    constexpr float kEps = 1e-4f, kMargin = 0.02f;
+    a0 -= kMargin, a1 += kMargin, b0 -= kMargin, b1 += kMargin;
+    for (int i = 0; i <= 8; i++)
+        for (int j = 0; j <= 8; j++) {
+            float a = a0 + (a1 - a0) * i / 8, b = b0 + (b1 - b0) * j / 8;
+            bool under = false;
+            for (const Cover &c : covers)
+                under = under || (a > c.a0 - kEps && a < c.a1 + kEps && b > c.b0 - kEps && b < c.b1 + kEps);
+            if (!under)
+                return false;
+        }
+    return true;
+}
+
 Mesh makeRoom()
 {
     Mesh m;
@@ -72,25 +116,46 @@ Mesh makeRoom()
     // floor: tiles repeat every half metre; eighth-metre cells because the
     // fisheye glides just above it
     const float half = kCell / 2;
-    wallGrid(m, {kRoomX0, kRoomY0, kFloorZ}, {half, 0, 0}, {0, half, 0}, 2 * nx, 2 * ny, kFloorTiles, 0.25f, none);
+    // (none under the counter's plinth, which stands on the floor)
+    auto underPlinth = [&](int i, int j) {
+        float x = kRoomX0 + i * half, y = kRoomY0 + j * half;
+        return hiddenCell(x, x + half, y, y + half, {{kPlinthX0 - 1, kPlinthX1, kCounterY0 - 1, kCounterY1}});
+    };
+    wallGrid(m, {kRoomX0, kRoomY0, kFloorZ}, {half, 0, 0}, {0, half, 0}, 2 * nx, 2 * ny, kFloorTiles, 0.25f,
+             underPlinth);
     // ceiling
     wallGrid(m, {kRoomX0, kRoomY0, kCeilingZ}, {0, kCell, 0}, {kCell, 0, 0}, ny, nx, kCeiling, wallUV / 2, none);
-    // -x wall with the window hole
+    // -x wall with the window hole, and without the plaster that the
+    // counter, the tiled backsplash and the wall cabinets hide
     auto window = [](int i, int j) {
         float y = kRoomY0 + (i + 0.5f) * kCell, z = kFloorZ + (j + 0.5f) * kCell;
-        return y > kWindowY0 && y < kWindowY1 && z > kWindowZ0 && z < kWindowZ1;
+        if (y > kWindowY0 && y < kWindowY1 && z > kWindowZ0 && z < kWindowZ1)
+            return true;
+        float y0 = kRoomY0 + i * kCell, z0 = kFloorZ + j * kCell;
+        return hiddenCell(y0, y0 + kCell, z0, z0 + kCell,
+                          {{kCounterY0 - 1, kCounterY1, kFloorZ - 1, kCounterTop},
+                           {kSplashY0 - 1, kSplashY1, kSplashZ0, kSplashZ0 + kCell},
+                           {kSplashY0 - 1, kWindowY0, kSplashZ0, kSplashZ1},
+                           {kWindowY1, kSplashY1, kSplashZ0, kSplashZ1},
+                           {kUpperA0, kUpperA1, kUpperZ0, kUpperZ1},
+                           {kUpperB0, kUpperB1, kUpperZ0, kUpperZ1}});
     };
     wallGrid(m, {kRoomX0, kRoomY0, kFloorZ}, {0, kCell, 0}, {0, 0, kCell}, ny, nz, kPlaster, wallUV, window);
     // +x wall
     wallGrid(m, {kRoomX1, kRoomY1, kFloorZ}, {0, -kCell, 0}, {0, 0, kCell}, ny, nz, kPlaster, wallUV, none);
-    // -y wall
-    wallGrid(m, {kRoomX1, kRoomY0, kFloorZ}, {-kCell, 0, 0}, {0, 0, kCell}, nx, nz, kPlaster, wallUV, none);
+    // -y wall, without the plaster behind the door
+    auto behindDoor = [&](int i, int j) {
+        float x1 = kRoomX1 - i * kCell, z0 = kFloorZ + j * kCell;
+        return hiddenCell(x1 - kCell, x1, z0, z0 + kCell,
+                          {{kDoorX - kDoorWidth / 2, kDoorX + kDoorWidth / 2, kFloorZ - 1, kFloorZ + kDoorHeight}});
+    };
+    wallGrid(m, {kRoomX1, kRoomY0, kFloorZ}, {-kCell, 0, 0}, {0, 0, kCell}, nx, nz, kPlaster, wallUV, behindDoor);
     // +y wall
     wallGrid(m, {kRoomX0, kRoomY1, kFloorZ}, {kCell, 0, 0}, {0, 0, kCell}, nx, nz, kPlaster, wallUV, none);
     // tiled backsplash behind the counter, a hair in front of the -x wall
-    wallGrid(m, {kRoomX0 + 0.004f, -2.4f, -0.55f}, {0, kCell, 0}, {0, 0, kCell}, 13, 3, kSplashTiles, 0,
+    wallGrid(m, {kRoomX0 + 0.004f, kSplashY0, kSplashZ0}, {0, kCell, 0}, {0, 0, kCell}, 13, 3, kSplashTiles, 0,
              [](int i, int j) {
-                 float y = -2.4f + (i + 0.5f) * kCell, z = -0.55f + (j + 0.5f) * kCell;
+                 float y = kSplashY0 + (i + 0.5f) * kCell, z = kSplashZ0 + (j + 0.5f) * kCell;
                  return y > kWindowY0 && y < kWindowY1 && z > kWindowZ0;
              });
     // skirting board
@@ -143,8 +208,6 @@ Mesh makeChair(Vec3 seat, float facing)
 }
 
 // Counter with base cabinets, sink and stove along the -x wall, under the window.
-constexpr float kCounterX0 = -1.6f, kCounterX1 = -1.0f, kCounterY0 = -2.4f, kCounterY1 = 0.8f;
-constexpr float kCounterTop = -0.55f;
 
 Mesh makeCounter()
 {
@@ -154,9 +217,9 @@ Mesh makeCounter()
     parts.push_back(region(placeBox({cx - 0.02f, (kCounterY0 + kCounterY1) / 2, kFloorZ + 0.08f + (h - 0.08f) / 2},
                                     {kCounterX1 - kCounterX0 - 0.04f, kCounterY1 - kCounterY0, h - 0.08f}),
                            kCabinet));
-    // plinth
-    parts.push_back(region(placeBox({cx - 0.06f, (kCounterY0 + kCounterY1) / 2, kFloorZ + 0.04f},
-                                    {kCounterX1 - kCounterX0 - 0.1f, kCounterY1 - kCounterY0, 0.08f}),
+    // plinth (reaching a hair past the wall)
+    parts.push_back(region(placeBox({(kPlinthX0 - 0.01f + kPlinthX1) / 2, (kCounterY0 + kCounterY1) / 2, kFloorZ + 0.04f},
+                                    {kPlinthX1 - kPlinthX0 + 0.01f, kCounterY1 - kCounterY0, 0.08f}),
                            kBlackEnamel));
     // doors with handles
     for (float y = kCounterY0 + 0.3f; y < kCounterY1; y += 0.6f) {
@@ -209,9 +272,10 @@ Mesh makeCounter()
 Mesh makeUpperCabinets()
 {
     std::vector<Mesh> parts;
-    for (auto [y0, y1] : {std::pair{-2.35f, -1.55f}, std::pair{-0.25f, 0.8f}}) {
+    for (auto [y0, y1] : {std::pair{kUpperA0, kUpperA1}, std::pair{kUpperB0, kUpperB1}}) {
         float cy = (y0 + y1) / 2;
-        parts.push_back(region(placeBox({-1.43f, cy, 0.5f}, {0.34f, y1 - y0, 0.7f}), kCabinet));
+        parts.push_back(region(placeBox({kRoomX0 + 0.17f, cy, (kUpperZ0 + kUpperZ1) / 2}, {0.34f, y1 - y0, kUpperZ1 - kUpperZ0}),
+                               kCabinet));
         int doors = int(std::lround((y1 - y0) / 0.4f));
         float w = (y1 - y0) / doors;
         for (int d = 0; d < doors; d++) {
@@ -272,10 +336,11 @@ Mesh makeFridgeAndDoor()
     parts.push_back(region(placeBox({0.68f, 2.65f, -0.2f}, {0.025f, 0.03f, 0.5f}), kChrome));
     parts.push_back(region(placeBox({0.68f, 2.65f, -0.95f}, {0.025f, 0.03f, 0.25f}), kChrome));
     // door
-    parts.push_back(region(placeBox({0.65f, kRoomY0 + 0.02f, kFloorZ + 1.0f}, {0.85f, 0.04f, 2.0f}), kDarkWood));
+    parts.push_back(region(placeBox({kDoorX, kRoomY0 + 0.02f, kFloorZ + kDoorHeight / 2}, {kDoorWidth, 0.04f, kDoorHeight}),
+                           kDarkWood));
     for (float s : {-1.0f, 1.0f})
-        parts.push_back(region(placeBox({0.65f + s * 0.45f, kRoomY0 + 0.03f, kFloorZ + 1.03f}, {0.06f, 0.06f, 2.06f}), kCabinet));
-    parts.push_back(region(placeBox({0.65f, kRoomY0 + 0.03f, kFloorZ + 2.06f}, {0.96f, 0.06f, 0.06f}), kCabinet));
+        parts.push_back(region(placeBox({kDoorX + s * 0.45f, kRoomY0 + 0.03f, kFloorZ + 1.03f}, {0.06f, 0.06f, 2.06f}), kCabinet));
+    parts.push_back(region(placeBox({kDoorX, kRoomY0 + 0.03f, kFloorZ + 2.06f}, {0.96f, 0.06f, 0.06f}), kCabinet));
     parts.push_back(region(translate(sphere(0.03f, 12, 8), {0.32f, kRoomY0 + 0.07f, kFloorZ + 1.0f}), kChrome));
     // the kitchen clock on the -x wall, which the flight to the microscope
     // faces half way along
