@@ -35,7 +35,7 @@ constexpr Row rows[24] = {
     {274.673, 315.915, "greetings"},       {315.915, 325.915, "ende"},
 };
 
-void drawText(Image &img, int x, int y, int px, const char *text)
+void drawText(Image &img, int x, int y, int px, int right, const char *text)
 {
     FT_Library lib;
     if (FT_Init_FreeType(&lib))
@@ -52,7 +52,7 @@ void drawText(Image &img, int x, int y, int px, const char *text)
             for (unsigned r = 0; r < bm.rows; r++)
                 for (unsigned col = 0; col < bm.width; col++) {
                     int X = left + col, Y = top + r;
-                    if (X < 0 || Y < 0 || X >= img.width || Y >= img.height)
+                    if (X < 0 || Y < 0 || X >= std::min(img.width, right) || Y >= img.height)
                         continue;
                     unsigned a = bm.buffer[r * bm.pitch + col];
                     unsigned char *p = &img.pixels[((size_t)Y * img.width + X) * 4];
@@ -146,7 +146,8 @@ Image contactSheet(const std::vector<ContactShot> &shots, const std::vector<Imag
                 }
         char text[96];
         snprintf(text, sizeof text, "%d %s  %.3f s", shots[i].row, shots[i].scene, shots[i].time);
-        drawText(sheet, ox + 4, oy + fh + 16, 13, text);
+        // Small frames get a smaller label, cut at the frame's right edge.
+        drawText(sheet, ox + 4, oy + fh + 16, fw >= 300 ? 13 : 10, ox + fw - 2, text);
     }
     return sheet;
 }
