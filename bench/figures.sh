@@ -55,7 +55,7 @@ glretrace --pframe-times "$work/frames.trace" >"$work/pframes.txt" 2>/dev/null
 #    PlayQuillox call, cost outside the GL/driver/X/JIT objects.
 note "callgrind, $few frames per row (slow)"
 (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
-    --dump-after='PlayQuillox*' --collect-atstart=no --toggle-collect='PlayQuillox*' \
+    --dump-after='PlayQuillox*' \
     "$capture" --bench --frames "$few" --size 640x480 >"$work/cg_run.txt" 2>"$work/cg.log") ||
     { note "callgrind run failed:"; tail -n 5 "$work/cg.log" >&2; }
 
@@ -89,20 +89,22 @@ def rows(path):
 
 small, large, fewrows = rows(f"{work}/small.txt"), rows(f"{work}/large.txt"), rows(f"{work}/few.txt")
 
-# glretrace --pframe-times: one "frame <n> <cpu start> <cpu duration> ..." line per frame.
-frame_ms = []
+# glretrace --pframe-times: a "rendering_finished <ns>" line at the end of each
+# frame; a frame's time is the distance from the previous one.
+finished = []
 for line in open(f"{work}/pframes.txt"):
     parts = line.split()
-    if len(parts) >= 4 and parts[0] == "frame" and parts[1].isdigit():
-        frame_ms.append(float(parts[3]) / 1e6)
+    if len(parts) == 2 and parts[0] == "rendering_finished" and parts[1].isdigit():
+        finished.append(int(parts[1]))
+frame_ms = [float("nan")] + [(b - a) / 1e6 for a, b in zip(finished, finished[1:])]
 floor = []
 for r in range(len(small)):
     ts = [frame_ms[k] for k in range(r * few, (r + 1) * few) if k < len(frame_ms) and k != 0]
     floor.append(statistics.median(ts) if ts else float("nan"))
 
-# Own code: everything in a dump except GL, the driver, X and the JIT code.
-foreign = re.compile(r"libGL|libGLX|libGLdispatch|libglapi|libgallium|swrast|_dri|libLLVM|libX|libxcb|"
-                     r"libdrm|libexpat|libz\.|libzstd|libelf|libsensors|libvulkan|\?\?\?|ld-linux|valgrind")
+# Own code: the instructions executed in the program's own object (the demo's
+# library is linked into it statically); libraries, the GL driver and its JIT
+# code all live in other objects.
 def own_ir(path):
     total = 0
     ob_names, ob, skip = {}, "", False
@@ -117,13 +119,18 @@ def own_ir(path):
                 ob = line[3:].strip()
         elif line.startswith("calls="):
             skip = True  # the next cost line is the call's inclusive cost
-        elif line.startswith(("cob=", "cfn=", "cfi=", "cfl=")):
+        elif line.startswith("cob="):
+            # A called object may be named here first; remember the name only.
+            m = re.match(r"cob=\((\d+)\) (.*)", line.strip())
+            if m:
+                ob_names[m.group(1)] = m.group(2)
+        elif line.startswith(("cfn=", "cfi=", "cfl=")):
             continue
         elif line[:1].isdigit() or line[:1] in "+-*":
             parts = line.split()
             if skip:
                 skip = False
-            elif len(parts) >= 2 and not foreign.search(ob):
+            elif len(parts) >= 2 and ob.endswith("/vesperlume-capture"):
                 try:
                     total += int(parts[1])
                 except ValueError:
