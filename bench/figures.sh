@@ -52,9 +52,9 @@ glretrace --pframe-times "$work/frames.trace" >"$work/pframes.txt" 2>/dev/null
 "$capture" --bench --frames "$few" --size 640x480 >"$work/few.txt"
 
 # 3. Instructions per frame in the demo's own code: one profile dump after each
-#    PlayQuillox call, cost outside the GL/driver/X/JIT objects.
+#    PlayQuillox call, counted in the program's own object only.
 note "callgrind, $few frames per row (slow)"
-(cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
+(valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
     --dump-after='PlayQuillox*' \
     "$capture" --bench --frames "$few" --size 640x480 >"$work/cg_run.txt" 2>"$work/cg.log") ||
     { note "callgrind run failed:"; tail -n 5 "$work/cg.log" >&2; }
