@@ -91,7 +91,10 @@ for f in "${files[@]}"; do
                 ;;
             shaders/*)
                 [ $status -eq 0 ] || fail "$tag" "status $status, expected the demo to go on"
-                grep -q "No shader for dinner" <<<"$out" || fail "$tag" "the broken shader was not reported"
+                # A shader that no longer compiles says "No shader for dinner"; one
+                # that still compiles (a cut that ends between declarations) fails
+                # to link, and the program's info log reports it instead.
+                grep -qE "No shader for dinner|^error:" <<<"$out" || fail "$tag" "the broken shader was not reported"
                 ;;
         esac
         printf '%-8s %-28s status %d%s\n' "$mode" "$f" "$status" "$([ $named -eq 1 ] && echo ', named')"
