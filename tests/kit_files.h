@@ -2,7 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -21,4 +25,19 @@ inline std::string writeTempFile(const std::string &name, const std::string &con
 inline bool fileExists(const char *path)
 {
     return access(path, R_OK) == 0;
+}
+
+// A PNG written by libpng's simplified API from rows given top first.
+inline std::string writePNG(const std::string &name, unsigned w, unsigned h, png_uint_32 format,
+                            const std::vector<unsigned char> &topFirst)
+{
+    std::string path = writeTempFile(name, "");
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = format;
+    EXPECT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, topFirst.data(), 0, nullptr));
+    return path;
 }

@@ -215,20 +215,6 @@ TEST_F(KitMesh, MoleculeUploadAndFree)
 
 class KitTexture : public KitGL {};
 
-std::string writePNG(const std::string &name, unsigned w, unsigned h, png_uint_32 format,
-                     const std::vector<unsigned char> &topFirst)
-{
-    std::string path = writeTempFile(name, "");
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = w;
-    img.height = h;
-    img.format = format;
-    EXPECT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, topFirst.data(), 0, nullptr));
-    return path;
-}
-
 std::vector<unsigned char> readBack(unsigned w, unsigned h)
 {
     std::vector<unsigned char> out(w * h * 4);

@@ -13,20 +13,6 @@
 
 namespace {
 
-std::string writePNG(const std::string &name, unsigned w, unsigned h, png_uint_32 format,
-                     const std::vector<unsigned char> &topFirst)
-{
-    std::string path = writeTempFile(name, "");
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = w;
-    img.height = h;
-    img.format = format;
-    EXPECT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, topFirst.data(), 0, nullptr));
-    return path;
-}
-
 TEST(PNGDecode, RowsBottomFirstAndTightlyPacked)
 {
     // 3 x 2 RGB: the file's first row is the last 9 bytes of the block.
