@@ -9,20 +9,20 @@
 #
 #   bench/figures.sh BUILD_DIR [FRAMES]
 #
-# Needs apitrace, valgrind and GNU time (scripts/deps.sh bench). Without
+# Needs apitrace and valgrind (scripts/deps.sh bench). Without
 # $DISPLAY it runs itself under scripts/harness.sh. FRAMES (default 10) frames
-# per row for the frame times; the trace and callgrind runs use 3 per row.
+# per row for the frame times; the trace and callgrind runs use 5 per row.
 set -euo pipefail
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:?usage: bench/figures.sh BUILD_DIR [FRAMES]}" && pwd)
 frames=${2:-10}
-few=3
+few=5
 
 if [ -z "${DISPLAY:-}" ]; then
     exec "$src/scripts/harness.sh" run "$0" "$build" "$frames"
 fi
-for tool in apitrace glretrace valgrind callgrind_annotate /usr/bin/time; do
+for tool in apitrace glretrace valgrind callgrind_annotate; do
     command -v "$tool" >/dev/null || { echo "figures: $tool missing (scripts/deps.sh bench)" >&2; exit 1; }
 done
 capture="$build/vesperlume-capture"
@@ -38,7 +38,26 @@ note() { echo "figures: $*" >&2; }
 note "frame times at 640x480"
 "$capture" --bench --frames "$frames" --size 640x480 >"$work/small.txt"
 note "frame times at 1024x768"
-/usr/bin/time -v -o "$work/time.txt" "$capture" --bench --frames "$frames" --size 1024x768 >"$work/large.txt"
+# The peak is the kernel's high-water mark; a sampler splits resident memory
+# into anonymous pages (heaps, the driver's buffers) and file pages (mostly
+# shared library code, libLLVM above all).
+python3 - "$capture" "$frames" "$work" <<'EOF'
+import resource, subprocess, sys, time
+capture, frames, work = sys.argv[1:4]
+with open(f"{work}/large.txt", "w") as out:
+    p = subprocess.Popen([capture, "--bench", "--frames", frames, "--size", "1024x768"], stdout=out)
+    anon = files = 0
+    while p.poll() is None:
+        try:
+            status = dict(l.split(":", 1) for l in open(f"/proc/{p.pid}/status"))
+            anon = max(anon, int(status["RssAnon"].split()[0]))
+            files = max(files, int(status["RssFile"].split()[0]) + int(status["RssShmem"].split()[0]))
+        except (OSError, KeyError, ValueError):
+            pass
+        time.sleep(0.02)
+with open(f"{work}/memory.txt", "w") as f:
+    print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, anon, files, file=f)
+EOF
 
 # 2. The same kind of frames recorded and replayed. Trace frame k is frame
 #    k mod few of row k div few; the first trace frame also holds the set-up,
@@ -144,10 +163,7 @@ for r in range(len(small)):
     per = ir[r * few:(r + 1) * few]
     own.append(statistics.median(per) / 1e6 if per else float("nan"))
 
-peak_kb = 0
-for line in open(f"{work}/time.txt"):
-    if "Maximum resident set size" in line:
-        peak_kb = int(line.split(":")[1])
+peak_kb, anon_kb, files_kb = (int(v) for v in open(f"{work}/memory.txt").read().split())
 
 load = open("/proc/loadavg").read().split()[:3]
 print(f"Vesperlume performance figures ({os.cpu_count()} cores, load average {' '.join(load)}, Mesa llvmpipe)")
@@ -167,7 +183,8 @@ for i, (row, scene, med, p95) in enumerate(small):
     print(f"{row:>3} {scene:<22} {med:>8.1f} {p95:>8.1f} {lmed:>8.1f} {lp95:>8.1f} "
           f"{floor[i]:>7.1f} {ratio:>6.2f} {own[i]:>7.2f}  {' '.join(miss)}")
 print(f"start-up (exec to first frame done): {startup:.2f} s{'' if startup < 1 else '  (goal < 1 s missed)'}")
-print(f"peak resident memory (1024x768 run): {peak_kb / 1024:.1f} MB{'' if peak_kb < 150 * 1024 else '  (goal < 150 MB missed)'}")
+print(f"peak resident memory (1024x768 run): {peak_kb / 1024:.1f} MB{'' if peak_kb < 150 * 1024 else '  (goal < 150 MB missed)'}; "
+      f"sampled peaks: anonymous {anon_kb / 1024:.1f} MB, file-backed {files_kb / 1024:.1f} MB")
 total = open(f"{work}/retrace_total.txt").read().strip().splitlines()
 if total:
     print(f"glretrace --benchmark, whole trace: {total[-1]}")
