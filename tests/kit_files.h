@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 inline std::string writeTempFile(const std::string &name, const std::string &content)
@@ -20,6 +22,20 @@ inline std::string writeTempFile(const std::string &name, const std::string &con
         fclose(f);
     }
     return path;
+}
+
+// A path in the test's temporary directory; nothing is written.
+inline std::string tempPath(const char *name)
+{
+    return ::testing::TempDir() + name;
+}
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 inline bool fileExists(const char *path)

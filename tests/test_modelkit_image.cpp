@@ -4,23 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "kit_files.h"
 #include "modelkit/image.h"
 
 using namespace mk;
 
 namespace {
-
-std::string tempPath(const char *name) { return testing::TempDir() + name; }
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every channel a whole number of 255ths, different per pixel and channel.
 Image pattern(int w, int h, int channels) {

@@ -4,26 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "kit_files.h"
 #include "mesh3d.h"
 #include "modelkit/obj.h"
 
 using namespace mk;
-
-namespace {
-
-std::string tempPath(const char *name) { return testing::TempDir() + name; }
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(ModelkitOBJ, WrittenMeshesLoadBackWithTheirOwnNumbers) {
     const std::pair<const char *, Mesh> cases[] = {
