@@ -162,19 +162,26 @@ static void drawSquare()
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
+// The letters' offscreen picture through a full-screen pass: `image` on unit 0
+// under the sampler name `imageName`, the rendered letters on unit 1.
+static void compositeLetters(GLuint program, GLuint image, const char *imageName)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, image);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, rendertexture);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, imageName), 0);
+    glUniform1i(glGetUniformLocation(program, "geometry"), 1);
+    drawSquare();
+}
+
 void credits(double time)
 {
     LetterPlacement placed[kCreditLetters];
     drawLetters(placed, creditsLayout(time, placed));
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, still);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, rendertexture);
-    glUseProgram(square_shader);
-    glUniform1i(glGetUniformLocation(square_shader, "still"), 0);
-    glUniform1i(glGetUniformLocation(square_shader, "geometry"), 1);
-    drawSquare();
+    compositeLetters(square_shader, still, "still");
 }
 
 void greetings(double time)
@@ -182,14 +189,7 @@ void greetings(double time)
     LetterPlacement placed[kGreetingSlots];
     drawLetters(placed, greetingsLayout(time, placed));
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, depthbuffer);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, rendertexture);
-    glUseProgram(dof_shader);
-    glUniform1i(glGetUniformLocation(dof_shader, "depth"), 0);
-    glUniform1i(glGetUniformLocation(dof_shader, "geometry"), 1);
-    drawSquare();
+    compositeLetters(dof_shader, depthbuffer, "depth");
 }
 
 void celldivide(double time)
