@@ -18,9 +18,9 @@ static bool vl_music_ended;
 // Whether vl_music holds an open decoder that ov_clear may release.
 static bool vl_music_open;
 
-// Ends the set-up without sound: nothing later touches a device or decoder
-// that is not there.
-static void silence_music()
+// Closes the device, the decoder (or a file it never took) and the buffer. A
+// failed set-up ends here too, so nothing later touches what is not there.
+static void close_music()
 {
     if (vl_audio) {
         snd_pcm_close(vl_audio);
@@ -44,7 +44,7 @@ void InitMusic(char *musicfilename)
     if (err < 0) {
         printf("snd_pcm_open error %s\n", snd_strerror(err));
         vl_audio = nullptr;
-        silence_music();
+        close_music();
         return;
     }
 
@@ -58,14 +58,14 @@ void InitMusic(char *musicfilename)
     if (!vl_music_file) {
         fprintf(stderr, "%s: cannot open the music file, playing without sound\n", musicfilename);
         snd_pcm_hw_params_free(hw);
-        silence_music();
+        close_music();
         return;
     }
     if (ov_open(vl_music_file, &vl_music, nullptr, 0) < 0) {
         // A failed ov_open leaves the file to us.
         fprintf(stderr, "%s: not an Ogg Vorbis file, playing without sound\n", musicfilename);
         snd_pcm_hw_params_free(hw);
-        silence_music();
+        close_music();
         return;
     }
     vl_music_open = true;
@@ -177,16 +177,5 @@ void SyncPlay()
 
 void FreeMusic()
 {
-    free(vl_audio_buffer);
-    vl_audio_buffer = nullptr;
-    if (vl_audio) {
-        snd_pcm_close(vl_audio);
-        vl_audio = nullptr;
-    }
-    if (vl_music_open) {
-        // Also closes vl_music_file.
-        ov_clear(&vl_music);
-        vl_music_open = false;
-    }
-    vl_music_file = nullptr;
+    close_music();
 }
