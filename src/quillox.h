@@ -35,6 +35,10 @@ extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
 // Full-screen square and the offscreen render target.
 extern GLuint square, squarevbo;
 extern GLuint framebuffer, rendertexture, depthbuffer;
+// Where a frame ends up: 0 (the window) when the picture goes 1:1 to it,
+// else a target of the chosen size that the platform scales onto the window.
+// Scenes bind this, never 0, when they leave the offscreen target.
+extern GLuint screenframebuffer;
 
 // Image textures.
 extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
@@ -52,7 +56,7 @@ void createSquare();
 int readSniffTable(const char *filename, float *sniff, unsigned int count);
 int readColiScene(const char *filename, float *coliscene);
 
-// Timeline: clears the frame and runs the scene whose window holds the clock.
+// Timeline: binds the screen target, clears the frame and runs the scene whose window holds the clock.
 void PlayQuillox();
 
 // Phage block.

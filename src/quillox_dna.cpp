@@ -8,7 +8,7 @@ namespace {
 // full-screen square through the twist compositor.
 void compositeMessage(GLuint message)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, message);
     glActiveTexture(GL_TEXTURE1);

@@ -152,7 +152,7 @@ static void drawLetters(const LetterPlacement *placed, int count)
         glUniformMatrix4fv(cam, 1, GL_FALSE, modelmatrix);
         drawMesh3D(letters[placed[i].letter]);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
 }
 
 static void drawSquare()

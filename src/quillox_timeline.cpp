@@ -3,8 +3,11 @@
 
 #include "vl_time.h"
 
+GLuint screenframebuffer = 0;
+
 void PlayQuillox()
 {
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const double t = getTimeInterval();
 

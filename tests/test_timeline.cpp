@@ -19,6 +19,7 @@ struct Call {
 
 std::vector<Call> calls;
 std::vector<GLbitfield> clears;
+GLuint bound_at_clear = ~0u, bound_now = ~0u;
 double clock_now;
 
 void record(const char *scene, double arg) { calls.push_back({scene, arg}); }
@@ -59,7 +60,12 @@ constexpr double kEndeStart = 315.915;
 
 // Link seams: the clock, the clear and the 24 scenes.
 double getTimeInterval() { return clock_now; }
-void glClear(GLbitfield mask) { clears.push_back(mask); }
+void glBindFramebuffer(GLenum, GLuint fb) { bound_now = fb; }
+void glClear(GLbitfield mask)
+{
+    clears.push_back(mask);
+    bound_at_clear = bound_now;
+}
 
 void kitchen_stage1(double t) { record("kitchen_stage1", t); }
 void kitchen_stage2(double t) { record("kitchen_stage2", t); }
@@ -89,7 +95,10 @@ void ende(float t) { record("ende", t); }
 TEST(Timeline, EveryFrameClearsColourAndDepthFirst)
 {
     for (double t : {-5.0, 0.0, 3.0, 72.5, 400.0}) {
+        bound_now = 99; // whatever the last frame's scaling pass left bound
+        screenframebuffer = t < 50 ? 0 : 7;
         frameAt(t);
+        EXPECT_EQ(bound_at_clear, screenframebuffer) << "the screen target is cleared, t=" << t;
         ASSERT_EQ(clears.size(), 1u) << "t=" << t;
         EXPECT_EQ(clears[0], GLbitfield(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     }
