@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "drums.h"
 #include "dsp.h"
 #include "effects.h"
 #include "voices.h"
@@ -237,4 +238,70 @@ TEST(Reverb, TailDecaysAtTheStatedRate) {
   // 60 dB in 2 s is 30 dB per second; allow the slack of a short measurement.
   double drop = 20.0 * std::log10(windowRms(0.5) / windowRms(1.5));
   EXPECT_NEAR(drop, 30.0, 4.0);
+}
+
+TEST(Automation, InterpolatesAtEverySampleAndStepsWhereTwoPointsMeet) {
+  Automation a;
+  a.add(0.5, 0.0f);
+  a.add(1.5, 1.0f);
+  a.add(2.0, 1.0f);
+  a.add(2.0, -1.0f);  // a step at 2 s
+  for (long n = 0; n < 3 * kSampleRate; ++n) {
+    double t = static_cast<double>(n) / kSampleRate;
+    double want = t < 0.5 ? 0.0 : t < 1.5 ? t - 0.5 : t < 2.0 ? 1.0 : -1.0;
+    ASSERT_NEAR(a.at(n), want, 1e-6) << "sample " << n;
+  }
+  // Asked out of order (a second pass over the same lane), it still answers right.
+  EXPECT_NEAR(a.at(kSampleRate), 0.5, 1e-6);
+  EXPECT_NEAR(a.at(kSampleRate / 4), 0.0, 1e-6);
+  Automation empty;
+  empty.fallback = 0.25f;
+  EXPECT_EQ(empty.at(1000), 0.25f);
+}
+
+TEST(DcBlocker, RemovesAnOffsetAndKeepsTheBass) {
+  DcBlocker dc;
+  std::vector<float> x = sine(40.0, 0.5, 4.0);
+  std::vector<float> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = dc.process(x[i] + 0.2f);
+  double mean = 0.0;
+  const size_t settled = 2 * kSampleRate;
+  for (size_t i = settled; i < y.size(); ++i) mean += y[i];
+  mean /= static_cast<double>(y.size() - settled);
+  EXPECT_LT(std::fabs(mean), 1e-3);
+  std::vector<float> tail(y.begin() + static_cast<long>(settled), y.end());
+  EXPECT_NEAR(amplitudeAt(tail, 40.0), 0.5, 0.01);  // 40 Hz passes within 0.2 dB
+}
+
+TEST(Drum, ARetriggerWhileRingingHasNoStep) {
+  // The largest sample-to-sample change around a retrigger may be no larger than
+  // that of a fresh hit on silence: the ringing hit must not be cut off at once.
+  // From the last sample before the hit (`before`) through `samples` after it.
+  auto largestStep = [](Drum &d, float before, int samples) {
+    float prev = before, worst = 0.0f;
+    for (int i = 0; i < samples; ++i) {
+      float s = d.next();
+      worst = std::max(worst, std::fabs(s - prev));
+      prev = s;
+    }
+    return worst;
+  };
+  // Kick bodies without their noise click, so that any step is the body's: the
+  // heartbeat's low boom (a long ring) and the kick.
+  const DrumParams kinds[] = {{DrumKind::Kick, 0.85f, 0.7f, 0.0f, 0.0f}, {DrumKind::Kick, 1.0f, 0.38f, 0.0f, 0.0f}};
+  for (const DrumParams &p : kinds) {
+    Drum fresh(p);
+    fresh.trigger(1.0f);
+    const float freshStep = largestStep(fresh, 0.0f, 220);
+
+    Drum d(p);
+    d.trigger(1.0f);
+    // Ring past the attack's pitch sweep, until the body sits at a large value, then strike again.
+    float s = 0.0f;
+    for (int i = 0; i < kSampleRate * 6 / 100; ++i) s = d.next();
+    for (int i = 0; i < kSampleRate / 10 && std::fabs(s) < 0.15f; ++i) s = d.next();
+    ASSERT_GE(std::fabs(s), 0.15f) << "case " << &p - kinds;
+    d.trigger(1.0f);
+    EXPECT_LE(largestStep(d, s, 220), freshStep + 0.02f) << "case " << &p - kinds;
+  }
 }

@@ -8,7 +8,8 @@
 
 namespace {
 constexpr const char *kTrack = "data/anotherworld.ogg";
-constexpr double kTimelineEnd = 315.915;
+// The closing scene holds until the user ends it; the track plays on under it to here at least.
+constexpr double kBedUntil = 360.0;
 }  // namespace
 
 TEST(SoundtrackFile, IsStereoVorbisAt44100AndLongEnough) {
@@ -20,8 +21,8 @@ TEST(SoundtrackFile, IsStereoVorbisAt44100AndLongEnough) {
   EXPECT_EQ(vi->rate, 44100);
   EXPECT_EQ(ov_streams(&vf), 1);
   double seconds = ov_time_total(&vf, -1);
-  EXPECT_GE(seconds, kTimelineEnd + 20.0);
-  EXPECT_LE(seconds, kTimelineEnd + 40.0);
+  EXPECT_GE(seconds, kBedUntil);
+  EXPECT_LE(seconds, kBedUntil + 15.0);
   ov_clear(&vf);
 }
 
@@ -33,7 +34,7 @@ TEST(SoundtrackFile, DecodesEndToEndWithoutHolesOrClipping) {
   char buf[8192];
   int bitstream = 0;
   int clipped = 0;
-  // Longest run of near-silence before the timeline ends, in frames.
+  // Longest run of near-silence before the bed has played out, in frames.
   long silentRun = 0, longestSilentRun = 0;
   double tailEnergy = 0.0;
   for (;;) {
@@ -45,7 +46,7 @@ TEST(SoundtrackFile, DecodesEndToEndWithoutHolesOrClipping) {
       int a = std::abs(static_cast<int>(s[i])), b = std::abs(static_cast<int>(s[i + 1]));
       if (a >= 32767 || b >= 32767) ++clipped;
       double t = static_cast<double>(frames) / 44100.0;
-      if (t < kTimelineEnd) {
+      if (t < kBedUntil) {
         silentRun = (a < 33 && b < 33) ? silentRun + 1 : 0;  // under -60 dBFS
         longestSilentRun = std::max(longestSilentRun, silentRun);
       }
@@ -54,8 +55,8 @@ TEST(SoundtrackFile, DecodesEndToEndWithoutHolesOrClipping) {
   }
   EXPECT_EQ(frames, expected);
   EXPECT_EQ(clipped, 0);
-  EXPECT_LT(longestSilentRun, 44100) << "a silence of a second or more before the closing scene";
-  // The outro fades to silence: the last half second is all but empty.
+  EXPECT_LT(longestSilentRun, 44100) << "a silence of a second or more before the bed has played out";
+  // The bed rings out by itself: the last half second is all but empty, no sound cut off.
   EXPECT_LT(std::sqrt(tailEnergy / (2.0 * 22050.0)), 30.0);
   ov_clear(&vf);
 }

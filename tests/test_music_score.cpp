@@ -11,37 +11,45 @@
 using namespace music;
 
 namespace {
-// Act boundaries of the picture timeline, by row index and time.
-struct ActStart {
-  int row;
-  double seconds;
-};
-const ActStart kActs[] = {{9, 68.489}, {17, 123.714}, {20, 205.95}};
+// Act boundaries of the picture timeline and the cuts inside the acts that the
+// music marks with a struck hit, on or off its beat grid.
+const double kActStarts[] = {68.489, 123.714, 205.95};
+const double kMarkedCuts[] = {72.5, 89.057, 110.039, 137.284, 150.855, 274.673, 315.915};
 }  // namespace
 
-TEST(TempoMap, EveryRowBoundaryIsAWholeBeat) {
-  const Score &s = theScore();
-  TempoMap m = makeTempoMap(s.boundaries, s.baseBpm, s.outroBeats);
-  ASSERT_EQ(m.rows(), static_cast<int>(s.boundaries.size()));  // the rows and the outro
-  for (size_t i = 0; i < s.boundaries.size(); ++i) {
-    double beat = m.beatAt(s.boundaries[i]);
-    EXPECT_NEAR(beat, std::round(beat), 1e-6) << "boundary " << s.boundaries[i];
-    EXPECT_NEAR(m.timeOfBeat(std::round(beat)), s.boundaries[i], 0.010) << "boundary " << s.boundaries[i];
+TEST(TempoMap, OneTempoPerSpanAndEverySpanStartsOnADownbeat) {
+  TempoMap m = makeTempoMap({{0.0, 8.0, 4}, {8.0, 11.0, 2}, {11.0, 15.0, 1}});
+  ASSERT_EQ(m.spans(), 3);
+  const double bpm[] = {120.0, 160.0, 60.0};
+  const double first[] = {0.0, 16.0, 24.0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(m.bpm[static_cast<size_t>(i)], bpm[i], 1e-9);
+    EXPECT_EQ(m.firstBeat[static_cast<size_t>(i)], first[i]);
   }
-  for (int r = 0; r < m.rows(); ++r) {
-    EXPECT_NEAR(m.rowBpm(r) / s.baseBpm, 1.0, 0.04) << "row " << r;
-  }
+  for (double b : {0.0, 1.5, 15.999, 16.0, 17.25, 24.0, 27.5, 40.0}) EXPECT_NEAR(m.beatAt(m.timeOfBeat(b)), b, 1e-9) << b;
+  EXPECT_NEAR(m.timeOfBeat(16.0), 8.0, 1e-12);
+  EXPECT_NEAR(m.timeOfBeat(18.0), 8.75, 1e-12);
+  EXPECT_NEAR(m.timeOfBeat(28.0), 15.0, 1e-12);
+  EXPECT_NEAR(m.timeOfBeat(29.0), 16.0, 1e-12);  // the last tempo runs on
+  EXPECT_NEAR(m.bpmAt(9.0), 160.0, 1e-9);
+  // A span without bars or without length gives no map.
+  EXPECT_EQ(makeTempoMap({{0.0, 8.0, 0}}).spans(), 0);
+  EXPECT_EQ(makeTempoMap({{4.0, 4.0, 2}}).spans(), 0);
 }
 
-TEST(TempoMap, BeatAndTimeAreInverse) {
-  TempoMap m = makeTempoMap({0.0, 2.0, 2.467, 6.0}, 128.0, 8);
-  // 2 s at 128 BPM is 4.27 beats: 4 beats at 120 BPM; the 0.467 s row is one beat.
-  EXPECT_EQ(m.rowBeats[0], 4);
-  EXPECT_EQ(m.rowBeats[1], 1);
-  EXPECT_EQ(m.rowBeats.back(), 8);
-  for (double b : {0.0, 1.5, 4.0, 4.5, 5.0, 9.25, 16.0}) EXPECT_NEAR(m.beatAt(m.timeOfBeat(b)), b, 1e-9) << b;
-  EXPECT_NEAR(m.timeOfBeat(4.0), 2.0, 1e-12);
-  EXPECT_NEAR(m.timeOfBeat(5.0), 2.467, 1e-12);
+TEST(TempoMap, TheScoreChangesTempoOnlyAtTheActs) {
+  const Score &s = theScore();
+  TempoMap m = makeTempoMap(s);
+  ASSERT_EQ(m.spans(), 4);
+  EXPECT_NEAR(m.start[0], 0.0, 1e-12);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NEAR(m.start[static_cast<size_t>(i)], kActStarts[i - 1], 1e-9);
+    EXPECT_NEAR(std::remainder(m.beatAt(kActStarts[i - 1]), 4.0), 0.0, 1e-9) << "act " << i << " starts off the bar";
+  }
+  for (double bpm : m.bpm) {
+    EXPECT_GT(bpm, 110.0);
+    EXPECT_LT(bpm, 150.0);
+  }
 }
 
 TEST(Chords, NamesGiveRootAndIntervals) {
@@ -94,96 +102,148 @@ TEST(Patterns, StepsAndTheirErrors) {
   EXPECT_FLOAT_EQ(steps[6].vel, 1.0f);
   EXPECT_FLOAT_EQ(steps[7].vel, 0.5f);
 
-  for (const char *bad : {"x.x.", "x.x.x.x.x.x.x.x.z", "H5 . . . . . . . . . . . . . . .", ""}) {
+  // Fills may be any length; the patterns that loop are checked for whole bars by the sequencer.
+  EXPECT_TRUE(parsePattern("x.x.", steps));
+  EXPECT_EQ(steps.size(), 4u);
+  for (const char *bad : {"x.x.x.x.x.x.x.x.z", "H5 . . . . . . . . . . . . . . .", ""}) {
     EXPECT_FALSE(parsePattern(bad, steps)) << bad;
   }
 }
 
-TEST(Sequencer, HeldNotesCrossBarsAndShortBarsAreCut) {
+namespace {
+// A small score at 120 BPM (a bar is 2 s) for the sequencer's rules.
+Score tinyScore() {
   Score s;
-  s.baseBpm = 120.0;
-  s.boundaries = {0.0, 3.0};  // six beats: a bar of four and a bar of two
-  s.outroBeats = 4;
-  s.length = 5.0;
-  TrackDef t{"pad"};
-  t.baseNote = 48;
-  s.tracks = {t};
+  s.acts = {{0.0, 8.0, 4}};
+  s.length = 8.0;
+  TrackDef pad{"pad"};
+  pad.baseNote = 48;
+  TrackDef snare{"snare"};
+  snare.isDrum = true;
+  s.tracks = {pad, snare};
   s.patterns = {{"long", "0 - - - - - - - - - - - - - - - - - - - - - 2 - - - - - - - - ."},
-                {"last", "* . . . . . . . . . . . . . . ."}};
-  s.sections = {{0, 0, "Dm", 0.0f, 1.0f, 1.0f, {{"pad", "long", 1.0f}}, {}},
-                {1, 0, "G", 0.0f, 0.0f, 1.0f, {{"pad", "long", 1.0f, "last"}}, {}}};
-  std::string error;
-  TempoMap m = makeTempoMap(s.boundaries, s.baseBpm, s.outroBeats);
-  std::vector<NoteEvent> ev = sequence(s, m, error);
-  ASSERT_EQ(error, "");
-  // Row 1: D3 held 22 sixteenths (2.75 s at 120 BPM) across the bar line, then the
-  // chord tone 2 of the second bar's chord is cut by the end of the row at beat 6.
-  ASSERT_EQ(ev.size(), 2u + 3u);
-  EXPECT_EQ(ev[0].note, 50.0f);
-  EXPECT_NEAR(ev[0].length, 2.75, 1e-9);
-  EXPECT_EQ(ev[1].note, 57.0f);
-  EXPECT_NEAR(ev[1].time, 2.75, 1e-9);
-  EXPECT_NEAR(ev[1].length, 0.25, 1e-9);
-  // The outro's only bar is its last, so the fill plays: the whole G chord.
-  for (int i = 2; i < 5; ++i) EXPECT_NEAR(ev[i].time, 3.0, 1e-9);
+                {"four", "x...x...x...x..."},
+                {"turn", "x.x.x.x.x.x.x.x."},
+                {"fill", "xxxx"},
+                {"short", "x.x."}};
+  return s;
 }
 
-TEST(Sequencer, RejectsSectionsThatMissTheRows) {
-  Score s;
-  s.baseBpm = 120.0;
-  s.boundaries = {0.0, 2.0, 4.0};
-  s.outroBeats = 4;
-  s.length = 6.0;
-  s.tracks = {TrackDef{"pad"}};
-  s.patterns = {{"p", "0 . . . . . . . . . . . . . . ."}};
-  TempoMap m = makeTempoMap(s.boundaries, s.baseBpm, s.outroBeats);
+std::vector<NoteEvent> onTrack(const std::vector<NoteEvent> &ev, int track) {
+  std::vector<NoteEvent> out;
+  for (const NoteEvent &e : ev) {
+    if (e.track == track) out.push_back(e);
+  }
+  return out;
+}
+}  // namespace
+
+TEST(Sequencer, HeldNotesCrossBarsAndSectionsCutThem) {
+  Score s = tinyScore();
+  // The second section starts 0.3 s into bar 2 (off the grid): the held note of the
+  // first is cut there, and the second begins part-way through its first bar.
+  s.sections = {{0.0, "Dm", 0.0f, 1.0f, {{"pad", "long", 1.0f}}, {}},
+                {4.3, "G", 0.0f, 0.0f, {{"pad", "long", 1.0f}}, {{"snare", "C4", 1.0f, 1.0f}}}};
   std::string error;
-  // Row 0 is left half empty before row 1 starts.
-  s.sections = {{0, 2, "Dm", 0, 0, 1, {}, {}}, {1, 0, "Dm", 0, 0, 1, {}, {}}, {2, 0, "Dm", 0, 0, 1, {}, {}}};
-  sequence(s, m, error);
-  EXPECT_NE(error, "");
-  // A section longer than its row.
+  TempoMap m = makeTempoMap(s);
+  std::vector<NoteEvent> ev = sequence(s, m, error);
+  ASSERT_EQ(error, "");
+  std::vector<NoteEvent> pad = onTrack(ev, 0);
+  // D3 held 22 sixteenths (2.75 s) across the bar line, A3 for nine, then the
+  // pattern starts again at 4.0 s and that D3 is cut where the next section starts.
+  ASSERT_EQ(pad.size(), 4u);
+  EXPECT_EQ(pad[0].note, 50.0f);
+  EXPECT_NEAR(pad[0].length, 2.75, 1e-9);
+  EXPECT_EQ(pad[1].note, 57.0f);
+  EXPECT_NEAR(pad[1].length, 1.125, 1e-9);
+  EXPECT_EQ(pad[2].note, 50.0f);
+  EXPECT_NEAR(pad[2].time, 4.0, 1e-9);
+  EXPECT_NEAR(pad[2].time + pad[2].length, 4.3, 1e-9);
+  // The second section counts its bars from the one it starts in (4.0 s): its
+  // held root began before it and is not played; chord tone 2 of G (D4) comes at
+  // step 22, 6.75 s.
+  EXPECT_EQ(pad[3].note, 62.0f);
+  EXPECT_NEAR(pad[3].time, 6.75, 1e-9);
+  EXPECT_NEAR(pad[3].length, 1.125, 1e-9);
+  // The accent is struck at the exact start of the section, off the grid.
+  std::vector<NoteEvent> hit = onTrack(ev, 1);
+  ASSERT_EQ(hit.size(), 1u);
+  EXPECT_NEAR(hit[0].time, 4.3, 1e-12);
+}
+
+TEST(Sequencer, FillsEndOnTheCutAndTurnsVaryTheLoop) {
+  Score s = tinyScore();
+  s.sections = {{0.0, "Dm", 0.0f, 1.0f, {{"snare", "four", 1.0f, "turn", 2}}, {}}};
+  s.fills = {{5.3, "snare", "fill", 0.9f}};  // four sixteenths ending off the grid at 5.3 s
+  std::string error;
+  TempoMap m = makeTempoMap(s);
+  std::vector<NoteEvent> ev = sequence(s, m, error);
+  ASSERT_EQ(error, "");
+  std::vector<double> times;
+  for (const NoteEvent &e : ev) times.push_back(e.time);
+  // Bars 0 and 2 play four quarters, bars 1 and 3 (every second bar) the eighths;
+  // the fill replaces the part from 4.8 s to 5.3 s: its hits at 4.8, 4.925, 5.05, 5.175.
+  std::vector<double> want;
+  for (int b = 0; b < 4; ++b) {
+    for (int k = 0; k < (b % 2 ? 8 : 4); ++k) {
+      double t = 2.0 * b + (b % 2 ? 0.25 : 0.5) * k;
+      if (t < 4.8 - 1e-9 || t >= 5.3 - 1e-9) want.push_back(t);
+    }
+  }
+  for (int k = 0; k < 4; ++k) want.push_back(4.8 + 0.125 * k);
+  std::sort(want.begin(), want.end());
+  ASSERT_EQ(times.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(times[i], want[i], 1e-9) << i;
+}
+
+TEST(Sequencer, RejectsScoresItCannotPlay) {
+  std::string error;
+  struct Case {
+    const char *what;
+    std::vector<SectionDef> sections;
+  };
+  const Case cases[] = {
+      {"no sections", {}},
+      {"a first section after the start", {{1.0, "Dm", 0, 0, {}, {}}}},
+      {"sections out of order", {{0.0, "Dm", 0, 0, {}, {}}, {5.0, "Dm", 0, 0, {}, {}}, {3.0, "Dm", 0, 0, {}, {}}}},
+      {"an unknown track", {{0.0, "Dm", 0, 0, {{"organ", "four"}}, {}}}},
+      {"an unknown chord", {{0.0, "Dx", 0, 0, {{"pad", "long"}}, {}}}},
+      {"a loop that is not whole bars", {{0.0, "Dm", 0, 0, {{"snare", "short"}}, {}}}},
+  };
+  for (const Case &c : cases) {
+    Score s = tinyScore();
+    s.sections = c.sections;
+    error.clear();
+    sequence(s, makeTempoMap(s), error);
+    EXPECT_NE(error, "") << c.what;
+  }
+  Score s = tinyScore();
+  s.sections = {{0.0, "Dm", 0, 0, {{"pad", "long"}}, {}}};
   error.clear();
-  s.sections = {{0, 6, "Dm", 0, 0, 1, {}, {}}};
-  sequence(s, m, error);
-  EXPECT_NE(error, "");
-  // Unknown names.
-  error.clear();
-  s.sections = {{0, 0, "Dm", 0, 0, 1, {{"organ", "p"}}, {}}, {1, 0, "Dm", 0, 0, 1, {}, {}}, {2, 0, "Dm", 0, 0, 1, {}, {}}};
-  sequence(s, m, error);
-  EXPECT_NE(error, "");
-  error.clear();
-  s.sections[0].plays = {{"pad", "p"}};
-  EXPECT_FALSE(sequence(s, m, error).empty());
+  EXPECT_FALSE(sequence(s, makeTempoMap(s), error).empty());
   EXPECT_EQ(error, "");
 }
 
-TEST(Score, SyncPointsAreMarkedInTheMusic) {
+TEST(Score, SyncPointsAreStruckWhereThePicturesCut) {
   const Score &s = theScore();
-  TempoMap m = makeTempoMap(s.boundaries, s.baseBpm, s.outroBeats);
+  TempoMap m = makeTempoMap(s);
   std::string error;
   std::vector<NoteEvent> ev = sequence(s, m, error);
   ASSERT_EQ(error, "");
-  std::vector<SectionSpan> spans = sectionSpans(s, m, error);
-  ASSERT_EQ(error, "");
   auto struckAt = [&](double t, const char *track) {
     return std::any_of(ev.begin(), ev.end(), [&](const NoteEvent &e) {
-      return std::fabs(e.time - t) < 0.002 && std::string(s.tracks[e.track].name) == track;
+      return std::fabs(e.time - t) < 1e-6 && std::string(s.tracks[static_cast<size_t>(e.track)].name) == track;
     });
   };
-  // Every act starts a section (a new bar grid and arrangement) with a crash.
-  for (const ActStart &a : kActs) {
-    int beat = m.rowFirstBeat[a.row];
-    EXPECT_NEAR(m.timeOfBeat(beat), a.seconds, 1e-9);
-    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const SectionSpan &sp) { return sp.firstBeat == beat; }))
-        << a.seconds;
-    EXPECT_TRUE(struckAt(a.seconds, "crash")) << a.seconds;
-  }
+  for (double t : kActStarts) EXPECT_TRUE(struckAt(t, "crash") && struckAt(t, "hit")) << t;
+  for (double t : kMarkedCuts) EXPECT_TRUE(struckAt(t, "crash")) << t;
   // The lamp flashes are struck at their absolute times.
   for (double f : {27.68, 28.77, 29.61, 30.31, 34.47, 35.54, 36.41, 37.25}) EXPECT_TRUE(struckAt(f, "stab")) << f;
-  // The track is long enough for the closing scene, and every note lies inside it.
-  EXPECT_GE(s.length, 315.915 + 20.0);
-  EXPECT_LE(s.fadeEnd, s.length);
+  // The closing scene gets a bed of its own, and every note lies inside the track.
+  EXPECT_GE(s.length, 360.0);
+  EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [&](const NoteEvent &e) {
+    return std::string(s.tracks[static_cast<size_t>(e.track)].name) == "air" && e.time + e.length >= 360.0;
+  }));
   for (const NoteEvent &e : ev) {
     ASSERT_GE(e.time, 0.0);
     ASSERT_LT(e.time, s.length);

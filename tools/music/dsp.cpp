@@ -139,4 +139,25 @@ double Biquad::process(double x) {
   return y;
 }
 
+void Automation::add(double seconds, float value) {
+  times.push_back(seconds);
+  values.push_back(value);
+}
+
+float Automation::at(long sample) {
+  if (times.empty()) return fallback;
+  // Time of the sample in double: a float would lose whole samples after a few minutes.
+  const double t = static_cast<double>(sample) / kSampleRate;
+  if (cursor >= times.size() || (cursor > 0 && times[cursor - 1] > t)) cursor = 0;
+  while (cursor < times.size() && times[cursor] <= t) ++cursor;
+  // cursor: the first point after t.
+  if (cursor == 0) return values.front();
+  if (cursor == times.size()) return values.back();
+  const double ta = times[cursor - 1], tb = times[cursor];
+  const double x = (t - ta) / (tb - ta);
+  return static_cast<float>(values[cursor - 1] + (values[cursor] - values[cursor - 1]) * x);
+}
+
+DcBlocker::DcBlocker(float hz) : r(static_cast<float>(1.0 - 2.0 * kPi * hz / kSampleRate)) {}
+
 }  // namespace music

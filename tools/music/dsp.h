@@ -1,7 +1,9 @@
 // Building blocks of the synthesizer: noise, band-limited oscillators, envelopes and filters.
 // Everything runs at one sample rate (kSampleRate) and one sample at a time, in float.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace music {
 
@@ -72,6 +74,32 @@ struct Biquad {
   double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   double process(double x);
+};
+
+// One automated parameter: breakpoints (seconds, value), linear in between, held
+// before the first and after the last; two points at one time make a step. `at`
+// takes a sample index and is meant to be called with rising indices (a cursor
+// keeps it cheap), though any order gives the right value.
+struct Automation {
+  std::vector<double> times;
+  std::vector<float> values;
+  float fallback = 0.0f;  // the value when there are no points
+  size_t cursor = 0;
+  void add(double seconds, float value);  // in time order
+  float at(long sample);
+};
+
+// First-order high-pass at a few hertz: takes the DC offset out after a drive
+// stage or an asymmetric wave without touching the audible low end.
+struct DcBlocker {
+  float r = 0.9995f, x1 = 0.0f, y1 = 0.0f;
+  explicit DcBlocker(float hz = 5.0f);
+  float process(float x) {
+    float y = x - x1 + r * y1;
+    x1 = x;
+    y1 = y;
+    return y;
+  }
 };
 
 }  // namespace music

@@ -11,19 +11,34 @@ namespace {
 size_t samplesOf(float seconds) { return std::max<size_t>(1, static_cast<size_t>(seconds * kSampleRate)); }
 }  // namespace
 
-StereoDelay::StereoDelay(float secondsL, float secondsR, float fb, float toneHz)
-    : lengthL(samplesOf(secondsL)), lengthR(samplesOf(secondsR)), feedback(fb) {
-  size_t n = std::max(lengthL, lengthR) + 1;
+StereoDelay::StereoDelay(float secondsL, float secondsR, float fb, float toneHz, float maxSeconds) : feedback(fb) {
+  size_t n = samplesOf(std::max({secondsL, secondsR, maxSeconds})) + 4;
   bufL.assign(n, 0.0f);
   bufR.assign(n, 0.0f);
+  setTime(secondsL, secondsR);
+  lengthL = goalL;
+  lengthR = goalR;
   toneL.set(toneHz);
   toneR.set(toneHz);
 }
 
+void StereoDelay::setTime(float secondsL, float secondsR) {
+  const float top = static_cast<float>(bufL.size() - 3);
+  goalL = std::clamp(secondsL * kSampleRate, 1.0f, top);
+  goalR = std::clamp(secondsR * kSampleRate, 1.0f, top);
+}
+
+namespace {
+float readFrac(const std::vector<float> &buf, size_t pos, float delaySamples);
+}  // namespace
+
 void StereoDelay::process(float inL, float inR, float &outL, float &outR) {
+  // 0.0005 per sample: about 50 ms to settle on a new time.
+  lengthL += (goalL - lengthL) * 0.0005f;
+  lengthR += (goalR - lengthR) * 0.0005f;
   size_t n = bufL.size();
-  float dl = bufL[(pos + n - lengthL) % n];
-  float dr = bufR[(pos + n - lengthR) % n];
+  float dl = readFrac(bufL, pos, lengthL);
+  float dr = readFrac(bufR, pos, lengthR);
   // Ping-pong: the left repeat feeds the right line and back, with the input summed to mono.
   bufL[pos] = 0.5f * (inL + inR) + feedback * toneL.lowpass(dr);
   bufR[pos] = feedback * toneR.lowpass(dl);
@@ -104,6 +119,34 @@ void Chorus::process(float &l, float &r) {
   pos = (pos + 1) % bufL.size();
   l = l * (1.0f - 0.5f * mix) + wl * mix;
   r = r * (1.0f - 0.5f * mix) + wr * mix;
+}
+
+void Ducker::trigger(float strength, double attack, double hold, double release) {
+  from = env;
+  peak = std::max(strength, running && stage < attackN + holdN ? peak : 0.0f);
+  attackN = std::max(1L, std::lround(attack * kSampleRate));
+  holdN = std::max(0L, std::lround(hold * kSampleRate));
+  releaseN = std::max(1L, std::lround(release * kSampleRate));
+  stage = 0;
+  running = true;
+}
+
+float Ducker::next() {
+  if (!running) return env = 0.0f;
+  if (stage < attackN) {
+    env = from + (peak - from) * static_cast<float>(stage) / static_cast<float>(attackN);
+  } else if (stage < attackN + holdN) {
+    env = peak;
+  } else if (stage < attackN + holdN + releaseN) {
+    // A raised-cosine fall: no corner where the release starts or ends.
+    float x = static_cast<float>(stage - attackN - holdN) / static_cast<float>(releaseN);
+    env = peak * 0.5f * (1.0f + std::cos(static_cast<float>(kPi) * x));
+  } else {
+    env = 0.0f;
+    running = false;
+  }
+  ++stage;
+  return env;
 }
 
 Compressor::Compressor(float threshold, float r, float attackMs, float releaseMs, float makeup)

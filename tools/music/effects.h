@@ -11,14 +11,31 @@
 namespace music {
 
 // Ping-pong delay with a low-pass in the feedback loop so repeats darken.
+// The delay time can change while it plays (it follows the tempo): the read
+// position glides to the new time over about 50 ms instead of jumping.
 struct StereoDelay {
   std::vector<float> bufL, bufR;
   size_t pos = 0;
-  size_t lengthL = 1, lengthR = 1;
+  float lengthL = 1.0f, lengthR = 1.0f;  // samples, as heard now
+  float goalL = 1.0f, goalR = 1.0f;
   float feedback = 0.4f;
   OnePole toneL, toneR;
-  StereoDelay(float secondsL, float secondsR, float feedback, float toneHz);
+  StereoDelay(float secondsL, float secondsR, float feedback, float toneHz, float maxSeconds = 2.0f);
+  void setTime(float secondsL, float secondsR);
   void process(float inL, float inR, float &outL, float &outR);
+};
+
+// Sidechain ducking: each trigger pulls the gain envelope up to the trigger's
+// strength over `attack`, holds it, then lets it fall back to 0 over `release`,
+// all in seconds (the caller converts from beats at the current tempo).
+struct Ducker {
+  float env = 0.0f, peak = 0.0f;
+  long stage = 0;  // samples since the trigger
+  long attackN = 1, holdN = 0, releaseN = 1;
+  float from = 0.0f;
+  bool running = false;
+  void trigger(float strength, double attack, double hold, double release);
+  float next();
 };
 
 // Eight delay lines mixed through a Householder matrix, with damping per line.

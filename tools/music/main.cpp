@@ -1,4 +1,4 @@
-// Generates the soundtrack: sequences the score through the tempo map, renders
+// Generates the soundtrack: sequences the score on its tempo map, renders
 // and masters it, and encodes "data/anotherworld.ogg" (or the path given as the
 // first argument). Prints the mastering figures.
 #include <algorithm>
@@ -16,7 +16,7 @@
 namespace {
 constexpr double kTargetLufs = -14.0;
 // Encoding moves peaks a little; this leaves room under the -1 dBTP goal of the file.
-constexpr float kCeilingDb = -2.0f;
+constexpr float kCeilingDb = -2.3f;
 constexpr float kVorbisQuality = 0.5f;
 }  // namespace
 
@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
   using namespace music;
   std::string path = argc > 1 ? argv[1] : "data/anotherworld.ogg";
   const Score &score = theScore();
-  TempoMap map = makeTempoMap(score.boundaries, score.baseBpm, score.outroBeats);
+  TempoMap map = makeTempoMap(score);
   std::string error;
   std::vector<NoteEvent> events = sequence(score, map, error);
   if (!error.empty()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "effects.h"
 
@@ -26,6 +27,23 @@ void panGains(float pan, float &l, float &r) {
 }
 }  // namespace
 
+namespace {
+// The lanes aimed at one target, or a lane that holds `fallback` when there is none.
+Automation lane(const Score &score, const std::string &target, float fallback) {
+  Automation a;
+  a.fallback = fallback;
+  for (const LaneDef &l : score.lanes) {
+    if (target != l.target) continue;
+    for (const auto &pt : l.points) a.add(pt.first, pt.second);
+  }
+  return a;
+}
+
+struct TrackLanes {
+  Automation cutoff, gain, reverb, delay;
+};
+}  // namespace
+
 StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events) {
   const size_t total = static_cast<size_t>(score.length * kSampleRate);
   StereoBuffer out;
@@ -33,6 +51,7 @@ StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vecto
   out.right.assign(total, 0.0f);
 
   std::vector<TrackState> tracks(score.tracks.size());
+  std::vector<TrackLanes> lanes(score.tracks.size());
   for (size_t i = 0; i < tracks.size(); ++i) {
     const TrackDef &d = score.tracks[i];
     tracks[i].def = &d;
@@ -44,76 +63,81 @@ StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vecto
     }
     if (d.chorus) tracks[i].chorus = std::make_unique<Chorus>(0.23f + 0.05f * static_cast<float>(i % 3), 2.5f, 9.0f, 0.5f);
     panGains(d.pan, tracks[i].panL, tracks[i].panR);
+    std::string n = d.name;
+    lanes[i] = {lane(score, n + ".cutoff", 0.0f), lane(score, n + ".gain", 1.0f), lane(score, n + ".reverb", 1.0f),
+                lane(score, n + ".delay", 1.0f)};
   }
+  Automation masterCutoff = lane(score, "master.cutoff", 20000.0f);
+  Automation masterGain = lane(score, "master.gain", 0.0f);
 
-  // Delay in dotted eighths of the base tempo: the echoes fall between the beats.
-  float beat = static_cast<float>(60.0 / map.baseBpm);
-  StereoDelay delay(0.75f * beat, 0.75f * beat, 0.42f, 3500.0f);
+  // Delay in dotted eighths: the echoes fall between the beats, at whatever tempo plays.
+  auto delayTime = [&](double t) { return static_cast<float>(0.75 * 60.0 / map.bpmAt(t)); };
+  StereoDelay delay(delayTime(0.0), delayTime(0.0), 0.42f, 3500.0f);
   Reverb reverb(3.4f, 5500.0f, 0.025f, 1.4f);
   Compressor bus(-14.0f, 2.0f, 12.0f, 180.0f, 2.0f);
-  Svf reverbLow;  // keep the low end of the reverb return clean
-  Svf reverbLowR;
+  Svf reverbLow, reverbLowR;  // keep the low end of the reverb return clean
   reverbLow.set(180.0f, 0.7f);
   reverbLowR.set(180.0f, 0.7f);
-
-  // Section "space" by sample, for the send levels.
-  std::string error;
-  std::vector<SectionSpan> spans = sectionSpans(score, map, error);
+  // The master: a low-pass that sections can close and open, then a 20 Hz high-pass
+  // (two Butterworth stages, 24 dB per octave) that takes out rumble and offset.
+  Svf masterLpL, masterLpR, hp1L, hp1R, hp2L, hp2R;
+  for (Svf *f : {&hp1L, &hp1R}) f->set(20.0f, 0.541f);
+  for (Svf *f : {&hp2L, &hp2R}) f->set(20.0f, 1.307f);
 
   size_t next = 0;
-  size_t section = 0;
-  float duckEnv = 0.0f;
-  const float duckFall = std::exp(-1.0f / (0.16f * kSampleRate));
+  Ducker ducker;
   for (size_t n = 0; n < total; ++n) {
-    double t = static_cast<double>(n) / kSampleRate;
+    const double t = static_cast<double>(n) / kSampleRate;
+    const long ln = static_cast<long>(n);
     while (next < events.size() && events[next].time <= t) {
       const NoteEvent &e = events[next++];
-      TrackState &ts = tracks[e.track];
+      TrackState &ts = tracks[static_cast<size_t>(e.track)];
       if (ts.drum) {
         ts.drum->trigger(e.vel);
       } else {
         ts.pool->noteOn(ts.def->patch, e.note, e.vel, e.bright, std::lround(e.length * kSampleRate));
       }
-      if (ts.def->ducker) duckEnv = std::max(duckEnv, e.vel);
+      if (ts.def->ducker) {
+        double beat = 60.0 / map.bpmAt(t);
+        ducker.trigger(e.vel, score.duck.attack * beat, score.duck.hold * beat, score.duck.release * beat);
+      }
     }
     if ((n & 255) == 0) {
-      double b = map.beatAt(t);
-      while (section + 1 < spans.size() && spans[section + 1].firstBeat <= b) ++section;
+      float d = delayTime(t);
+      delay.setTime(d, d);
     }
-    float space = spans.empty() ? 1.0f : score.sections[section].space;
+    const float duckEnv = ducker.next();
 
     float dryL = 0, dryR = 0, revL = 0, revR = 0, dlyL = 0, dlyR = 0;
-    for (auto &ts : tracks) {
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      TrackState &ts = tracks[k];
+      TrackLanes &tl = lanes[k];
       float l = 0.0f, r = 0.0f;
       if (ts.drum) {
-        if (!ts.drum->active()) {
-          ts.drum->next();
-          continue;
-        }
-        float s = ts.drum->next();
-        l = s * ts.panL;
-        r = s * ts.panR;
+        if (!ts.drum->active()) continue;
+        ts.drum->next(l, r);
+        l *= ts.panL;
+        r *= ts.panR;
       } else {
         if (ts.pool->activeCount() == 0 && !ts.chorus) continue;
-        ts.pool->render(l, r);
+        ts.pool->render(l, r, tl.cutoff.at(ln));
         if (ts.def->pan != 0.0f) {
           l *= ts.panL;
           r *= ts.panR;
         }
       }
       if (ts.chorus) ts.chorus->process(l, r);
-      float g = ts.def->gain * (1.0f - ts.def->duck * duckEnv);
+      float g = ts.def->gain * tl.gain.at(ln) * (1.0f - ts.def->duck * duckEnv);
       l *= g;
       r *= g;
       dryL += l;
       dryR += r;
-      float rs = ts.def->reverb * space, ds = ts.def->delay * space;
+      float rs = ts.def->reverb * tl.reverb.at(ln), ds = ts.def->delay * tl.delay.at(ln);
       revL += l * rs;
       revR += r * rs;
       dlyL += l * ds;
       dlyR += r * ds;
     }
-    duckEnv *= duckFall;
 
     float eL, eR;
     delay.process(dlyL, dlyR, eL, eR);
@@ -125,14 +149,21 @@ StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vecto
     rR = reverbLowR.highpass(rR);
     float L = dryL + eL + rL;
     float R = dryR + eR + rR;
-    bus.process(L, R);
-
-    if (t > score.fadeStart) {
-      double x = std::clamp((t - score.fadeStart) / (score.fadeEnd - score.fadeStart), 0.0, 1.0);
-      float g = static_cast<float>((1.0 - x) * (1.0 - x));
-      L *= g;
-      R *= g;
+    if ((n & 31) == 0) {
+      float fc = std::clamp(masterCutoff.at(ln), 20.0f, 20000.0f);
+      masterLpL.set(fc, 0.707f);
+      masterLpR.set(fc, 0.707f);
     }
+    if (masterCutoff.at(ln) < 19999.0f) {
+      L = masterLpL.lowpass(L);
+      R = masterLpR.lowpass(R);
+    }
+    L = hp2L.highpass(hp1L.highpass(L));
+    R = hp2R.highpass(hp1R.highpass(R));
+    float mg = dbToGain(masterGain.at(ln));
+    L *= mg;
+    R *= mg;
+    bus.process(L, R);
     out.left[n] = L;
     out.right[n] = R;
   }

@@ -1,5 +1,5 @@
 // The mixer: plays the note events on the score's tracks, sends them through the
-// shared delay and reverb, compresses the bus and applies the closing fade.
+// shared delay and reverb, follows the automation lanes, filters and compresses the bus.
 #pragma once
 #include <vector>
 

@@ -1,5 +1,5 @@
-// The arrangement as data: instruments, patterns, sections laid on the timeline
-// rows, and hits at absolute times.
+// The arrangement as data: instruments, patterns, sections laid on the timeline,
+// fills that end on a cut, hits at absolute times and automation lanes.
 //
 // Pattern text, one step per sixteenth note:
 // - drum patterns are one character per step: 'X' accent, 'x' normal, 'o' soft,
@@ -10,9 +10,11 @@
 //   pitch, '*' plays the whole chord; a trailing '\'' or ',' moves an octave up or
 //   down, '!' accents and '?' softens; '+' joins notes sounding together ("D4+A4").
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "drums.h"
+#include "tempo.h"
 #include "voices.h"
 
 namespace music {
@@ -42,27 +44,39 @@ struct Play {
   const char *track;
   const char *pattern;
   float level = 1.0f;
-  const char *fill = nullptr;  // replaces the pattern in the section's last bar
+  const char *turn = nullptr;  // replaces the pattern in the last bar of every `every` bars
+  int every = 0;
 };
 
-struct Accent {  // one note at the first beat of a section
+struct Accent {  // one note at the very start of a section, on or off the beat grid
   const char *track;
   const char *token;
   float vel;
   float beats = 4.0f;
 };
 
+// A section runs from `start` to the next section's start (the last to the end
+// of the score). Its patterns keep the bar grid of the tempo map: a section that
+// starts between two bar lines begins its first bar part-way through.
 struct SectionDef {
-  int row;          // timeline row, 0-based; the outro is the row after the last
-  int beats;        // 0 = the rest of the row
+  double start;        // seconds
   const char *chords;  // one chord per bar, repeating: "Dm Bb Gm7 A7"
-  float brightFrom, brightTo;  // filter brightness across the section
-  float space;      // scales every reverb and delay send
+  float brightFrom, brightTo;  // note brightness across the section
   std::vector<Play> plays;
   std::vector<Accent> accents;
 };
 
-struct HitDef {  // a note at an absolute time, for sync points inside a row
+// A fill whose last step ends exactly at `end` (a cut, on the grid or not): its
+// sixteenths count back from there at the current tempo, and the track's own
+// part is left out while the fill plays.
+struct FillDef {
+  double end;
+  const char *track;
+  const char *pattern;
+  float level;
+};
+
+struct HitDef {  // a note at an absolute time, for sync points inside a section
   double time;
   const char *track;
   const char *token;
@@ -70,15 +84,30 @@ struct HitDef {  // a note at an absolute time, for sync points inside a row
   double seconds;
 };
 
+// Breakpoints of one automated parameter, linear between points, held before
+// the first and after the last. Targets: "<track>.cutoff" (octaves added to the
+// filter), "<track>.gain" (factor), "<track>.reverb" and "<track>.delay" (send
+// factors), "master.cutoff" (low-pass, Hz) and "master.gain" (dB).
+struct LaneDef {
+  const char *target;
+  std::vector<std::pair<double, float>> points;  // seconds, value
+};
+
+// Sidechain ducking from the ducker track's hits, in beats of the tempo map.
+struct DuckShape {
+  double attack = 0.02, hold = 0.1, release = 0.6;
+};
+
 struct Score {
-  double baseBpm;
-  std::vector<double> boundaries;
-  int outroBeats;
-  double fadeStart, fadeEnd, length;  // seconds; the fade runs to silence
+  std::vector<TempoSpan> acts;
+  double length = 0.0;  // seconds
+  DuckShape duck;
   std::vector<TrackDef> tracks;
   std::vector<PatternDef> patterns;
   std::vector<SectionDef> sections;
+  std::vector<FillDef> fills;
   std::vector<HitDef> hits;
+  std::vector<LaneDef> lanes;
 };
 
 const Score &theScore();

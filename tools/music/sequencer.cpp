@@ -136,7 +136,7 @@ bool parsePattern(const char *text, std::vector<Step> &out) {
       out.push_back(st);
     }
   }
-  return !out.empty() && out.size() % 16 == 0;
+  return !out.empty();
 }
 
 int chordTone(const Chord &c, int index, int baseNote) {
@@ -169,40 +169,41 @@ int findTrack(const Score &score, const char *name) {
 }
 }  // namespace
 
-std::vector<SectionSpan> sectionSpans(const Score &score, const TempoMap &map, std::string &error) {
-  std::vector<SectionSpan> spans;
-  int cursor = 0;
-  int lastRow = -1;
-  for (const auto &sec : score.sections) {
-    if (sec.row < 0 || sec.row >= map.rows()) {
-      error = "section on a missing row";
-      return {};
-    }
-    int rowStart = map.rowFirstBeat[sec.row];
-    int rowEnd = map.rowFirstBeat[sec.row + 1];
-    if (sec.row != lastRow) {
-      if (cursor != rowStart) {
-        error = "row " + std::to_string(sec.row) + " is not filled up to its end before the next row";
-        return {};
-      }
-      lastRow = sec.row;
-    }
-    int beats = sec.beats > 0 ? sec.beats : rowEnd - cursor;
-    if (beats <= 0 || cursor + beats > rowEnd) {
-      error = "section overruns row " + std::to_string(sec.row);
-      return {};
-    }
-    spans.push_back({cursor, beats});
-    cursor += beats;
-  }
-  if (cursor != map.rowFirstBeat.back()) error = "the sections do not cover the whole track";
-  return spans;
+TempoMap makeTempoMap(const Score &score) { return makeTempoMap(score.acts); }
+
+size_t sectionAt(const Score &score, double seconds) {
+  size_t si = 0;
+  while (si + 1 < score.sections.size() && score.sections[si + 1].start <= seconds) ++si;
+  return si;
 }
+
+namespace {
+// Absolute sixteenth steps of the grid: step s sits at beat s / 4.
+double stepTime(const TempoMap &map, double step) { return map.timeOfBeat(step / 4.0); }
+// The first step at or after `seconds` (a step a hair before counts as on it).
+long firstStepFrom(const TempoMap &map, double seconds) {
+  return static_cast<long>(std::ceil(map.beatAt(seconds) * 4.0 - 1e-6));
+}
+}  // namespace
 
 std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::string &error) {
   std::vector<NoteEvent> events;
-  std::vector<SectionSpan> spans = sectionSpans(score, map, error);
-  if (!error.empty()) return {};
+  if (map.spans() == 0) {
+    error = "the score has no tempo";
+    return {};
+  }
+  if (score.sections.empty()) {
+    error = "the score has no sections";
+    return {};
+  }
+  for (size_t si = 0; si < score.sections.size(); ++si) {
+    const double t0 = score.sections[si].start;
+    const double t1 = si + 1 < score.sections.size() ? score.sections[si + 1].start : score.length;
+    if (!(t1 > t0) || t0 < 0.0 || (si == 0 && t0 != 0.0)) {
+      error = "section " + std::to_string(si) + " does not follow the one before";
+      return {};
+    }
+  }
 
   std::map<std::string, std::vector<Step>> patterns;
   for (const auto &p : score.patterns) {
@@ -217,9 +218,31 @@ std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::st
     for (int p : pitches) events.push_back({t0, t1 - t0, track, static_cast<float>(p), vel, bright});
   };
 
+  // Where a fill plays, its track's own part is left out: [from, to) per track.
+  struct Window {
+    int track;
+    double from, to;
+  };
+  std::vector<Window> fillWindows;
+  for (const auto &f : score.fills) {
+    int track = findTrack(score, f.track);
+    auto pat = patterns.find(f.pattern);
+    if (track < 0 || pat == patterns.end()) {
+      error = std::string("fill ") + f.track + " " + f.pattern + " cannot be read";
+      return {};
+    }
+    fillWindows.push_back({track, stepTime(map, map.beatAt(f.end) * 4.0 - static_cast<double>(pat->second.size())), f.end});
+  }
+  auto inFill = [&](int track, double t) {
+    return std::any_of(fillWindows.begin(), fillWindows.end(),
+                       [&](const Window &w) { return w.track == track && t >= w.from - 1e-6 && t < w.to - 1e-6; });
+  };
+
   std::vector<std::vector<Chord>> sectionChords;
   for (size_t si = 0; si < score.sections.size(); ++si) {
     const SectionDef &sec = score.sections[si];
+    const double t0 = sec.start;
+    const double t1 = si + 1 < score.sections.size() ? score.sections[si + 1].start : score.length;
     std::vector<Chord> chords;
     for (const auto &name : split(sec.chords, ' ')) {
       Chord c;
@@ -234,9 +257,14 @@ std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::st
       return {};
     }
     sectionChords.push_back(chords);
-    const SectionSpan span = spans[si];
-    auto brightAt = [&](double beatInSection) {
-      return sec.brightFrom + (sec.brightTo - sec.brightFrom) * static_cast<float>(beatInSection / span.beats);
+    const long firstStep = firstStepFrom(map, t0);
+    const long endStep = firstStepFrom(map, t1);  // first step of the next section
+    // The bar the section starts in is its first bar, even when it starts part-way through.
+    const long firstBar = static_cast<long>(std::floor(map.beatAt(t0) / 4.0 + 1e-6));
+    const double spanBeats = std::max(1e-9, map.beatAt(t1) - map.beatAt(t0));
+    auto brightAt = [&](double beat) {
+      double x = std::clamp((beat - map.beatAt(t0)) / spanBeats, 0.0, 1.0);
+      return sec.brightFrom + (sec.brightTo - sec.brightFrom) * static_cast<float>(x);
     };
 
     for (const auto &acc : sec.accents) {
@@ -246,42 +274,62 @@ std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::st
         error = std::string("accent ") + acc.track + " " + acc.token + " cannot be read";
         return {};
       }
-      double t0 = map.timeOfBeat(span.firstBeat);
-      double t1 = map.timeOfBeat(span.firstBeat + acc.beats);
-      emit(track, stepPitches(st, chords[0], static_cast<int>(score.tracks[track].baseNote)), t0, t1, acc.vel * st.vel,
+      double end = std::min(t1, map.timeOfBeat(map.beatAt(t0) + acc.beats));
+      emit(track, stepPitches(st, chords[0], static_cast<int>(score.tracks[track].baseNote)), t0, end, acc.vel * st.vel,
            sec.brightFrom);
     }
 
     for (const auto &play : sec.plays) {
       int track = findTrack(score, play.track);
       auto pat = patterns.find(play.pattern);
-      auto fill = play.fill ? patterns.find(play.fill) : patterns.end();
-      if (track < 0 || pat == patterns.end() || (play.fill && fill == patterns.end())) {
+      auto turn = play.turn ? patterns.find(play.turn) : patterns.end();
+      auto wholeBars = [](const std::vector<Step> &steps) { return steps.size() % 16 == 0; };
+      if (track < 0 || pat == patterns.end() || !wholeBars(pat->second) ||
+          (play.turn && (turn == patterns.end() || play.every <= 0 || !wholeBars(turn->second)))) {
         error = std::string("play ") + play.track + " " + play.pattern + " cannot be read";
         return {};
       }
       int base = static_cast<int>(score.tracks[track].baseNote);
-      // Steps run on through the whole section; a held note may cross bar lines.
-      const int totalSteps = span.beats * 4;
-      const int lastBarStart = ((span.beats - 1) / 4) * 16;
-      auto stepAt = [&](int gs) -> const Step & {
-        int bar = gs / 16;
-        if (play.fill && gs >= lastBarStart) return fill->second[gs - lastBarStart];
+      auto stepAt = [&](long gs) -> const Step & {
+        long bar = gs / 16 - firstBar;
+        if (play.turn && (bar + 1) % play.every == 0) {
+          const std::vector<Step> &steps = turn->second;
+          long bars = static_cast<long>(steps.size() / 16);
+          return steps[static_cast<size_t>(((bar / play.every) % bars) * 16 + gs % 16)];
+        }
         const std::vector<Step> &steps = pat->second;
-        int bars = static_cast<int>(steps.size() / 16);
-        return steps[(bar % bars) * 16 + gs % 16];
+        long bars = static_cast<long>(steps.size() / 16);
+        return steps[static_cast<size_t>((bar % bars) * 16 + gs % 16)];
       };
-      for (int gs = 0; gs < totalSteps; ++gs) {
+      for (long gs = firstStep; gs < endStep; ++gs) {
         const Step &st = stepAt(gs);
         if (st.kind != Step::Notes) continue;
-        int len = 1;
-        while (gs + len < totalSteps && stepAt(gs + len).kind == Step::Hold) ++len;
-        const Chord &chord = chords[(gs / 16) % chords.size()];
-        double b0 = span.firstBeat + gs / 4.0;
-        double b1 = span.firstBeat + (gs + len) / 4.0;
-        emit(track, stepPitches(st, chord, base), map.timeOfBeat(b0), map.timeOfBeat(b1), st.vel * play.level,
-             brightAt(gs / 4.0));
+        double start = std::max(t0, stepTime(map, static_cast<double>(gs)));
+        if (inFill(track, start)) continue;
+        long len = 1;
+        while (gs + len < endStep && stepAt(gs + len).kind == Step::Hold) ++len;
+        const Chord &chord = chords[static_cast<size_t>(((gs / 16 - firstBar) % static_cast<long>(chords.size())))];
+        double end = std::min(t1, stepTime(map, static_cast<double>(gs + len)));
+        emit(track, stepPitches(st, chord, base), start, end, st.vel * play.level, brightAt(static_cast<double>(gs) / 4.0));
       }
+    }
+  }
+
+  for (const auto &f : score.fills) {
+    int track = findTrack(score, f.track);
+    const std::vector<Step> &steps = patterns[f.pattern];
+    const double endStep = map.beatAt(f.end) * 4.0;
+    const double firstStep = endStep - static_cast<double>(steps.size());
+    size_t si = sectionAt(score, f.end - 1e-6);
+    const Chord &chord = sectionChords[si][0];
+    for (size_t k = 0; k < steps.size(); ++k) {
+      if (steps[k].kind != Step::Notes) continue;
+      size_t len = 1;
+      while (k + len < steps.size() && steps[k + len].kind == Step::Hold) ++len;
+      double a = stepTime(map, firstStep + static_cast<double>(k));
+      double b = stepTime(map, firstStep + static_cast<double>(k + len));
+      emit(track, stepPitches(steps[k], chord, static_cast<int>(score.tracks[track].baseNote)), a, b,
+           steps[k].vel * f.level, score.sections[si].brightTo);
     }
   }
 
@@ -292,9 +340,7 @@ std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::st
       error = std::string("hit ") + hit.track + " " + hit.token + " cannot be read";
       return {};
     }
-    double beat = map.beatAt(hit.time);
-    size_t si = 0;
-    while (si + 1 < spans.size() && spans[si + 1].firstBeat <= beat) ++si;
+    size_t si = sectionAt(score, hit.time);
     const Chord &chord = sectionChords[si][0];
     emit(track, stepPitches(st, chord, static_cast<int>(score.tracks[track].baseNote)), hit.time, hit.time + hit.seconds,
          hit.vel * st.vel, score.sections[si].brightTo);

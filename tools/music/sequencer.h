@@ -42,11 +42,10 @@ int chordTone(const Chord &c, int index, int baseNote);
 // Every note of the score, sorted by time. Errors in the score text are reported in `error`.
 std::vector<NoteEvent> sequence(const Score &score, const TempoMap &map, std::string &error);
 
-// First beat and beat count of each section, in order.
-struct SectionSpan {
-  int firstBeat;
-  int beats;
-};
-std::vector<SectionSpan> sectionSpans(const Score &score, const TempoMap &map, std::string &error);
+// The score's tempo map, from its acts.
+TempoMap makeTempoMap(const Score &score);
+
+// Index of the section sounding at `seconds` (the first before its start).
+size_t sectionAt(const Score &score, double seconds);
 
 }  // namespace music

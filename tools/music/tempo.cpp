@@ -5,46 +5,37 @@
 
 namespace music {
 
-double TempoMap::rowBpm(int row) const {
-  return 60.0 * rowBeats[row] / (rowStart[row + 1] - rowStart[row]);
+int TempoMap::spanAt(double seconds) const {
+  auto it = std::upper_bound(start.begin(), start.end(), seconds);
+  return std::clamp(static_cast<int>(it - start.begin()) - 1, 0, spans() - 1);
 }
 
-int TempoMap::rowOfBeat(double beat) const {
-  auto it = std::upper_bound(rowFirstBeat.begin(), rowFirstBeat.end() - 1, beat);
-  int row = static_cast<int>(it - rowFirstBeat.begin()) - 1;
-  return std::clamp(row, 0, rows() - 1);
+int TempoMap::spanOfBeat(double beat) const {
+  auto it = std::upper_bound(firstBeat.begin(), firstBeat.end(), beat);
+  return std::clamp(static_cast<int>(it - firstBeat.begin()) - 1, 0, spans() - 1);
 }
 
 double TempoMap::timeOfBeat(double beat) const {
-  int row = rowOfBeat(beat);
-  return rowStart[row] + (beat - rowFirstBeat[row]) * 60.0 / rowBpm(row);
+  size_t s = static_cast<size_t>(spanOfBeat(beat));
+  return start[s] + (beat - firstBeat[s]) * 60.0 / bpm[s];
 }
 
 double TempoMap::beatAt(double seconds) const {
-  auto it = std::upper_bound(rowStart.begin(), rowStart.end() - 1, seconds);
-  int row = std::clamp(static_cast<int>(it - rowStart.begin()) - 1, 0, rows() - 1);
-  return rowFirstBeat[row] + (seconds - rowStart[row]) * rowBpm(row) / 60.0;
+  size_t s = static_cast<size_t>(spanAt(seconds));
+  return firstBeat[s] + (seconds - start[s]) * bpm[s] / 60.0;
 }
 
-TempoMap makeTempoMap(const std::vector<double> &boundaries, double baseBpm, int outroBeats) {
+TempoMap makeTempoMap(const std::vector<TempoSpan> &spans) {
   TempoMap m;
-  m.baseBpm = baseBpm;
-  int beat = 0;
-  for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
-    double len = boundaries[i + 1] - boundaries[i];
-    int n = std::max(1, static_cast<int>(std::lround(len * baseBpm / 60.0)));
-    m.rowStart.push_back(boundaries[i]);
-    m.rowBeats.push_back(n);
-    m.rowFirstBeat.push_back(beat);
-    beat += n;
+  double beat = 0.0;
+  for (const TempoSpan &s : spans) {
+    double len = s.end - s.start;
+    if (s.bars <= 0 || !(len > 0.0)) return {};
+    m.start.push_back(s.start);
+    m.bpm.push_back(60.0 * 4.0 * s.bars / len);
+    m.firstBeat.push_back(beat);
+    beat += 4.0 * s.bars;
   }
-  double end = boundaries.back();
-  m.rowStart.push_back(end);
-  m.rowBeats.push_back(std::max(1, outroBeats));
-  m.rowFirstBeat.push_back(beat);
-  beat += m.rowBeats.back();
-  m.rowStart.push_back(end + m.rowBeats.back() * 60.0 / baseBpm);
-  m.rowFirstBeat.push_back(beat);
   return m;
 }
 

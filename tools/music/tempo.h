@@ -1,27 +1,33 @@
-// Tempo map: one constant tempo per timeline row, each chosen so the row holds a
-// whole number of beats, which puts every row boundary exactly on a beat. Beats
-// are counted from 0 at the start of the track; an open outro row at the base
-// tempo follows the last boundary.
+// Tempo map: one constant tempo per span (an act of the picture timeline), chosen so
+// the span holds a whole number of bars, which puts every span boundary on a
+// downbeat. Beats are counted from 0 at the start of the track and run on across
+// the spans; after the last span its tempo continues.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 namespace music {
 
-struct TempoMap {
-  double baseBpm = 120.0;
-  std::vector<double> rowStart;   // seconds; one extra entry closes the outro row
-  std::vector<int> rowBeats;
-  std::vector<int> rowFirstBeat;  // one extra entry: the beat count of the whole track
-
-  int rows() const { return static_cast<int>(rowBeats.size()); }
-  double rowBpm(int row) const;
-  double timeOfBeat(double beat) const;  // beats beyond the end continue at the last row's tempo
-  double beatAt(double seconds) const;
-  int rowOfBeat(double beat) const;
+struct TempoSpan {
+  double start, end;  // seconds
+  int bars;           // of four beats
 };
 
-// boundaries: 0, the end of row 1, ..., the end of the last row. Each row gets
-// round(length * base / 60) beats (at least one).
-TempoMap makeTempoMap(const std::vector<double> &boundaries, double baseBpm, int outroBeats);
+struct TempoMap {
+  std::vector<double> start;      // seconds, one entry per span
+  std::vector<double> bpm;
+  std::vector<double> firstBeat;  // whole bars, so multiples of four
+
+  int spans() const { return static_cast<int>(start.size()); }
+  int spanAt(double seconds) const;
+  int spanOfBeat(double beat) const;
+  double timeOfBeat(double beat) const;
+  double beatAt(double seconds) const;
+  double bpmAt(double seconds) const { return bpm[static_cast<size_t>(spanAt(seconds))]; }
+};
+
+// The spans must follow each other without gaps. Returns an empty map (no spans)
+// for a span without bars or of no length.
+TempoMap makeTempoMap(const std::vector<TempoSpan> &spans);
 
 }  // namespace music

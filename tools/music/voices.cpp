@@ -14,7 +14,7 @@ void applyEnv(Adsr &a, const EnvParams &e) {
 }
 }  // namespace
 
-void Voice::start(const Patch &p, float n, float vel, float br, long lengthSamples, uint32_t seed) {
+void Voice::start(const Patch &p, float n, float vel, float br, long lengthSamples, uint32_t seed, float fromNote) {
   patch = &p;
   note = n;
   velocity = vel;
@@ -36,6 +36,12 @@ void Voice::start(const Patch &p, float n, float vel, float br, long lengthSampl
     amp.level = 0.0f;
     filt.level = 0.0f;
   }
+  glideFrom = (p.glide > 0.0f && fromNote >= 0.0f) ? fromNote - n : 0.0f;
+  for (int i = 0; i < kMaxUnison; ++i) {
+    drift[i] = noise.next();
+    driftGoal[i] = noise.next();
+  }
+  carPhase = modPhase = 0.0;
   applyEnv(amp, p.amp);
   applyEnv(filt, p.filt);
   amp.gateOn();
@@ -43,7 +49,7 @@ void Voice::start(const Patch &p, float n, float vel, float br, long lengthSampl
   filterCountdown = 0;
 }
 
-void Voice::render(float &left, float &right) {
+void Voice::render(float &left, float &right, float cutoffOctaves) {
   const Patch &p = *patch;
   if (samplesToRelease > 0 && --samplesToRelease == 0) {
     amp.gateOff();
@@ -58,15 +64,42 @@ void Voice::render(float &left, float &right) {
     float fadeIn = std::min(1.0f, age / (0.5f * kSampleRate));
     pitch += p.vibratoDepth * fadeIn * std::sin(2.0f * static_cast<float>(kPi) * vibPhase);
   }
+  const float ageSec = static_cast<float>(age) / kSampleRate;
+  if (glideFrom != 0.0f) pitch += glideFrom * std::exp(-4.6f * ageSec / p.glide);
+  if (p.pitchEnv != 0.0f) pitch += p.pitchEnv * std::exp(-4.6f * ageSec / p.pitchDecay);
   float hz = noteToHz(pitch);
   int n = std::clamp(p.unison, 1, kMaxUnison);
+  if ((age & 63) == 1) {
+    // Each oscillator wanders towards a random goal and picks a new one on arrival,
+    // a slow random walk of a few cents like an analogue oscillator's. The detune
+    // ratios follow at this control rate; a power per sample and oscillator is costly.
+    for (int i = 0; i < n; ++i) {
+      if (p.drift > 0.0f) {
+        drift[i] += (driftGoal[i] - drift[i]) * 0.004f;
+        if (std::fabs(driftGoal[i] - drift[i]) < 0.05f) driftGoal[i] = noise.next();
+      }
+      float pos = n == 1 ? 0.0f : (2.0f * i / (n - 1) - 1.0f);
+      ratio[i] = std::pow(2.0f, (pos * p.spread + 0.01f * p.drift * drift[i]) / 12.0f);
+    }
+  }
+  const float detune2Ratio = p.mix2 > 0.0f ? std::pow(2.0f, p.detune2 / 12.0f) : 1.0f;
   float l = 0.0f, r = 0.0f;
+  if (p.fmIndex > 0.0f) {
+    float idx = p.fmIndex * (p.fmSustain + (1.0f - p.fmSustain) * std::exp(-4.6f * ageSec / p.fmDecay));
+    modPhase += static_cast<double>(hz * p.fmRatio) / kSampleRate;
+    carPhase += static_cast<double>(hz) / kSampleRate;
+    modPhase -= std::floor(modPhase);
+    carPhase -= std::floor(carPhase);
+    float m = std::sin(2.0f * static_cast<float>(kPi * modPhase));
+    float s = p.osc1 * std::sin(2.0f * static_cast<float>(kPi * carPhase) + idx * m);
+    l += s * 0.7071f;
+    r += s * 0.7071f;
+  }
   for (int i = 0; i < n; ++i) {
     float pos = n == 1 ? 0.0f : (2.0f * i / (n - 1) - 1.0f);  // -1 .. 1 across the stack
-    float ratio = std::pow(2.0f, pos * p.spread / 12.0f);
-    float s = p.osc1 > 0.0f ? p.osc1 * osc1[i].next(p.wave1, hz * ratio, p.pulseWidth) : 0.0f;
+    float s = (p.osc1 > 0.0f && p.fmIndex <= 0.0f) ? p.osc1 * osc1[i].next(p.wave1, hz * ratio[i], p.pulseWidth) : 0.0f;
     if (p.mix2 > 0.0f) {
-      s += p.mix2 * osc2[i].next(p.wave2, hz * ratio * std::pow(2.0f, p.detune2 / 12.0f), p.pulseWidth);
+      s += p.mix2 * osc2[i].next(p.wave2, hz * ratio[i] * detune2Ratio, p.pulseWidth);
     }
     float pan = 0.5f + 0.5f * pos * p.width;
     l += s * std::sqrt(1.0f - pan);
@@ -89,7 +122,7 @@ void Voice::render(float &left, float &right) {
   if (filterCountdown-- <= 0) {
     // The tangent in the filter set-up is costly; a 32-sample control rate is inaudible.
     filterCountdown = 31;
-    float octaves = p.envAmount * fenv + p.brightRange * bright + p.keyTrack * (note - 60.0f) / 12.0f;
+    float octaves = p.envAmount * fenv + p.brightRange * bright + p.keyTrack * (note - 60.0f) / 12.0f + cutoffOctaves;
     float fc = std::min(p.cutoff * std::pow(2.0f, octaves), 18000.0f);
     filterL.set(fc, p.q);
     filterR.set(fc, p.q);
@@ -103,8 +136,8 @@ void Voice::render(float &left, float &right) {
   }
   if (p.drive > 0.0f) {
     float d = 1.0f + 4.0f * p.drive;
-    l = std::tanh(l * d) / std::sqrt(d);
-    r = std::tanh(r * d) / std::sqrt(d);
+    l = dcL.process(std::tanh(l * d) / std::sqrt(d));
+    r = dcR.process(std::tanh(r * d) / std::sqrt(d));
   }
   float a = amp.next() * velocity * p.gain;
   left += l * a;
@@ -130,7 +163,8 @@ void VoicePool::noteOn(const Patch &p, float note, float vel, float bright, long
       if (v.age > pick->age) pick = &v;
     }
   }
-  pick->start(p, note, vel, bright, lengthSamples, seedCounter++);
+  pick->start(p, note, vel, bright, lengthSamples, seedCounter++, lastNote);
+  lastNote = note;
 }
 
 int VoicePool::activeCount() const {
@@ -139,9 +173,9 @@ int VoicePool::activeCount() const {
   return n;
 }
 
-void VoicePool::render(float &left, float &right) {
+void VoicePool::render(float &left, float &right, float cutoffOctaves) {
   for (auto &v : voices) {
-    if (v.active()) v.render(left, right);
+    if (v.active()) v.render(left, right, cutoffOctaves);
   }
 }
 

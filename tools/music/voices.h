@@ -1,7 +1,9 @@
 // Subtractive synth voices and the polyphonic allocator that plays them.
-// A voice: up to two oscillators (each possibly a detuned unison stack spread across
-// the stereo field), a sub sine and noise, into a resonant state-variable filter
-// with its own envelope, then an amplitude envelope.
+// A voice: up to two oscillators (each possibly a detuned unison stack of up to
+// seven, each oscillator drifting slowly, spread across the stereo field) or a
+// two-operator FM pair, a sub sine and noise, into a resonant state-variable filter
+// with its own envelope, then an amplitude envelope. Pitch can glide from the
+// track's previous note and fall from a pitch envelope.
 #pragma once
 #include <vector>
 
@@ -35,11 +37,19 @@ struct Patch {
   float drive = 0.0f;       // soft saturation before the amplifier
   float vibratoDepth = 0.0f, vibratoRate = 5.0f;  // semitones, Hz
   float gain = 1.0f;
+  float drift = 0.0f;       // cents of slow random wander per unison oscillator
+  float glide = 0.0f;       // seconds to slide from the previous note (1 % left)
+  float pitchEnv = 0.0f;    // semitones added at the start, falling to 0
+  float pitchDecay = 0.05f; // seconds for the pitch envelope to fall to 1 %
+  // Two-operator FM: a sine carrier whose phase a sine at fmRatio times the pitch
+  // modulates; the index falls from fmIndex to fmIndex * fmSustain over fmDecay s.
+  // With fmIndex > 0 the FM pair replaces the first oscillator.
+  float fmRatio = 1.0f, fmIndex = 0.0f, fmSustain = 0.0f, fmDecay = 1.0f;
   EnvParams amp, filt;
 };
 
 struct Voice {
-  static constexpr int kMaxUnison = 5;
+  static constexpr int kMaxUnison = 7;
   const Patch *patch = nullptr;
   Osc osc1[kMaxUnison], osc2[kMaxUnison], subOsc;
   Noise noise{0x2545f491u};
@@ -50,10 +60,17 @@ struct Voice {
   long age = 0;
   float vibPhase = 0.0f;
   int filterCountdown = 0;
+  float glideFrom = 0.0f;  // semitones below (negative: above) the note at the start
+  float drift[kMaxUnison] = {}, driftGoal[kMaxUnison] = {}, ratio[kMaxUnison] = {};
+  double carPhase = 0.0, modPhase = 0.0;
+  DcBlocker dcL, dcR;
 
-  void start(const Patch &p, float note, float vel, float bright, long lengthSamples, uint32_t seed);
+  // fromNote: the track's previous note, for the glide (ignored without glide).
+  void start(const Patch &p, float note, float vel, float bright, long lengthSamples, uint32_t seed,
+             float fromNote);
   bool active() const { return amp.active(); }
-  void render(float &left, float &right);
+  // cutoffOctaves: automation added to the filter cutoff.
+  void render(float &left, float &right, float cutoffOctaves = 0.0f);
 };
 
 // Fixed pool of voices; a new note takes an idle voice, else steals the quietest
@@ -61,10 +78,11 @@ struct Voice {
 struct VoicePool {
   std::vector<Voice> voices;
   uint32_t seedCounter = 1;
+  float lastNote = -1.0f;
   explicit VoicePool(int count) : voices(count) {}
   void noteOn(const Patch &p, float note, float vel, float bright, long lengthSamples);
   int activeCount() const;
-  void render(float &left, float &right);
+  void render(float &left, float &right, float cutoffOctaves = 0.0f);
 };
 
 }  // namespace music
