@@ -85,7 +85,11 @@ float Adsr::next() {
       }
       break;
     case Decay:
-      level += (sustain - level) * approachCoef(decay);
+      if (decay != decayFor) {
+        decayFor = decay;
+        decayCoef = approachCoef(decay);
+      }
+      level += (sustain - level) * decayCoef;
       if (std::fabs(level - sustain) < 1e-4f) {
         level = sustain;
         stage = Sustain;
@@ -96,7 +100,11 @@ float Adsr::next() {
       if (sustain <= 0.0f) stage = Idle;
       break;
     case Release:
-      level -= level * approachCoef(release);
+      if (release != releaseFor) {
+        releaseFor = release;
+        releaseCoef = approachCoef(release);
+      }
+      level -= level * releaseCoef;
       if (level < 1e-4f) {
         level = 0.0f;
         stage = Idle;

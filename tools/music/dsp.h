@@ -41,6 +41,8 @@ struct Adsr {
   float attack = 0.005f, decay = 0.1f, sustain = 1.0f, release = 0.1f;
   enum Stage { Idle, Attack, Decay, Sustain, Release } stage = Idle;
   float level = 0.0f;
+  // Per-sample coefficients of decay and release, worked out again only when the times change.
+  float decayFor = -1.0f, decayCoef = 0.0f, releaseFor = -1.0f, releaseCoef = 0.0f;
   void gateOn();
   void gateOff();
   bool active() const { return stage != Idle; }

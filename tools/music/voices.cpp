@@ -42,6 +42,7 @@ void Voice::start(const Patch &p, float n, float vel, float br, long lengthSampl
     driftGoal[i] = noise.next();
   }
   carPhase = modPhase = 0.0;
+  lastPitch = -1000.0f;
   applyEnv(amp, p.amp);
   applyEnv(filt, p.filt);
   amp.gateOn();
@@ -67,7 +68,11 @@ void Voice::render(float &left, float &right, float cutoffOctaves) {
   const float ageSec = static_cast<float>(age) / kSampleRate;
   if (glideFrom != 0.0f) pitch += glideFrom * std::exp(-4.6f * ageSec / p.glide);
   if (p.pitchEnv != 0.0f) pitch += p.pitchEnv * std::exp(-4.6f * ageSec / p.pitchDecay);
-  float hz = noteToHz(pitch);
+  if (pitch != lastPitch) {
+    lastPitch = pitch;
+    lastHz = noteToHz(pitch);
+  }
+  const float hz = lastHz;
   int n = std::clamp(p.unison, 1, kMaxUnison);
   if ((age & 63) == 1) {
     // Each oscillator wanders towards a random goal and picks a new one on arrival,
@@ -78,8 +83,11 @@ void Voice::render(float &left, float &right, float cutoffOctaves) {
         drift[i] += (driftGoal[i] - drift[i]) * 0.004f;
         if (std::fabs(driftGoal[i] - drift[i]) < 0.05f) driftGoal[i] = noise.next();
       }
-      float pos = n == 1 ? 0.0f : (2.0f * i / (n - 1) - 1.0f);
+      float pos = n == 1 ? 0.0f : (2.0f * i / (n - 1) - 1.0f);  // -1 .. 1 across the stack
       ratio[i] = std::pow(2.0f, (pos * p.spread + 0.01f * p.drift * drift[i]) / 12.0f);
+      float pan = 0.5f + 0.5f * pos * p.width;
+      panL[i] = std::sqrt(1.0f - pan);
+      panR[i] = std::sqrt(pan);
     }
   }
   const float detune2Ratio = p.mix2 > 0.0f ? std::pow(2.0f, p.detune2 / 12.0f) : 1.0f;
@@ -96,14 +104,12 @@ void Voice::render(float &left, float &right, float cutoffOctaves) {
     r += s * 0.7071f;
   }
   for (int i = 0; i < n; ++i) {
-    float pos = n == 1 ? 0.0f : (2.0f * i / (n - 1) - 1.0f);  // -1 .. 1 across the stack
     float s = (p.osc1 > 0.0f && p.fmIndex <= 0.0f) ? p.osc1 * osc1[i].next(p.wave1, hz * ratio[i], p.pulseWidth) : 0.0f;
     if (p.mix2 > 0.0f) {
       s += p.mix2 * osc2[i].next(p.wave2, hz * ratio[i] * detune2Ratio, p.pulseWidth);
     }
-    float pan = 0.5f + 0.5f * pos * p.width;
-    l += s * std::sqrt(1.0f - pan);
-    r += s * std::sqrt(pan);
+    l += s * panL[i];
+    r += s * panR[i];
   }
   float norm = 1.0f / std::sqrt(static_cast<float>(n));
   l *= norm;

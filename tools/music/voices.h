@@ -62,6 +62,8 @@ struct Voice {
   int filterCountdown = 0;
   float glideFrom = 0.0f;  // semitones below (negative: above) the note at the start
   float drift[kMaxUnison] = {}, driftGoal[kMaxUnison] = {}, ratio[kMaxUnison] = {};
+  float panL[kMaxUnison] = {}, panR[kMaxUnison] = {};
+  float lastPitch = -1000.0f, lastHz = 0.0f;  // the pitch's frequency, kept while the pitch holds
   double carPhase = 0.0, modPhase = 0.0;
   DcBlocker dcL, dcR;
 
