@@ -418,6 +418,10 @@ int main(int argc, char **argv) {
     std::printf("%-10s %9.3f %9.1f %12s %9.0f%% %10.2f %10.2f\n", act.name, act.from, l, range, 100.0 * share, scoreBpm,
                 heardTempo(onset, a.rate, act.from, act.to));
   }
+  // The arc at a glance: short-term loudness at the start of every 10 s.
+  std::printf("short-term loudness every 10 s (LUFS):");
+  for (size_t i = 0; i < st.size(); i += 100) std::printf("%s%3zu:%.0f", i % 800 == 0 ? "\n  " : "  ", i / 10, st[i]);
+  std::printf("\n");
   std::printf("%-44s %.1f LU  %s (>= 6)\n", "act one under the loudest 10 s", lufsOf(loudPower) - act1,
               mark(lufsOf(loudPower) - act1 >= 6.0));
   std::printf("%-44s %s (<= 35%% in every act)\n", "20-60 Hz share", mark(lowOk));

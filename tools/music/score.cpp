@@ -688,9 +688,10 @@ std::vector<HitDef> hits() {
 std::vector<LaneDef> lanes() {
   return {
       {"master.gain",
-       {{0.0, -7.0f}, {kFisheye, -7.0f}, {kGreen2, -5.5f}, {kAct2 - 0.01, -4.5f}, {kAct2, -1.5f},
-        {kLissajou, -1.5f}, {kTorusKnot, -2.0f}, {kPhageField, -1.0f}, {kAct3, -2.5f}, {kOverTheDna, -2.0f},
-        {kAct4, -1.0f}, {kGreetings, 0.0f}, {kEnd, 0.0f}}},
+       {{0.0, -7.0f}, {kFisheye, -7.0f}, {kGreen2, -5.5f}, {kAct2 - 0.01, -5.0f}, {kAct2, -2.5f},
+        {kLissajou, -2.5f}, {kTorusKnot, -3.0f}, {kPhageField, -2.0f}, {kAct3, -3.5f}, {kOverTheDna, -3.0f},
+        {kAct4, -2.0f}, {bar(3, 16), -2.0f}, {bar(3, 16) + 0.01, -4.5f}, {bar(3, 24), -3.0f}, {bar(3, 32), -2.5f},
+        {kGreetings - 0.01, -1.5f}, {kGreetings, 0.0f}, {kEnd, 0.0f}}},
       {"master.cutoff",
        {{0.0, 1500.0f}, {kRatView, 2500.0f}, {kFisheye, 6000.0f}, {kGreen1, 20000.0f}, {kAct3, 20000.0f},
         {kAct3 + 0.01, 3000.0f}, {kRealDna, 9000.0f}, {kOverTheDna, 20000.0f}}},
