@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "effects.h"
+#include "render.h"
 #include "score.h"
 #include "sequencer.h"
 #include "tempo.h"
@@ -342,9 +343,53 @@ std::string slurp(const std::string &path) {
 const char *mark(bool ok) { return ok ? "ok" : "FAIL"; }
 }  // namespace
 
+// Balance: the loudness of some parts on their own (stems rendered with their
+// reverb and delay, before mastering) against the whole unmastered mix, per act.
+void printStems(const music::Score &score, const music::TempoMap &map, const std::vector<music::NoteEvent> &events) {
+  struct Group {
+    const char *name;
+    std::vector<std::string> tracks;
+  };
+  const Group groups[] = {{"melody (lead, bell)", {"lead", "bell"}}, {"sub", {"sub"}}, {"bass", {"bass"}},
+                          {"kick", {"kick"}}, {"clap", {"clap"}}, {"hats", {"hat", "ohat"}}, {"crash", {"crash"}}};
+  auto toAudio = [](music::StereoBuffer &&b) {
+    Audio a;
+    a.rate = music::kSampleRate;
+    a.left = std::move(b.left);
+    a.right = std::move(b.right);
+    return a;
+  };
+  const std::vector<double> mix = kWeightedHops(toAudio(music::renderMix(score, map, events)));
+  std::printf("\nstems against the whole mix, LU per act (the bus compressor acts on each stem alone)\n%-22s", "part");
+  for (const Act &act : kActs) std::printf(" %9s", act.name);
+  std::printf("\n");
+  for (const Group &g : groups) {
+    std::vector<bool> only(score.tracks.size(), false);
+    for (size_t i = 0; i < score.tracks.size(); ++i) {
+      for (const std::string &t : g.tracks) only[i] = only[i] || t == score.tracks[i].name;
+    }
+    const std::vector<double> stem = kWeightedHops(toAudio(music::renderMix(score, map, events, &only)));
+    std::printf("%-22s", g.name);
+    for (const Act &act : kActs) {
+      double d = gatedLoudness(stem, act.from, act.to) - gatedLoudness(mix, act.from, act.to);
+      if (std::isfinite(d)) {
+        std::printf(" %9.1f", d);
+      } else {
+        std::printf(" %9s", "-");
+      }
+    }
+    std::printf("\n");
+  }
+}
+
 int main(int argc, char **argv) {
-  // --no-generation skips the timing of the generator (a minute of CPU) when only the track is of interest.
-  const bool timeGeneration = !(argc > 1 && std::strcmp(argv[1], "--no-generation") == 0);
+  // --no-generation skips the timing of the generator (a minute of CPU) when only the
+  // track is of interest; --stems adds the balance of some parts (another minute or two).
+  bool timeGeneration = true, stems = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-generation") == 0) timeGeneration = false;
+    if (std::strcmp(argv[i], "--stems") == 0) stems = true;
+  }
   Audio a;
   if (!decode(a)) {
     std::printf("cannot decode %s (run from the build directory after the build)\n", kTrack);
@@ -531,6 +576,7 @@ int main(int argc, char **argv) {
   std::printf("%-44s %.1f LU from %.0f s  %s (no fall over 20 LU in 20 s)\n", "largest 20-s fall (fade check)", worstFall,
               fallAt, mark(worstFall <= 20.0));
 
+  if (stems) printStems(score, map, events);
   if (!timeGeneration) return 0;
   const std::string tmp = "music_report_regen.ogg";
   auto t0 = std::chrono::steady_clock::now();

@@ -44,7 +44,9 @@ struct TrackLanes {
 };
 }  // namespace
 
-StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events) {
+StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events,
+                       const std::vector<bool> *only) {
+  auto playing = [&](size_t track) { return !only || (track < only->size() && (*only)[track]); };
   const size_t total = static_cast<size_t>(score.length * kSampleRate);
   StereoBuffer out;
   out.left.assign(total, 0.0f);
@@ -92,7 +94,10 @@ StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vecto
     while (next < events.size() && events[next].time <= t) {
       const NoteEvent &e = events[next++];
       TrackState &ts = tracks[static_cast<size_t>(e.track)];
-      if (ts.drum) {
+      if (!playing(static_cast<size_t>(e.track)) && !ts.def->ducker) continue;
+      if (!playing(static_cast<size_t>(e.track))) {
+        // Left out of a stem, but its ducking still shapes the others.
+      } else if (ts.drum) {
         ts.drum->trigger(e.vel);
       } else {
         ts.pool->noteOn(ts.def->patch, e.note, e.vel, e.bright, std::lround(e.length * kSampleRate));

@@ -13,7 +13,10 @@ struct StereoBuffer {
   std::vector<float> left, right;
 };
 
-StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events);
+// `only`, when given, holds one flag per track: the others are left out, which
+// renders a stem (with its own reverb and delay) for measuring the balance.
+StereoBuffer renderMix(const Score &score, const TempoMap &map, const std::vector<NoteEvent> &events,
+                       const std::vector<bool> *only = nullptr);
 
 // Mastering: scales the mix to `targetLufs` and limits it to `ceiling` (linear,
 // true peak). Returns the measured loudness after limiting.

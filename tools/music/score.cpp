@@ -61,8 +61,8 @@ std::vector<TrackDef> tracks() {
   t.push_back(drum("snare", DrumKind::Snare, 1.0f, 0.22f, 0.4f, 0.7f, 0.05f, 0.25f, 0.0f, 0.5f));
   t.push_back(drum("tom", DrumKind::Snare, 0.62f, 0.25f, 0.85f, 0.7f, -0.2f, 0.25f, 0.0f, 0.3f));
   t.push_back(drum("clap", DrumKind::Clap, 1.0f, 0.28f, 0.5f, 0.85f, -0.05f, 0.3f, 0.0f, 0.6f));
-  t.push_back(drum("hat", DrumKind::Hat, 1.0f, 0.05f, 0.5f, 0.55f, 0.2f, 0.05f, 0.0f, 0.8f));
-  t.push_back(drum("ohat", DrumKind::Hat, 1.0f, 0.3f, 0.6f, 0.42f, -0.2f, 0.1f, 0.0f, 0.9f));
+  t.push_back(drum("hat", DrumKind::Hat, 1.0f, 0.05f, 0.5f, 0.7f, 0.2f, 0.05f, 0.0f, 0.8f));
+  t.push_back(drum("ohat", DrumKind::Hat, 1.0f, 0.3f, 0.6f, 0.5f, -0.2f, 0.1f, 0.0f, 0.9f));
   t.push_back(drum("tick", DrumKind::Hat, 1.7f, 0.018f, 1.0f, 0.3f, 0.35f, 0.3f, 0.3f, 0.3f));
   t.push_back(drum("shaker", DrumKind::Hat, 0.7f, 0.07f, 0.0f, 0.32f, -0.35f, 0.2f, 0.0f, 0.9f));
   t.push_back(drum("crash", DrumKind::Cymbal, 1.0f, 2.4f, 0.5f, 0.6f, 0.1f, 0.25f, 0.0f, 1.0f));
@@ -182,7 +182,7 @@ std::vector<TrackDef> tracks() {
   lead.patch.pitchEnv = -0.6f;  // each note scoops up into pitch
   lead.patch.pitchDecay = 0.08f;
   lead.patch.brightRange = 1.0f;
-  lead.patch.gain = 0.24f;
+  lead.patch.gain = 0.28f;
   lead.voices = 3;
   lead.baseNote = 72;
   lead.chorus = true;
@@ -201,7 +201,7 @@ std::vector<TrackDef> tracks() {
   bell.patch.keyTrack = 0.0f;
   bell.patch.brightRange = 0.0f;
   bell.patch.amp = {0.002f, 2.4f, 0.0f, 1.6f};
-  bell.patch.gain = 0.3f;
+  bell.patch.gain = 0.36f;
   bell.voices = 8;
   bell.baseNote = 72;
   bell.delay = 0.35f;
