@@ -8,6 +8,9 @@ int target_w, target_h;
 // What the next PresentFrame does: nothing when in_use is false.
 bool in_use;
 VlRect dest;
+// The parts of the window outside dest: none, or two bars.
+VlRect bars[2];
+int nbars;
 
 void releaseTarget()
 {
@@ -62,6 +65,14 @@ GLuint PresentTarget(int picture_w, int picture_h, int win_w, int win_h)
         if (!target || target_w != picture_w || target_h != picture_h)
             makeTarget(picture_w, picture_h);
         dest = fitPicture(picture_w, picture_h, win_w, win_h);
+        nbars = 0;
+        if (dest.x > 0) {
+            bars[nbars++] = {0, 0, dest.x, win_h};
+            bars[nbars++] = {dest.x + dest.width, 0, win_w - dest.x - dest.width, win_h};
+        } else if (dest.y > 0) {
+            bars[nbars++] = {0, 0, win_w, dest.y};
+            bars[nbars++] = {0, dest.y + dest.height, win_w, win_h - dest.y - dest.height};
+        }
     }
     glViewport(0, 0, picture_w, picture_h);
     GLuint fb = in_use ? target : 0;
@@ -77,8 +88,16 @@ void PresentFrame()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The window's back buffer holds nothing defined after a swap: clear the
-    // bars each frame, without touching the clear colour the scenes set.
-    glClearBufferfv(GL_COLOR, 0, black);
+    // bars each frame (only them: the picture covers the rest), without
+    // touching the clear colour the scenes set.
+    if (nbars) {
+        glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < nbars; i++) {
+            glScissor(bars[i].x, bars[i].y, bars[i].width, bars[i].height);
+            glClearBufferfv(GL_COLOR, 0, black);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     glBlitFramebuffer(0, 0, target_w, target_h, dest.x, dest.y, dest.x + dest.width, dest.y + dest.height,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, target);

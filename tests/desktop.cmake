@@ -3,6 +3,11 @@
 # scaled where no mode switch exists (wide Xvfb + openbox, weston + XWayland),
 # the screen mode put back after signals, the close button and a lost
 # connection, the launcher's keys and hand-over, and the command line.
+add_executable(test_present tests/test_present.cpp src/vl_present.cpp)
+target_include_directories(test_present PRIVATE src)
+target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
+gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
+
 add_executable(desktop_probe tests/desktop/probe.cpp)
 target_link_libraries(desktop_probe PRIVATE X11::X11)
 
