@@ -15,7 +15,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/install/vesperlume.svg
 
 # The program finds an installed tree by the prefix it was built for.
 target_compile_definitions(vlcore PRIVATE VL_INSTALLED_DATA="${CMAKE_INSTALL_FULL_DATADIR}/vesperlume")
-install(FILES ${CMAKE_SOURCE_DIR}/tools/install/vesperlume.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+configure_file(${CMAKE_SOURCE_DIR}/tools/install/vesperlume.6.in ${CMAKE_BINARY_DIR}/install/vesperlume.6 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/vesperlume.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Turns a PNG rendering of the icon into src/vl_icon.cpp (tools/install/make-icon.sh).
 add_executable(icon_table tools/install/icon_table.cpp src/texture.cpp)
