@@ -109,6 +109,9 @@ bool IsXWayland(Display *d)
     if (XQueryExtension(d, "XWAYLAND", &op, &ev, &err))
         return true;
     // Servers before the extension existed name their outputs XWAYLAND0, ...
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(d, &major, &minor) || major * 100 + minor < 102)
+        return false;
     bool named = false;
     XRRScreenResources *res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
     for (int i = 0; res && i < res->noutput && !named; i++) {
