@@ -89,6 +89,8 @@ void onQuitSignal(int signo)
     quit_signal = signo;
 }
 
+// A signal the parent set to be ignored stays ignored (nohup, a background
+// job of a shell without job control).
 void catchQuitSignals()
 {
     struct sigaction sa;
@@ -96,8 +98,12 @@ void catchQuitSignals()
     sa.sa_handler = onQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         sigaction(s, &sa, nullptr);
+    }
 }
 
 }  // namespace

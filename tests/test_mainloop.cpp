@@ -236,12 +236,25 @@ TEST_F(MainLoop, QuitSignalsTearDownAndExitWith128PlusTheSignal)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         reset();
+        // As from a terminal: a test runner started in the background may
+        // have left SIGINT ignored, and an ignored signal stays ignored.
+        signal(sig, SIG_DFL);
         inject[2] = {[sig] { raise(sig); }};
         EXPECT_EQ(runMain(), 128 + sig);
         EXPECT_EQ(frames, 2);
         EXPECT_EQ(calls, expectedRun(2));
         EXPECT_EQ(vl_display, nullptr) << "the window outlived main";
     }
+}
+
+TEST_F(MainLoop, AnIgnoredSignalStaysIgnored)
+{
+    signal(SIGHUP, SIG_IGN);
+    inject[2] = {[] { raise(SIGHUP); }};
+    inject[3] = {escape(0)};
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(frames, 4);
+    signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(MainLoop, LoadingRunsInTheCLocaleWithTheContextCurrent)

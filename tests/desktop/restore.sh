@@ -7,6 +7,9 @@
 build=$(cd "$1" && pwd)
 probe=$2
 . "$(dirname "$0")/common.sh"
+# Job control: without it the shell starts background jobs with SIGINT ignored,
+# and the demo keeps an ignored signal ignored.
+set -m
 
 # run_switched WHAT: starts 800x600 fullscreen, waits for the switch and a frame.
 run_switched() {
