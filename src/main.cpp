@@ -1,31 +1,150 @@
-// Entry point: launcher, window, loading, music, the frame loop, teardown.
+// Entry point: options or launcher, window, loading, music, the frame loop, teardown.
 #include <X11/keysym.h>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "quillox.h"
 #include "vl_dialog.h"
 #include "vl_music.h"
+#include "vl_paths.h"
+#include "vl_present.h"
 #include "vl_x11.h"
 
-int main(int, char **)
+#ifndef VL_VERSION
+#define VL_VERSION "unknown"
+#endif
+
+namespace {
+
+const char usage[] =
+    "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed]\n"
+    "       vesperlume --help | --version\n"
+    "\n"
+    "Plays the demo. With no options a launcher asks for the size and whether\n"
+    "to run fullscreen; any of the options below skips it.\n"
+    "  --size WxH      the size the demo renders at (default 1024x768);\n"
+    "                  \"desktop\" takes the monitor's own size\n"
+    "  --fullscreen    cover the monitor (the default)\n"
+    "  --windowed      a window of the chosen size\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Fullscreen switches the screen mode where the screen offers the size as a\n"
+    "real mode; elsewhere (Wayland, several monitors, a size the screen lacks)\n"
+    "the picture is scaled to the monitor with black bars. Escape, the window's\n"
+    "close button, SIGINT, SIGTERM or SIGHUP end the demo and put the screen\n"
+    "mode back. The files are read from data/ and shaders/ in the working\n"
+    "directory, beside the executable or in the installed share/vesperlume.\n";
+
+struct Choice {
+    bool launcher = true;
+    int width = 1024, height = 768, fullscreen = 1;
+};
+
+// -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
+int parseArguments(int argc, char **argv, Choice &c)
 {
-    int width = 0, height = 0, fullscreen = 0;
-    if (vlDialog(&width, &height, &fullscreen) == 1)
-        return 0;
+    auto bad = [](const char *what, const char *arg) {
+        fprintf(stderr, "vesperlume: %s%s (see --help)\n", what, arg);
+        return 2;
+    };
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+            fputs(usage, stdout);
+            return 0;
+        } else if (!strcmp(a, "--version")) {
+            printf("vesperlume %s\n", VL_VERSION);
+            return 0;
+        } else if (!strcmp(a, "--fullscreen") || !strcmp(a, "--windowed")) {
+            c.fullscreen = !strcmp(a, "--fullscreen");
+            c.launcher = false;
+        } else if (!strcmp(a, "--size")) {
+            if (i + 1 >= argc)
+                return bad("missing value after ", a);
+            const char *v = argv[++i];
+            char end = 0;
+            if (!strcmp(v, "desktop")) {
+                c.width = c.height = 0;
+            } else if (sscanf(v, "%dx%d%c", &c.width, &c.height, &end) != 2 || c.width < 16 || c.height < 16 ||
+                       c.width > 8192 || c.height > 8192) {
+                return bad("bad size: ", v);
+            }
+            c.launcher = false;
+        } else {
+            return bad("unknown argument: ", a);
+        }
+    }
+    return -1;
+}
+
+// The handler only records the signal; the loop ends at its next pass and
+// the normal teardown puts the screen back.
+volatile sig_atomic_t quit_signal;
+void onQuitSignal(int signo)
+{
+    quit_signal = signo;
+}
+
+// A signal the parent set to be ignored stays ignored (nohup, a background
+// job of a shell without job control).
+void catchQuitSignals()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(s, &sa, nullptr);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Choice choice;
+    int early = parseArguments(argc, argv, choice);
+    if (early >= 0)
+        return early;
+    if (ChangeToDataDir("vesperlume") != 0)
+        return 1;
+
+    int width = choice.width, height = choice.height, fullscreen = choice.fullscreen;
+    if (choice.launcher) {
+        if (vlDialog(&width, &height, &fullscreen) == 1)
+            return 0;
+        // Fullscreen goes to the monitor the launcher was on.
+        vl_near_x = vl_launcher_x;
+        vl_near_y = vl_launcher_y;
+    }
 
     // Every asset file is parsed after this point, so decimal points read the same everywhere.
     setlocale(LC_ALL, "C");
+    quit_signal = 0;
+    catchQuitSignals();
 
     if (CreateScene(width, height, fullscreen) == -1) {
         std::fprintf(stderr, "vesperlume: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
         return 1;
     }
+    // "desktop" becomes the monitor's size here.
+    width = vl_width;
+    height = vl_height;
+    screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
 
     InitQuillox(width, height);
     if (quillox_load_error) {
         // InitQuillox has named the file; the screen mode still has to come back.
         FreeQuillox();
+        FreePresent();
         RestoreScene();
         return 1;
     }
@@ -33,7 +152,7 @@ int main(int, char **)
     static char music_file[] = "data/anotherworld.ogg";
     InitMusic(music_file);
 
-    while (vl_isrunning) {
+    while (vl_isrunning && !quit_signal) {
         while (XPending(vl_display) > 0) {
             XNextEvent(vl_display, &vl_event);
             if (vl_event.type == Expose)
@@ -43,15 +162,21 @@ int main(int, char **)
                 vl_ks = XLookupKeysym(&vl_event.xkey, 0);
                 if (vl_ks == XK_Escape)
                     vl_isrunning = 0;
+            } else if (IsCloseRequest(vl_event)) {
+                vl_isrunning = 0;
+            } else if (TrackWindowSize(vl_event)) {
+                screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
             }
         }
         PlayQuillox();
+        PresentFrame();
         SyncPlay();
         glXSwapBuffers(vl_display, vl_window);
     }
 
     FreeMusic();
     FreeQuillox();
+    FreePresent();
     RestoreScene();
-    return 0;
+    return quit_signal ? 128 + quit_signal : 0;
 }

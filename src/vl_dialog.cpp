@@ -1,10 +1,17 @@
-// Launcher dialog: four resolutions, a fullscreen switch, "Demo" or "Die".
+// Launcher dialog: the desktop size and four resolutions, a fullscreen
+// switch, "Demo" or "Die".
 #include "vl_dialog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+int vl_launcher_x = -1, vl_launcher_y = -1;
+
+// The dialog while it exists (GTK clears it when the window is destroyed).
+static GtkWidget *dialog;
 static int width = 0;
 static int height = 0;
 static int fullscreen = 1;
@@ -42,6 +49,36 @@ static void toggle_event(GtkWidget *widget)
     fullscreen = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) ? 1 : 0;
 }
 
+// Seen before the focused widget gets the key: Return starts the demo
+// wherever the focus is (a focused list would open instead), Escape quits.
+static gboolean key_event(GtkWidget *, GdkEventKey *event, gpointer combo)
+{
+    switch (event->keyval) {
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+        start_event(nullptr, combo);
+        return TRUE;
+    case GDK_Escape:
+        destroy_event();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// "WxH (desktop)": the size of the monitor under the pointer, where GTK
+// centres the dialog. Starting the demo at it switches no mode.
+static void desktopEntry(char *text, size_t size)
+{
+    GdkScreen *screen = gdk_screen_get_default();
+    int px = 0, py = 0;
+    gdk_display_get_pointer(gdk_screen_get_display(screen), nullptr, &px, &py, nullptr);
+    GdkRectangle r;
+    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_monitor_at_point(screen, px, py), &r);
+    snprintf(text, size, "%dx%d (desktop)", r.width, r.height);
+}
+
 void createWindow()
 {
     gtk_init(nullptr, nullptr);
@@ -56,6 +93,8 @@ void createWindow()
 
     g_signal_connect(window, "delete-event", G_CALLBACK(delete_event), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(destroy_event), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_widget_destroyed), &dialog);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(key_event), combo);
     g_signal_connect(stop, "clicked", G_CALLBACK(destroy_event), nullptr);
     g_signal_connect(start, "clicked", G_CALLBACK(start_event), combo);
     g_signal_connect(check, "toggled", G_CALLBACK(toggle_event), nullptr);
@@ -64,11 +103,14 @@ void createWindow()
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_default_size(GTK_WINDOW(window), 330, 100);
 
+    char desktop[64];
+    desktopEntry(desktop, sizeof desktop);
+    gtk_combo_box_append_text(GTK_COMBO_BOX(combo), desktop);
     gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "640x480");
     gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "800x600");
     gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "1024x768");
     gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "1280x1024");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 2);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 3);
 
     // The handler is connected already, so this also sets fullscreen to 1.
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), TRUE);
@@ -87,12 +129,31 @@ void createWindow()
     gtk_widget_show(hbox);
     gtk_widget_show(vbox);
     gtk_widget_show(window);
+
+    // "Demo" is the default button and holds the focus.
+    gtk_widget_set_can_default(start, TRUE);
+    gtk_widget_grab_default(start);
+    gtk_widget_grab_focus(start);
+    dialog = window;
 }
 
 int vlDialog(int *w, int *h, int *f)
 {
     createWindow();
     gtk_main();
+    if (dialog) {
+        int x = 0, y = 0;
+        if (dialog->window)
+            gdk_window_get_origin(dialog->window, &x, &y);
+        vl_launcher_x = x + dialog->allocation.width / 2;
+        vl_launcher_y = y + dialog->allocation.height / 2;
+        // Off the screen, and everything it still had queued handled, before
+        // the demo's window comes: no half-painted dialog left behind it.
+        gtk_widget_hide(dialog);
+    }
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    gdk_display_sync(gdk_display_get_default());
     if (quit == 1)
         return 1;
     *w = width;

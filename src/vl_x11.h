@@ -1,4 +1,9 @@
 // Window, OpenGL 3.2 forward-compatible context, fullscreen and screen mode.
+//
+// Fullscreen switches the screen mode only where that is a real switch: the
+// screen lists the size, drives one monitor and is not XWayland (whose sizes
+// are emulated). Everywhere else the window covers its monitor at the
+// monitor's size and the picture is scaled onto it (vl_present).
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -20,8 +25,38 @@ extern short vl_orig_rate;
 // caller prints it, CreateScene itself prints nothing.
 extern const char *vl_scene_error;
 
-// 0 when the window and a current context exist, -1 otherwise.
+// The size the demo renders at: the size asked for, or the monitor's when
+// CreateScene was asked for 0 x 0.
+extern int vl_width, vl_height;
+// The window's size now: follows ConfigureNotify through TrackWindowSize.
+extern int vl_window_width, vl_window_height;
+// 1 while the screen runs at a mode CreateScene switched to.
+extern int vl_mode_switched;
+// A point (root coordinates) on the monitor to use, such as the launcher's
+// centre; -1 picks the primary monitor.
+extern int vl_near_x, vl_near_y;
+// The window manager's close request, as a WM_PROTOCOLS client message.
+extern Atom vl_wm_delete_window;
+
+// A monitor as RandR 1.2 gives it: the CRTC's place on the root window.
+struct VlMonitor {
+    int x, y, width, height;
+};
+
+// 0 when the window and a current context exist, -1 otherwise. A width and
+// height of 0 ask for the monitor's own size.
 int CreateScene(int width, int height, int mode);
 void RestoreScene();
 void SetScreenSize(int width, int height, XVisualInfo *visual);
 void HideCursor();
+
+// The monitor holding (near_x, near_y), else the primary one, else the first
+// lit one; the whole screen when RandR 1.2 is missing. count gets the number of
+// lit monitors.
+VlMonitor FindMonitor(Display *d, int near_x, int near_y, int *count);
+// True on an XWayland server: its XRandR sizes are emulated, not modes.
+bool IsXWayland(Display *d);
+// Takes a ConfigureNotify into vl_window_width/height; true when the size changed.
+bool TrackWindowSize(const XEvent &ev);
+// True when ev is the window manager asking the window to close.
+bool IsCloseRequest(const XEvent &ev);

@@ -12,10 +12,16 @@ p=$scratch/b
 status=0
 for f in bin/vesperlume libexec/vesperlume/vesperlume share/vesperlume/data/rat.obj \
          share/vesperlume/data/anotherworld.ogg share/vesperlume/shaders/square.vs \
-         share/applications/vesperlume.desktop share/icons/hicolor/scalable/apps/vesperlume.svg; do
+         share/applications/vesperlume.desktop share/icons/hicolor/scalable/apps/vesperlume.svg \
+         share/man/man6/vesperlume.6; do
   [ -e "$p/$f" ] || { echo "FAIL: missing $f"; status=1; }
 done
 [ -x "$p/bin/vesperlume" ] || { echo "FAIL: launcher not executable"; status=1; }
+# The executable alone, started from /, finds the moved tree's files: with no
+# display it gets as far as opening the window.
+err=$(cd / && DISPLAY= "$p/libexec/vesperlume/vesperlume" --windowed 2>&1)
+[ "$err" = "vesperlume: cannot open the X display" ] || { echo "FAIL: run from /: '$err'"; status=1; }
+grep -q '^StartupWMClass=Vesperlume$' "$p/share/applications/vesperlume.desktop" || { echo "FAIL: StartupWMClass"; status=1; }
 # Run the launcher with the executable replaced by one that reports where it runs.
 mv "$p/libexec/vesperlume/vesperlume" "$p/libexec/vesperlume/real"
 printf '#!/bin/sh\npwd\n' >"$p/libexec/vesperlume/vesperlume"

@@ -2,11 +2,15 @@
 // times, named after the clock, and a boundary instant shows only the clear.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdio>
-#include <vector>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "texture.h"
 
@@ -27,6 +31,28 @@ std::string scratch()
     char dir[] = "/tmp/vl-capture-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     return dir;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+// The tool run by a shell: `prefix` goes before it (a cd, a variable).
+Ran runIn(const std::string &prefix, const std::string &args)
+{
+    static const std::string dir = scratch();
+    std::string cmd = prefix + " " + CAPTURE_TOOL + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+    int st = system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir + "/out"), slurp(dir + "/err")};
 }
 
 // Fraction of pixels that are not the clear colour (black).
@@ -80,12 +106,64 @@ TEST(Capture, RangeAtAFixedRateAndContactSheet)
     freePNGImage(&sheet);
 }
 
-TEST(Capture, RefusesBadArguments)
+TEST(Capture, RefusesBadArgumentsInOneLine)
 {
-    EXPECT_NE(run("--size 0x0 --at 1"), 0);
-    EXPECT_NE(run("--from 3 --to 1 --fps 10"), 0);
-    EXPECT_NE(run("--at abc"), 0);
-    EXPECT_NE(run(""), 0);
+    for (const char *args : {"--size 0x0 --at 1", "--from 3 --to 1 --fps 10", "--at abc", "", "--at 1,-0.5",
+                             "--from -2 --to 1 --fps 10", "--present 800x600 --at 1", "--size"}) {
+        SCOPED_TRACE(args);
+        Ran r = runIn("", args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find("(see --help)"), std::string::npos) << r.err;
+    }
+    Ran v = runIn("", "--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string("vesperlume-capture ") + VL_VERSION + "\n");
+}
+
+// Relative names count from where the tool was started, wherever its data
+// is found; a missing output directory is made; the last line says what was written.
+TEST(Capture, MakesTheOutputDirectoryAndNamesWhatItWrote)
+{
+    std::string dir = scratch();
+    Ran r = runIn("cd " + dir + " &&", "--size 64x48 --out new/frames --at 1,2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "vesperlume-capture: wrote 2 frames to " + dir + "/new/frames\n");
+    for (const char *name : {"/new/frames/t0001.000.png", "/new/frames/t0002.000.png"}) {
+        PNGImage img = {};
+        EXPECT_EQ(decodePNG((dir + name).c_str(), &img), 0) << name;
+        freePNGImage(&img);
+    }
+}
+
+// ffmpeg must take an output name as a file even when it reads like an
+// option, read the sound only as an Ogg file, and be named when missing.
+TEST(Capture, VideoNamesAreFilesAndTheSoundIsOnlyOgg)
+{
+    std::string dir = scratch();
+    const char *video = "--size 64x48 --fps 5 --from 1 --to 1.4 --video ";
+    Ran dash = runIn("cd " + dir + " &&", std::string(video) + "-report.mp4");
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, "vesperlume-capture: wrote " + dir + "/-report.mp4 (3 frames)\n");
+    EXPECT_FALSE(slurp(dir + "/-report.mp4").empty());
+    EXPECT_NE(system(("ls " + dir + "/ffmpeg-*.log >/dev/null 2>&1").c_str()), 0) << "-report was read as an option";
+
+    // A stage whose track is a WAV file under the Ogg name: refused, not muxed.
+    std::string stage = dir + "/stage";
+    std::string make = "mkdir -p " + stage + "/data && ln -s \"$PWD/shaders\" " + stage + "/shaders && " +
+                       "for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage + "/$f; done && rm " + stage +
+                       "/data/anotherworld.ogg && ffmpeg -loglevel error -f lavfi -i sine=d=3 -f wav " + stage +
+                       "/data/anotherworld.ogg";
+    ASSERT_EQ(system(make.c_str()), 0);
+    Ran wav = runIn("cd " + stage + " &&", std::string(video) + dir + "/wav.mp4");
+    EXPECT_EQ(wav.status, 1);
+    EXPECT_NE(wav.err.find("ffmpeg failed to write"), std::string::npos) << wav.err;
+
+    Ran missing = runIn("PATH=/nonexistent", std::string(video) + dir + "/none.mp4");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("ffmpeg not found"), std::string::npos) << missing.err;
 }
 
 namespace {

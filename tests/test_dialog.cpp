@@ -56,9 +56,10 @@ Widgets findDialog()
 struct Script {
     int choose = -1;             // combo index to pick, -1 = leave it
     std::vector<bool> checks;    // successive states of the check box
-    enum { Demo, Die, Close } end = Demo;
+    enum { Demo, Die, Close, Return, Escape } end = Demo;
     // Observed on entry.
     std::string shown_text;
+    std::string first_entry;
     bool shown_checked = false;
     bool found = false;
 };
@@ -79,6 +80,21 @@ void closeLikeAWindowManager(GtkWidget *window)
     XFlush(d);
 }
 
+// A key as the X server delivers it to the focused dialog.
+void pressKey(GtkWidget *window, KeySym sym)
+{
+    Display *d = GDK_WINDOW_XDISPLAY(window->window);
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = d;
+    ev.xkey.window = GDK_WINDOW_XID(window->window);
+    ev.xkey.root = DefaultRootWindow(d);
+    ev.xkey.keycode = XKeysymToKeycode(d, sym);
+    ev.xkey.same_screen = True;
+    XSendEvent(d, ev.xkey.window, False, KeyPressMask, &ev);
+    XFlush(d);
+}
+
 gboolean act(gpointer)
 {
     Widgets ws = findDialog();
@@ -90,6 +106,14 @@ gboolean act(gpointer)
     gchar *text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(ws.combo));
     script->shown_text = text ? text : "";
     g_free(text);
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(ws.combo));
+    GtkTreeIter first;
+    if (gtk_tree_model_get_iter_first(model, &first)) {
+        gchar *entry = nullptr;
+        gtk_tree_model_get(model, &first, 0, &entry, -1);
+        script->first_entry = entry ? entry : "";
+        g_free(entry);
+    }
     script->shown_checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(ws.check));
     if (script->choose >= 0)
         gtk_combo_box_set_active(GTK_COMBO_BOX(ws.combo), script->choose);
@@ -99,6 +123,8 @@ gboolean act(gpointer)
     case Script::Demo: gtk_button_clicked(GTK_BUTTON(ws.demo)); break;
     case Script::Die: gtk_button_clicked(GTK_BUTTON(ws.die)); break;
     case Script::Close: closeLikeAWindowManager(ws.window); break;
+    case Script::Return: pressKey(ws.window, XK_Return); break;
+    case Script::Escape: pressKey(ws.window, XK_Escape); break;
     }
     return FALSE;
 }
@@ -128,9 +154,14 @@ Result run(Script &s)
 
 } // namespace
 
+// The size of the harness screen, which the first entry offers.
+int screenWidth() { return DisplayWidth(GDK_DISPLAY(), 0); }
+int screenHeight() { return DisplayHeight(GDK_DISPLAY(), 0); }
+
 TEST(Launcher, ChoicesComeBackAsWidthHeightAndFullscreen)
 {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
+    gtk_init(nullptr, nullptr);
     struct Case {
         const char *what;
         Script s;
@@ -138,27 +169,29 @@ TEST(Launcher, ChoicesComeBackAsWidthHeightAndFullscreen)
     };
     Case cases[] = {
         {"untouched", user(-1), {0, 1024, 768, 1}},
-        {"640x480, unchecked", user(0, {false}), {0, 640, 480, 0}},
-        {"800x600", user(1), {0, 800, 600, 1}},
-        {"1280x1024: height is the rest after the first x", user(3), {0, 1280, 1024, 1}},
+        {"the desktop's own size first", user(0), {0, screenWidth(), screenHeight(), 1}},
+        {"640x480, unchecked", user(1, {false}), {0, 640, 480, 0}},
+        {"800x600", user(2), {0, 800, 600, 1}},
+        {"1280x1024: height is the rest after the first x", user(4), {0, 1280, 1024, 1}},
         {"toggled several times, last state counts", user(-1, {false, true, false}), {0, 1024, 768, 0}},
         {"toggled back on", user(-1, {false, true}), {0, 1024, 768, 1}},
-        {"Die leaves the out-values alone", user(0, {false}, Script::Die), {1, -7, -8, -9}},
-        {"closed by the window manager", user(3, {}, Script::Close), {1, -7, -8, -9}},
+        {"Return starts the demo", user(2, {}, Script::Return), {0, 800, 600, 1}},
+        {"Die leaves the out-values alone", user(1, {false}, Script::Die), {1, -7, -8, -9}},
+        {"Escape is Die", user(1, {false}, Script::Escape), {1, -7, -8, -9}},
+        {"closed by the window manager", user(4, {}, Script::Close), {1, -7, -8, -9}},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
         Result r = run(c.s);
         ASSERT_TRUE(c.s.found) << "dialog widgets not found";
         EXPECT_EQ(c.s.shown_text, "1024x768");
+        EXPECT_EQ(c.s.first_entry,
+                  std::to_string(screenWidth()) + "x" + std::to_string(screenHeight()) + " (desktop)");
         EXPECT_TRUE(c.s.shown_checked);
         EXPECT_EQ(r.ret, c.want.ret);
         EXPECT_EQ(r.w, c.want.w);
         EXPECT_EQ(r.h, c.want.h);
         EXPECT_EQ(r.f, c.want.f);
-        // After "Demo" the dialog stays on screen; hide it so the next case finds its own.
-        Widgets left = findDialog();
-        if (left.window)
-            gtk_widget_hide(left.window);
+        EXPECT_EQ(findDialog().window, nullptr) << "the dialog is still shown after vlDialog returned";
     }
 }

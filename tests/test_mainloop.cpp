@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -67,6 +68,19 @@ void sendButton()
 
 auto escape(unsigned state) { return [state] { sendKey(KeyPress, XK_Escape, state); }; }
 
+// What a window manager sends for its close button.
+void sendClose()
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = vl_window;
+    ev.xclient.message_type = XInternAtom(vl_display, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = XInternAtom(vl_display, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(vl_display, vl_window, False, NoEventMask, &ev);
+}
+
 void reset()
 {
     calls.clear();
@@ -90,6 +104,8 @@ int runMain()
 } // namespace
 
 // Link seams.
+int vl_launcher_x = -1, vl_launcher_y = -1;
+GLuint screenframebuffer;
 int vlDialog(int *w, int *h, int *f)
 {
     calls.push_back("vlDialog");
@@ -193,6 +209,7 @@ TEST_F(MainLoop, EventDrainDecidesWhichFrameIsTheLast)
         {"Expose ahead of Escape delays it by one pass", {{1, {sendExpose, escape(0)}}}, 3},
         {"two Exposes ahead of Escape", {{1, {sendExpose, sendExpose, escape(0)}}}, 4},
         {"Escape ahead of Expose", {{1, {escape(0), sendExpose}}}, 2},
+        {"the window manager's close: one more frame, like Escape", {{2, {sendClose}}}, 3},
         {"other keys, a release and a click do nothing",
          {{1, {[] { sendKey(KeyPress, XK_a, 0); }, [] { sendKey(KeyPress, XK_space, shift); },
                [] { sendKey(KeyPress, XK_q, ctrl); }, [] { sendKey(KeyRelease, XK_Escape, 0); }, sendButton}},
@@ -210,6 +227,34 @@ TEST_F(MainLoop, EventDrainDecidesWhichFrameIsTheLast)
         EXPECT_TRUE(display_open_at_free_quillox);
         EXPECT_EQ(vl_display, nullptr) << "the window outlived main";
     }
+}
+
+// A signal ends the loop before its next pass; teardown runs as after
+// Escape and the status says which signal it was.
+TEST_F(MainLoop, QuitSignalsTearDownAndExitWith128PlusTheSignal)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        reset();
+        // As from a terminal: a test runner started in the background may
+        // have left SIGINT ignored, and an ignored signal stays ignored.
+        signal(sig, SIG_DFL);
+        inject[2] = {[sig] { raise(sig); }};
+        EXPECT_EQ(runMain(), 128 + sig);
+        EXPECT_EQ(frames, 2);
+        EXPECT_EQ(calls, expectedRun(2));
+        EXPECT_EQ(vl_display, nullptr) << "the window outlived main";
+    }
+}
+
+TEST_F(MainLoop, AnIgnoredSignalStaysIgnored)
+{
+    signal(SIGHUP, SIG_IGN);
+    inject[2] = {[] { raise(SIGHUP); }};
+    inject[3] = {escape(0)};
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(frames, 4);
+    signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(MainLoop, LoadingRunsInTheCLocaleWithTheContextCurrent)

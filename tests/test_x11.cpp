@@ -180,11 +180,12 @@ TEST_F(Window11, WindowedSetsNoPropertyKeepsCursorAndNeverTouchesXRandR)
 
 TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
 {
+    // A listed size is a real switch; any other covers the monitor unswitched.
     struct Case {
         int w, h;
         bool listed;
     };
-    for (Case c : {Case{800, 600, true}, Case{640, 480, true}, Case{700, 500, false}}) {
+    for (Case c : {Case{800, 600, true}, Case{640, 480, true}, Case{700, 500, false}, Case{1280, 1024, false}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         randr_gets = 0;
         randr_sets.clear();
@@ -201,7 +202,12 @@ TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
         EXPECT_TRUE(at.cursor_invisible);
         EXPECT_EQ(at.cursor_w, 8);
         EXPECT_EQ(at.cursor_h, 8);
-        EXPECT_EQ(randr_gets, 1);
+        EXPECT_EQ(vl_mode_switched, c.listed ? 1 : 0);
+        // The picture keeps the size asked for; the window is the screen's.
+        EXPECT_EQ(vl_width, c.w);
+        EXPECT_EQ(vl_height, c.h);
+        EXPECT_EQ(vl_window_width, c.listed ? c.w : 1280);
+        EXPECT_EQ(vl_window_height, c.listed ? c.h : 1024);
         ASSERT_EQ(randr_sets.size(), c.listed ? 1u : 0u);
         if (c.listed) {
             // The first rate listed for that size, with the rotation in force.
@@ -218,11 +224,60 @@ TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
 
         int orig_size = vl_orig_size;
         RestoreScene();
-        // Restored even when nothing was switched, with the recorded values.
-        ASSERT_EQ(randr_sets.size(), c.listed ? 2u : 1u);
-        EXPECT_EQ(randr_sets.back().size, orig_size);
+        // Put back when switched; an unswitched screen is left alone.
+        ASSERT_EQ(randr_sets.size(), c.listed ? 2u : 0u);
+        if (c.listed) {
+            EXPECT_EQ(randr_sets.back().size, orig_size);
+        }
         EXPECT_EQ(currentSize(wm.display()), before);
     }
+}
+
+TEST_F(Window11, WindowIsNamedClosableAndCarriesTheIcon)
+{
+    ASSERT_EQ(CreateScene(320, 240, 0), 0);
+    char *name = nullptr;
+    ASSERT_TRUE(XFetchName(vl_display, vl_window, &name));
+    EXPECT_STREQ(name, "Vesperlume");
+    XFree(name);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(vl_display, vl_window, &hint));
+    EXPECT_STREQ(hint.res_name, "vesperlume");
+    EXPECT_STREQ(hint.res_class, "Vesperlume");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    auto property = [](const char *prop, Atom type) {
+        Atom got;
+        int format;
+        unsigned long n = 0, left;
+        unsigned char *data = nullptr;
+        std::vector<long> v;
+        XGetWindowProperty(vl_display, vl_window, XInternAtom(vl_display, prop, False), 0, 1 << 16, False, type, &got,
+                           &format, &n, &left, &data);
+        if (data && format == 32)
+            v.assign((long *)data, (long *)data + n);
+        else if (data && format == 8)
+            v.assign(data, data + n);
+        if (data)
+            XFree(data);
+        return v;
+    };
+    std::vector<long> utf8 = property("_NET_WM_NAME", XInternAtom(vl_display, "UTF8_STRING", False));
+    EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "Vesperlume");
+    std::vector<long> protocols = property("WM_PROTOCOLS", XA_ATOM);
+    EXPECT_EQ(protocols, std::vector<long>{(long)XInternAtom(vl_display, "WM_DELETE_WINDOW", False)});
+
+    // Width, height, then the rows: an opaque middle, a see-through corner.
+    std::vector<long> icon = property("_NET_WM_ICON", XA_CARDINAL);
+    ASSERT_GE(icon.size(), 2u);
+    ASSERT_EQ(icon.size(), 2u + icon[0] * icon[1]);
+    EXPECT_GE(icon[0], 16);
+    EXPECT_EQ(icon[0], icon[1]);
+    long w = icon[0];
+    EXPECT_EQ((icon[2 + (w / 2) * w + w / 2] >> 24) & 0xff, 0xff);
+    EXPECT_EQ((icon[2] >> 24) & 0xff, 0);
+    RestoreScene();
 }
 
 // A real window manager on the second display takes the property at its word.

@@ -1,6 +1,7 @@
 # Drives the demo's launcher from outside with xdotool, as a user would:
 #   . tests/robustness/launcher.sh
-#   vl_launcher_choose RESOLUTION_INDEX FULLSCREEN      (index 0 = "640x480")
+#   vl_launcher_choose RESOLUTION_INDEX FULLSCREEN      (index 0 = "640x480";
+#                                                        -1 = the desktop entry above it)
 # Needs DISPLAY with no window manager (the launcher sits where GTK put it).
 # The resolution list takes mouse-wheel steps, the check box and "Demo" a
 # click; the rows of the dialog have equal height.
@@ -23,8 +24,8 @@ vl_launcher_choose() {
     # Let GTK draw the dialog before it is touched.
     sleep 1
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 6))
-    for i in 1 2 3 4; do xdotool click 4; done          # up to the first entry
-    for i in $(seq "$index"); do xdotool click 5; done  # then down to the wanted one
+    for i in 1 2 3 4 5; do xdotool click 4; done            # up to the desktop entry
+    for i in $(seq 0 "$index"); do xdotool click 5; done    # then down to the wanted one
     # The check box starts checked.
     if [ "$fullscreen" = 0 ]; then
         xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
@@ -33,7 +34,7 @@ vl_launcher_choose() {
 }
 
 # Prints the id of the first top-level window of exactly WxH at +0+0, waiting
-# up to 60 s for it: the demo's window has no name.
+# up to 60 s for it.
 vl_demo_window() {
     local size=$1 i id
     for i in $(seq 600); do

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -16,10 +17,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "capture_image.h"
 #include "video.h"
 #include "quillox.h"
+#include "vl_paths.h"
+#include "vl_present.h"
 #include "vl_x11.h"
+
+#ifndef VL_VERSION
+#define VL_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -29,12 +39,13 @@ const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
-    "       vesperlume-capture --bench [--frames N] [--size WxH]\n"
+    "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH]\n"
+    "       vesperlume-capture --help | --version\n"
     "\n"
     "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
     "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
     "  --size WxH            window and frame size (default 640x480)\n"
-    "  --out DIR             directory for the frames (default .)\n"
+    "  --out DIR             directory for the frames (default .), made when missing\n"
     "  --at LIST             single times, comma separated\n"
     "  --from A --to B --fps N   every frame from A to B at N frames per second\n"
     "  --contact-sheet FILE  one labelled frame from the middle of each of the\n"
@@ -46,6 +57,13 @@ const char *usage =
     "                        spread over each row, drawn and finished (glFinish),\n"
     "                        median and 95th percentile in milliseconds, and the\n"
     "                        median processor time of the process per frame\n"
+    "  --present WxH         with --bench: a window of WxH showing the picture of\n"
+    "                        --size scaled as fullscreen does, and each row timed\n"
+    "                        both drawn 1:1 and through the scaling blit\n"
+    "\n"
+    "The files are read from data/ and shaders/ in the working directory, beside\n"
+    "the executable or in the installed share/vesperlume; relative output names\n"
+    "are taken from the directory the tool was started in.\n"
     "\n"
     "All times are rendered in increasing order in one process, as the demo would\n"
     "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
@@ -62,6 +80,7 @@ struct Options {
     double from = 0, to = 0, fps = 0;
     bool bench = false;
     int frames = 20;
+    int present_w = 0, present_h = 0;
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -69,7 +88,7 @@ constexpr double video_end = 315.915 + 5;
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {
-    fprintf(stderr, "vesperlume-capture: %s%s\n%s", what, arg, usage);
+    fprintf(stderr, "vesperlume-capture: %s%s (see --help)\n", what, arg);
     exit(2);
 }
 
@@ -80,6 +99,47 @@ double number(const char *s)
     if (end == s || *end || !std::isfinite(v))
         fail("not a number: ", s);
     return v;
+}
+
+// Clock times start at 0: the demo has nothing before its clock starts.
+double instant(const char *s)
+{
+    double v = number(s);
+    if (v < 0)
+        fail("a time before the start: ", s);
+    return v;
+}
+
+void size(const char *v, int &w, int &h)
+{
+    char end = 0;
+    if (sscanf(v, "%dx%d%c", &w, &h, &end) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
+        fail("bad size: ", v);
+}
+
+// Output names are fixed before the tool moves to its data directory.
+std::string fromStartDir(const std::string &path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        fail("cannot read the working directory");
+    return std::string(cwd) + "/" + path;
+}
+
+// mkdir -p: true when dir exists as a directory afterwards.
+bool makeDirectories(const std::string &dir)
+{
+    for (size_t slash = dir.find('/', 1); ; slash = dir.find('/', slash + 1)) {
+        std::string part = dir.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Options parse(int argc, char **argv)
@@ -97,12 +157,14 @@ Options parse(int argc, char **argv)
         if (a == "--help" || a == "-h") {
             fputs(usage, stdout);
             exit(0);
+        } else if (a == "--version") {
+            printf("vesperlume-capture %s\n", VL_VERSION);
+            exit(0);
         } else if (a == "--size") {
-            const char *v = value();
-            if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
-                o.width > 8192 || o.height > 8192)
-                fail("bad size: ", v);
+            size(value(), o.width, o.height);
             sized = true;
+        } else if (a == "--present") {
+            size(value(), o.present_w, o.present_h);
         } else if (a == "--out") {
             o.out = value();
         } else if (a == "--at") {
@@ -111,15 +173,15 @@ Options parse(int argc, char **argv)
             while (start <= list.size()) {
                 size_t comma = list.find(',', start);
                 std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                o.times.push_back(number(item.c_str()));
+                o.times.push_back(instant(item.c_str()));
                 if (comma == std::string::npos)
                     break;
                 start = comma + 1;
             }
         } else if (a == "--from") {
-            from = number(value());
+            from = instant(value());
         } else if (a == "--to") {
-            to = number(value());
+            to = instant(value());
         } else if (a == "--fps") {
             fps = number(value());
         } else if (a == "--bench") {
@@ -136,6 +198,11 @@ Options parse(int argc, char **argv)
             fail("unknown argument: ", a.c_str());
         }
     }
+    if (o.present_w && !o.bench)
+        fail("--present goes with --bench");
+    o.out = fromStartDir(o.out);
+    o.video = fromStartDir(o.video);
+    o.sheet = fromStartDir(o.sheet);
     if (o.bench)
         return o;
     if (!o.video.empty()) {
@@ -246,12 +313,52 @@ int runBench(const Options &o)
     return 0;
 }
 
+// The scaled presentation's cost: every frame of a row drawn twice in the
+// same window, once 1:1 into the window's corner and once into the
+// presentation target and blitted over the whole window, both finished.
+int runPresentBench(const Options &o)
+{
+    GLuint target = PresentTarget(o.width, o.height, o.present_w, o.present_h);
+    printf("%-4s %-22s %10s %10s %8s   (%dx%d shown on %dx%d, %d frames per row)\n", "row", "scene", "1:1 ms",
+           "scaled ms", "extra", o.width, o.height, o.present_w, o.present_h, o.frames);
+    double sum_direct = 0, sum_scaled = 0;
+    for (const ContactShot &row : contactShots()) {
+        std::vector<double> direct, scaled;
+        for (int n = 0; n < o.frames; n++) {
+            capture_clock = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
+            for (int pass = 0; pass < 2; pass++) {
+                drainEvents();
+                screenframebuffer = pass ? target : 0;
+                auto a = std::chrono::steady_clock::now();
+                PlayQuillox();
+                if (pass)
+                    PresentFrame();
+                glFinish();
+                auto b = std::chrono::steady_clock::now();
+                glXSwapBuffers(vl_display, vl_window);
+                (pass ? scaled : direct).push_back(std::chrono::duration<double, std::milli>(b - a).count());
+            }
+        }
+        double d = percentile(direct, 0.5), s = percentile(scaled, 0.5);
+        sum_direct += d;
+        sum_scaled += s;
+        printf("%-4d %-22s %10.2f %10.2f %7.1f%%\n", row.row, row.scene, d, s, 100.0 * (s - d) / d);
+        fflush(stdout);
+    }
+    printf("%-27s %10.2f %10.2f %7.1f%%\n", "all rows (sum of medians)", sum_direct, sum_scaled,
+           100.0 * (sum_scaled - sum_direct) / sum_direct);
+    screenframebuffer = 0;
+    FreePresent();
+    return 0;
+}
+
 int renderVideo(const Options &o)
 {
     const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
     VideoWriter video;
-    if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, "data/anotherworld.ogg")) {
-        fprintf(stderr, "vesperlume-capture: cannot start ffmpeg\n");
+    std::string why;
+    if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
+        fprintf(stderr, "vesperlume-capture: %s\n", why.c_str());
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -271,6 +378,7 @@ int renderVideo(const Options &o)
         fprintf(stderr, "vesperlume-capture: ffmpeg failed to write %s\n", o.video.c_str());
         return 1;
     }
+    printf("vesperlume-capture: wrote %s (%ld frames)\n", o.video.c_str(), total);
     return 0;
 }
 
@@ -285,6 +393,12 @@ double getTimeInterval()
 int main(int argc, char **argv)
 {
     Options o = parse(argc, argv);
+    if (ChangeToDataDir("vesperlume-capture") != 0)
+        return 1;
+    if (!o.bench && o.video.empty() && !o.times.empty() && !makeDirectories(o.out)) {
+        fprintf(stderr, "vesperlume-capture: cannot make the directory %s: %s\n", o.out.c_str(), strerror(errno));
+        return 1;
+    }
     setlocale(LC_ALL, "C");
 
     std::vector<ContactShot> shots;
@@ -296,7 +410,7 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
-    if (CreateScene(o.width, o.height, 0) != 0) {
+    if (CreateScene(o.present_w ? o.present_w : o.width, o.present_h ? o.present_h : o.height, 0) != 0) {
         fprintf(stderr, "vesperlume-capture: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
         return 1;
     }
@@ -308,13 +422,14 @@ int main(int argc, char **argv)
     }
 
     if (o.bench || !o.video.empty()) {
-        int status = o.bench ? runBench(o) : renderVideo(o);
+        int status = o.present_w ? runPresentBench(o) : o.bench ? runBench(o) : renderVideo(o);
         FreeQuillox();
         RestoreScene();
         return status;
     }
 
     int status = 0;
+    int written = 0;
     std::vector<Image> sheetFrames(shots.size());
     for (double t : times) {
         Image frame = renderAt(t, o.width, o.height);
@@ -323,6 +438,8 @@ int main(int argc, char **argv)
             if (!frame.save(path)) {
                 fprintf(stderr, "vesperlume-capture: cannot write %s\n", path.c_str());
                 status = 1;
+            } else {
+                written++;
             }
         }
         for (size_t i = 0; i < shots.size(); i++)
@@ -334,8 +451,16 @@ int main(int argc, char **argv)
         if (!sheet.save(o.sheet)) {
             fprintf(stderr, "vesperlume-capture: cannot write %s\n", o.sheet.c_str());
             status = 1;
+            shots.clear();
         }
     }
+    std::string what;
+    if (written)
+        what = std::to_string(written) + (written == 1 ? " frame to " : " frames to ") + o.out;
+    if (!shots.empty())
+        what += (what.empty() ? "" : " and ") + std::string("the contact sheet ") + o.sheet;
+    if (!what.empty())
+        printf("vesperlume-capture: wrote %s\n", what.c_str());
 
     FreeQuillox();
     RestoreScene();

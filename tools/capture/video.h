@@ -12,9 +12,12 @@ struct VideoWriter {
 };
 
 // Starts ffmpeg; the audio starts at demo time `from` so that picture and
-// sound keep the demo's own alignment. false when ffmpeg cannot be started.
+// sound keep the demo's own alignment. Both file names go to ffmpeg with the
+// "file:" protocol, so no name is read as an option or another protocol, and
+// the sound is read as Ogg whatever its content looks like. false, with the
+// reason in `why`, when ffmpeg cannot be started (not installed, say).
 bool openVideo(VideoWriter &v, const std::string &path, int width, int height, double fps, double from,
-               const std::string &audio);
+               const std::string &audio, std::string &why);
 // Writes one RGBA frame, top row first. false when ffmpeg has gone away.
 bool writeVideoFrame(VideoWriter &v, const unsigned char *rgba, size_t bytes);
 // Closes the pipe and waits; true when ffmpeg finished cleanly.

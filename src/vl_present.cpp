@@ -1,0 +1,110 @@
+// Scaled presentation: one offscreen target of the picture's size and a blit.
+#include "vl_present.h"
+
+namespace {
+
+GLuint target, colour, depth;
+int target_w, target_h;
+// What the next PresentFrame does: nothing when in_use is false.
+bool in_use;
+VlRect dest;
+// The parts of the window outside dest: none, or two bars.
+VlRect bars[2];
+int nbars;
+
+void releaseTarget()
+{
+    if (target)
+        glDeleteFramebuffers(1, &target);
+    if (colour)
+        glDeleteRenderbuffers(1, &colour);
+    if (depth)
+        glDeleteRenderbuffers(1, &depth);
+    target = colour = depth = 0;
+    target_w = target_h = 0;
+}
+
+void makeTarget(int w, int h)
+{
+    releaseTarget();
+    glGenFramebuffers(1, &target);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    target_w = w;
+    target_h = h;
+}
+
+}  // namespace
+
+VlRect fitPicture(int picture_w, int picture_h, int win_w, int win_h)
+{
+    if (picture_w <= 0 || picture_h <= 0 || win_w <= 0 || win_h <= 0)
+        return {0, 0, win_w > 0 ? win_w : 0, win_h > 0 ? win_h : 0};
+    // Compare win_w/win_h with picture_w/picture_h in integers: no rounding decides the side.
+    long long wide = (long long)win_w * picture_h, tall = (long long)win_h * picture_w;
+    int w = win_w, h = win_h;
+    if (wide > tall)
+        w = (int)(((long long)win_h * picture_w * 2 + picture_h) / (2LL * picture_h));  // pillarbox
+    else if (wide < tall)
+        h = (int)(((long long)win_w * picture_h * 2 + picture_w) / (2LL * picture_w));  // letterbox
+    return {(win_w - w) / 2, (win_h - h) / 2, w, h};
+}
+
+GLuint PresentTarget(int picture_w, int picture_h, int win_w, int win_h)
+{
+    in_use = picture_w != win_w || picture_h != win_h;
+    if (in_use) {
+        if (!target || target_w != picture_w || target_h != picture_h)
+            makeTarget(picture_w, picture_h);
+        dest = fitPicture(picture_w, picture_h, win_w, win_h);
+        nbars = 0;
+        if (dest.x > 0) {
+            bars[nbars++] = {0, 0, dest.x, win_h};
+            bars[nbars++] = {dest.x + dest.width, 0, win_w - dest.x - dest.width, win_h};
+        } else if (dest.y > 0) {
+            bars[nbars++] = {0, 0, win_w, dest.y};
+            bars[nbars++] = {0, dest.y + dest.height, win_w, win_h - dest.y - dest.height};
+        }
+    }
+    glViewport(0, 0, picture_w, picture_h);
+    GLuint fb = in_use ? target : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    return fb;
+}
+
+void PresentFrame()
+{
+    if (!in_use)
+        return;
+    static const GLfloat black[4] = {0, 0, 0, 1};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The window's back buffer holds nothing defined after a swap: clear the
+    // bars each frame (only them: the picture covers the rest), without
+    // touching the clear colour the scenes set.
+    if (nbars) {
+        glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < nbars; i++) {
+            glScissor(bars[i].x, bars[i].y, bars[i].width, bars[i].height);
+            glClearBufferfv(GL_COLOR, 0, black);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glBlitFramebuffer(0, 0, target_w, target_h, dest.x, dest.y, dest.x + dest.width, dest.y + dest.height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+void FreePresent()
+{
+    releaseTarget();
+    in_use = false;
+}

@@ -1,0 +1,31 @@
+// Putting the picture on a window of another size than the one it is drawn
+// at (fullscreen without a mode switch, a window the user resized): the frame
+// is drawn into a target of the picture's size and one linear blit per frame
+// scales it onto the window, aspect kept, centred, black bars around. When the
+// sizes match nothing of this runs: the frame goes to the window directly.
+#pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+struct VlRect {
+    int x, y, width, height;
+    bool operator==(const VlRect &o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+// The largest rectangle of the picture's aspect inside the window, centred
+// (GL window coordinates, origin bottom left).
+VlRect fitPicture(int picture_w, int picture_h, int window_w, int window_h);
+
+// The framebuffer the frame should be drawn into: 0 (the window) when the
+// window is the picture's size, else the presentation target, made on first
+// use with colour and depth. Sets the viewport to the picture's size.
+GLuint PresentTarget(int picture_w, int picture_h, int window_w, int window_h);
+// Scales the target onto the window's framebuffer when the last
+// PresentTarget chose it; does nothing in the 1:1 case.
+void PresentFrame();
+// Releases the target (while the context is still current).
+void FreePresent();

@@ -1,0 +1,24 @@
+# The demo on today's desktops, each group in a harness of its own (they
+# switch screen modes, move the pointer and start a compositor): fullscreen
+# scaled where no mode switch exists (wide Xvfb + openbox, weston + XWayland),
+# the screen mode put back after signals, the close button and a lost
+# connection, the launcher's keys and hand-over, and the command line.
+add_executable(test_present tests/test_present.cpp src/vl_present.cpp)
+target_include_directories(test_present PRIVATE src)
+target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
+gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
+
+add_executable(desktop_probe tests/desktop/probe.cpp)
+target_link_libraries(desktop_probe PRIVATE X11::X11)
+
+foreach(group scaling restore launcher cli)
+  add_test(NAME desktop_${group}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
+      bash ${CMAKE_SOURCE_DIR}/tests/desktop/${group}.sh ${VL_STAGE} $<TARGET_FILE:desktop_probe>
+        ${PROJECT_VERSION} ${CMAKE_INSTALL_FULL_DATADIR}/vesperlume)
+  set_tests_properties(desktop_${group} PROPERTIES TIMEOUT 240)
+endforeach()
+
+# The window icon table is the shipped SVG icon as rendered now.
+add_test(NAME desktop_icon_table
+  COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")

@@ -1,0 +1,77 @@
+# Shared by the desktop scripts: start the real demo, find its window, wait
+# for its first frame, read the screen mode. Sourced with $build (the stage:
+# vesperlume, data/, shaders/) and $probe set.
+set -u
+work=$(mktemp -d /tmp/vl-desktop.XXXXXX)
+demo_pid=
+failures=0
+cleanup_demo() {
+    [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
+    demo_pid=
+}
+trap 'cleanup_demo; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check WHAT GOT WANT
+    if [ "$2" = "$3" ]; then echo "ok: $1 ($2)"; else fail "$1: got '$2', want '$3'"; fi
+}
+
+# start_demo [ARGS...]: the demo from the stage, output in $work/out and $work/err.
+start_demo() {
+    (cd "$build" && exec ./vesperlume "$@" >"$work/out" 2>"$work/err") &
+    demo_pid=$!
+}
+
+# finish_demo: waits (at most 30 s) and sets $status to the exit status.
+finish_demo() {
+    local i
+    for i in $(seq 300); do
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$demo_pid" 2>/dev/null; then
+        echo "demo did not end" >&2
+        kill -KILL "$demo_pid"
+    fi
+    wait "$demo_pid"
+    status=$?
+    demo_pid=
+}
+
+# demo_window: the id of the demo's window (WM_CLASS vesperlume, demo-sized
+# or bigger), waiting up to 60 s.
+demo_window() {
+    local i id
+    for i in $(seq 600); do
+        for id in $(xdotool search --classname '^vesperlume$' 2>/dev/null); do
+            if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_frame WINDOW: until the window (or the root, for "root") shows
+# something other than black, at most 60 s; then a moment for the frame to settle.
+wait_frame() {
+    local i b
+    for i in $(seq 300); do
+        if [ "$1" = root ]; then b=$("$probe" box); else b=$("$probe" box "$1"); fi
+        case "$b" in *" 0 0 0 0") sleep 0.2 ;; *) sleep 0.5; return 0 ;; esac
+    done
+    return 1
+}
+
+# near A B TOLERANCE: true when |A - B| <= TOLERANCE
+near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le "$3" ]; }
+
+screen_size() { xrandr -q | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'; }
+
+# window_geometry ID: "X Y W H" on the root window.
+window_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}

@@ -1,0 +1,86 @@
+#!/bin/bash
+# Fullscreen where the screen cannot switch: the window covers the monitor and
+# the picture sits centred in it at its own aspect, black bars around.
+#  - weston + XWayland at 1920x1080, 1024x768 fullscreen (the launcher's
+#    default): runs, XWayland lives on, window 1920x1080, picture 1440x1080 centred
+#  - Xvfb 1920x1080 with only its own mode + openbox: 800x600 and 1024x768
+#    fullscreen, measured on a screenshot of the root
+#  - a windowed 800x600 demo that is resized: the picture follows, centred
+#   scaling.sh BUILD_DIR PROBE      (inside scripts/harness.sh run)
+build=$(cd "$1" && pwd)
+probe=$2
+. "$(dirname "$0")/common.sh"
+
+# expect_box WHAT "W H X Y BW BH" (from probe) PICTURE_W PICTURE_H
+expect_centred() {
+    local what=$1 W H X Y BW BH
+    read -r W H X Y BW BH <<<"$2"
+    local pw=$3 ph=$4 fw fh
+    # The largest pw:ph rectangle inside W x H.
+    if [ $((W * ph)) -gt $((H * pw)) ]; then fh=$H; fw=$(( (H * pw + ph / 2) / ph )); else fw=$W; fh=$(( (W * ph + pw / 2) / pw )); fi
+    if near "$BW" "$fw" 3 && near "$BH" "$fh" 3 && near "$X" $(( (W - fw) / 2 )) 3 && near "$Y" $(( (H - fh) / 2 )) 3; then
+        echo "ok: $what: picture ${BW}x${BH} at $X,$Y in ${W}x${H}"
+    else
+        fail "$what: picture ${BW}x${BH} at $X,$Y in ${W}x${H}, want ${fw}x${fh} at $(( (W - fw) / 2 )),$(( (H - fh) / 2 ))"
+    fi
+}
+
+# --- weston + XWayland ---
+if [ -z "${VL_XWAYLAND_DISPLAY:-}" ]; then
+    fail "no XWayland display: the harness could not start weston (see its message above)"
+else
+    export DISPLAY=$VL_XWAYLAND_DISPLAY
+    # A client of our own that must still be connected at the end: XWayland lives on.
+    "$probe" watch >"$work/watch" 2>&1 &
+    watcher=$!
+    start_demo --size 1024x768 --fullscreen
+    if win=$(demo_window) && wait_frame "$win"; then
+        check "XWayland: window geometry" "$(window_geometry "$win")" "0 0 1920 1080"
+        expect_centred "XWayland 1024x768" "$("$probe" box "$win")" 1024 768
+        xdotool key --window "$win" Escape
+    else
+        fail "XWayland: no demo window with a frame"
+    fi
+    finish_demo
+    check "XWayland: exit status after Escape" "$status" 0
+    grep -q "Fatal IO error" "$work/err" && fail "XWayland: $(cat "$work/err")"
+    if kill -0 "$watcher" 2>/dev/null && xprop -root >/dev/null 2>&1; then
+        echo "ok: XWayland still serves its clients"
+    else
+        fail "XWayland went away"
+    fi
+    kill "$watcher" 2>/dev/null
+fi
+
+# --- a 1920x1080 screen with only its own mode, openbox managing it ---
+export DISPLAY=$VL_WIDE_DISPLAY
+for size in 800x600 1024x768; do
+    start_demo --size "$size" --fullscreen
+    if win=$(demo_window) && wait_frame root; then
+        expect_centred "wide screen, $size fullscreen" "$("$probe" box)" "${size%x*}" "${size#*x}"
+        check "wide screen, $size: screen mode unchanged" "$(screen_size)" 1920x1080
+        xdotool key --window "$win" Escape
+    else
+        fail "wide screen, $size: no demo window with a frame"
+    fi
+    finish_demo
+    check "wide screen, $size: exit status" "$status" 0
+done
+
+# A windowed demo that the user makes wider, then taller, than 4:3.
+start_demo --size 800x600 --windowed
+if win=$(demo_window) && wait_frame "$win"; then
+    for to in "1200 600" "800 900"; do
+        xdotool windowsize --sync "$win" $to
+        sleep 1
+        expect_centred "windowed 800x600 resized to ${to/ /x}" "$("$probe" box "$win")" 800 600
+    done
+    xdotool key --window "$win" Escape
+else
+    fail "windowed: no demo window with a frame"
+fi
+finish_demo
+check "windowed: exit status" "$status" 0
+
+[ $failures -eq 0 ] && echo "scaling: passed" || echo "scaling: $failures failure(s)"
+exit $failures
