@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,20 +100,25 @@ NumberError parseNumber(const char *b, const char *e, float *out)
 {
     while (e > b && (e[-1] == '\r' || e[-1] == '\n'))
         e--;
-    char buf[128];
-    size_t n = (size_t)(e - b);
+    // strtod needs a terminated string; tokens are short, lines at most a few KB.
+    char small[128];
+    std::string large;
+    const size_t n = (size_t)(e - b);
     if (n == 0)
         return NumberError::NotANumber;
-    // A number longer than this has far more digits than a float can tell apart.
-    if (n >= sizeof buf)
-        n = sizeof buf - 1;
-    memcpy(buf, b, n);
-    buf[n] = '\0';
+    char *buf = small;
+    if (n >= sizeof small) {
+        large.assign(b, n);
+        buf = large.data();
+    } else {
+        memcpy(small, b, n);
+        small[n] = '\0';
+    }
     char *stop;
     double d = strtod(buf, &stop);
     if (stop == buf)
         return NumberError::NotANumber;
-    if (stop != buf + (e - b) || (size_t)(e - b) >= sizeof buf)
+    if (stop != buf + n)
         return NumberError::Partial;
     if (!std::isfinite(d))
         return NumberError::NotFinite;
