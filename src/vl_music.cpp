@@ -111,6 +111,12 @@ void alsaMessage(const char *, int, const char *, int err, const char *fmt, ...)
         size_t n = strlen(alsa_said);
         snprintf(alsa_said + n, sizeof alsa_said - n, ": %s", snd_strerror(err));
     }
+    // One line: the library's messages may end in a newline of their own.
+    for (char *c = alsa_said; *c; c++)
+        if (*c == '\n' || *c == '\r')
+            *c = ' ';
+    for (size_t n = strlen(alsa_said); n > 0 && alsa_said[n - 1] == ' ';)
+        alsa_said[--n] = '\0';
 }
 
 double now() { return getTimeInterval(); }
