@@ -68,16 +68,19 @@ unsigned int device_rate = 44100;
 int current_link;
 
 // The pictures' clock (getTimeInterval) at which the track's first frame was,
-// or would have been, heard. It is taken from the first second of playing:
+// or would have been, heard. It is taken from the first seconds of playing:
 // right after the first fill the device's reported queue is still rough, so
-// the median over that second says where the music really stands.
+// the median of the readings after it settled says where the music stands.
 bool anchored;
 double music_zero;
 double healthy_lag;  // the lag of the last healthy moments (see keepInStep)
-constexpr double kWarmSeconds = 1.0;
+constexpr double kWarmSeconds = 2.0;
+// Readings before this are left out: the first half second after the start
+// the reported queue still converges.
+constexpr double kWarmIgnored = 0.5;
 constexpr int kWarmSamples = 128;
 bool warming;
-double warm_until;
+double warm_from, warm_until;
 double warm[kWarmSamples];
 int warm_count;
 long long track_next;   // track frame that the decoder gives next
@@ -85,10 +88,10 @@ long long pad;          // silent frames to write before decoding on
 long long heard_before = -1;  // heard track frame at the previous check
 double settle_until;    // a correction is in the queue until then
 // After a correction the device restarts with a latency of its own that its
-// first reports do not show: the next few checks bring the music to within
+// first reports do not show yet: for a while the music is brought to within
 // a chunk, where otherwise the tolerance would leave it.
-int refine;
-constexpr int kRefineChecks = 3;
+double refine_until;
+constexpr double kRefineSeconds = 2.5;
 double next_attempt;    // when a lost device is tried again
 
 // Messages said in the current episode of trouble, each at most once.
@@ -361,9 +364,7 @@ void keepInStep(double t)
     if (!moving)
         return;
     const double lag = t - (double)heard / device_rate;
-    const bool refining = refine > 0;
-    if (refining)
-        refine--;
+    const bool refining = t < refine_until;
     const double tolerance = refining ? (double)vl_frames / device_rate : kDriftTolerance;
     double target;
     if (std::fabs(lag - healthy_lag) > tolerance) {
@@ -396,20 +397,21 @@ void keepInStep(double t)
     heard_before = -1;
     settle_until = t + (double)buffer / device_rate + 0.1;
     if (!refining)
-        refine = kRefineChecks;
+        refine_until = t + kRefineSeconds;
 }
 
-// The music's clock starts with the first fill: a second of readings of
-// where the music stands, then their median.
+// The music's clock starts with the first fill: readings of where the music
+// stands over its first seconds, then their median.
 void warmUp(double t)
 {
     if (!warming) {
         warming = true;
+        warm_from = t + kWarmIgnored;
         warm_until = t + kWarmSeconds;
         warm_count = 0;
     }
     long long delay = queued();
-    if (delay >= 0 && warm_count < kWarmSamples)
+    if (t >= warm_from && delay >= 0 && warm_count < kWarmSamples)
         warm[warm_count++] = t - (double)(track_next - delay) / device_rate;
     if (t < warm_until && warm_count < kWarmSamples)
         return;
@@ -456,7 +458,7 @@ void tryDevice(double t)
     device_broken = false;
     pad = 0;
     settle_until = t + 0.6;
-    refine = kRefineChecks;
+    refine_until = t + kRefineSeconds;
     heard_before = -1;
     if (!anchored) {
         // The pictures started with InitMusic: the music joins them there.
@@ -482,7 +484,7 @@ void InitMusic(char *musicfilename)
     pad = 0;
     heard_before = -1;
     settle_until = 0;
-    refine = 0;
+    refine_until = 0;
     said_update = said_recover = said_underrun = false;
     last_trouble = -1e300;
     device_broken = false;

@@ -150,7 +150,7 @@ TEST(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
     startTime();
     InitMusic(track);
     ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
-    frames(2);
+    frames(3);  // past the music's own start-up
     const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
     const double before = settledLag();
     ASSERT_FALSE(std::isnan(before));
@@ -189,7 +189,7 @@ TEST(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
     startTime();
     InitMusic(track);
     ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
-    frames(2);
+    frames(3);  // past the music's own start-up
     const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
     const double before = settledLag();
 
@@ -205,6 +205,7 @@ TEST(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
     const double after = settledLag();
     printf("lag behind the pictures: %.4f s before, %.4f s at the end of the stall, %.4f s after (chunk %.4f s)\n%s%s",
            before, during, after, chunk, out.c_str(), err.c_str());
+    ASSERT_GT(during, before + 4) << "the suspended sink did not hold the music: no stall to recover from";
     EXPECT_NEAR(after, before, chunk) << "the music stayed behind after the stall";
     EXPECT_LE(lines(out) + lines(err), 2);
     FreeMusic();
