@@ -38,9 +38,10 @@ constexpr unsigned int kBufferMicroseconds = 500000;
 // into pieces. A stall moves the music by far more.
 constexpr double kDriftTolerance = 0.04;
 // The device's clock and the wall clock part slowly (the test sink by about
-// 0.25 ms a second); that wander is corrected only beyond this, since every
-// correction is a small cut in the music.
-constexpr double kWanderTolerance = 0.1;
+// 0.26 ms a second, 90 ms over the whole track); that wander is corrected only
+// beyond this, since every correction is a small cut in the music: what it
+// catches is a device that plays at another rate than the track's.
+constexpr double kWanderTolerance = 0.2;
 // A music ahead of the pictures by more than this is moved back by seeking
 // rather than by writing silence.
 constexpr double kMaxPad = 2.0;
