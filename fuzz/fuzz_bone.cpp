@@ -1,8 +1,10 @@
-// Bone file: any bytes give an empty bone or vertices that pose inside a mesh of 64 vertices.
+// Bone file: any bytes give an empty bone or vertices with finite weights that
+// pose inside a mesh of 64 vertices.
 #include "bone.h"
 #include "fuzz_input.h"
 #include "matrix.h"
 
+#include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -15,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(f);
     if (r != 0 && b->vertnum != 0)
         abort();
+    if (!std::isfinite(b->tailx) || !std::isfinite(b->taily) || !std::isfinite(b->tailz))
+        abort();
+    for (unsigned int i = 0; i < b->vertnum; i++)
+        if (!std::isfinite(b->verts[i].weight))
+            abort();
     float mesh[64 * 3];
     for (int i = 0; i < 64 * 3; i++)
         mesh[i] = (float)i;

@@ -1,7 +1,9 @@
-// OBJ parser: any bytes give a refusal or a mesh whose indices lie inside it.
+// OBJ parser: any bytes give a refusal or a mesh whose indices lie inside it
+// and whose numbers are all finite.
 #include "fuzz_input.h"
 #include "mesh3d.h"
 
+#include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -17,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 abort();
         if (m->ncount != m->vcount || m->ccount * 3 != m->vcount * 4 || m->tcount * 3 != m->vcount * 2)
             abort();
+        for (unsigned int i = 0; i < m->vcount; i++)
+            if (!std::isfinite(m->vertices[i]) || !std::isfinite(m->normals[i]))
+                abort();
+        for (unsigned int i = 0; i < m->tcount; i++)
+            if (!std::isfinite(m->texcoords[i]))
+                abort();
         freeMesh3D(m);
     }
     return 0;

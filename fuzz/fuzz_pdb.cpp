@@ -1,7 +1,9 @@
-// PDB reader and sphere mesh: at most 10000 atoms, 273 floats and 468 indices each.
+// PDB reader and sphere mesh: at most 10000 atoms, each at a finite position,
+// 273 floats and 468 indices each.
 #include "fuzz_input.h"
 #include "pdb.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (pdb.atomnum > PDB_MAX_ATOMS)
         abort();
+    for (unsigned long i = 0; i < pdb.atomnum; i++)
+        if (!std::isfinite(pdb.atoms[i].px) || !std::isfinite(pdb.atoms[i].py) || !std::isfinite(pdb.atoms[i].pz))
+            abort();
     buildPDBMesh(&pdb);
     if (pdb.vcount != 273 * pdb.atomnum || pdb.icount != 468 * pdb.atomnum || pdb.vcount > pdb.vmax)
         abort();

@@ -1,5 +1,7 @@
 #include "bone.h"
 
+#include "assetfile.h"
+
 #include "matrix.h"
 
 #include <cerrno>
@@ -27,12 +29,6 @@ bool isBlank(const char *s)
     return true;
 }
 
-bool isNumber(const char *tok)
-{
-    char *end;
-    strtod(tok, &end);
-    return end != tok;
-}
 
 }  // namespace
 
@@ -77,14 +73,23 @@ int addVertex(Bone *b, VertexVector v)
 int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
 {
     char line[kLineBuffer];
-    unsigned long lineno = 0;
-    bool atLineStart = true;
+    LineCounter counter;
     bool first = true;
-    while (fgets(line, sizeof line, f)) {
-        if (atLineStart)
-            lineno++;
-        size_t len = strlen(line);
-        atLineStart = len > 0 && line[len - 1] == '\n';
+    size_t raw;
+    while ((raw = readPiece(f, line, sizeof line)) > 0) {
+        if (!counter.add(line, raw)) {
+            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, counter.line, kAssetMaxLine);
+            clearVertices(b);
+            return -1;
+        }
+        const unsigned long lineno = counter.line;
+        // The last piece of the file without its newline: a cut file ends so,
+        // and its last number may be cut too.
+        if (counter.atStart == false && raw < sizeof line - 1 && !isBlank(line)) {
+            fprintf(stderr, "%s:%lu: the file ends inside this line; is it cut short?\n", name, lineno);
+            clearVertices(b);
+            return -1;
+        }
         char *save = nullptr;
         if (first) {
             first = false;
@@ -94,9 +99,13 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
             bool ok = label != nullptr;
             for (int i = 0; ok && i < 6; i++) {
                 const char *tok = strtok_r(nullptr, i < 5 ? " " : " \n", &save);
-                ok = tok && isNumber(tok);
-                if (ok)
-                    v[i] = (float)atof(tok);
+                NumberError error = tok ? parseNumber(tok, &v[i]) : NumberError::NotANumber;
+                if (tok && error != NumberError::None && error != NumberError::NotANumber) {
+                    reportNumber(name, lineno, tok, tok + strlen(tok), error);
+                    clearVertices(b);
+                    return -1;
+                }
+                ok = error == NumberError::None;
             }
             if (!ok) {
                 fprintf(stderr, "%s:%lu: first line needs a label and six numbers\n", name, lineno);
@@ -117,18 +126,31 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         const char *itok = strtok_r(line, " ", &save);
         const char *wtok = strtok_r(nullptr, "\n ", &save);
         char *end = nullptr;
+        errno = 0;
         long index = itok ? strtol(itok, &end, 10) : 0;
-        if (!itok || end == itok || !wtok || !isNumber(wtok)) {
+        float weight = 0;
+        NumberError error = wtok ? parseNumber(wtok, &weight) : NumberError::NotANumber;
+        if (!itok || end == itok || !wtok || error == NumberError::NotANumber) {
             fprintf(stderr, "%s:%lu: expected a vertex index and a weight\n", name, lineno);
             clearVertices(b);
             return -1;
         }
-        if (index < 0 || index > (long)(UINT_MAX / 3 - 1)) {
+        if (*end != '\0' && *end != '\r') {
+            fprintf(stderr, "%s:%lu: vertex index \"%.40s\" is not a whole number\n", name, lineno, itok);
+            clearVertices(b);
+            return -1;
+        }
+        if (index < 0 || index > (long)(UINT_MAX / 3 - 1) || errno == ERANGE) {
             fprintf(stderr, "%s:%lu: vertex index %ld out of range\n", name, lineno, index);
             clearVertices(b);
             return -1;
         }
-        VertexVector v = {0, 0, 0, (float)atof(wtok), (unsigned int)index};
+        if (error != NumberError::None) {
+            reportNumber(name, lineno, wtok, wtok + strlen(wtok), error);
+            clearVertices(b);
+            return -1;
+        }
+        VertexVector v = {0, 0, 0, weight, (unsigned int)index};
         addVertex(b, v);
     }
     if (ferror(f)) {
@@ -145,9 +167,8 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
 
 void loadVertexWeight(Bone *b, const char *filename)
 {
-    FILE *f = fopen(filename, "r");
+    FILE *f = openAsset(filename, kMaxTableBytes);
     if (!f) {
-        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
         clearVertices(b);
         return;
     }

@@ -1,8 +1,12 @@
 #include "mesh3d.h"
 
+#include "assetfile.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +32,8 @@ class PieceReader {
 public:
     explicit PieceReader(FILE *f) : f_(f), buf_(1 << 16) {}
 
-    bool next(const char **piece, size_t *len)
+    // len is the text of the piece (up to a zero byte), raw the bytes it took.
+    bool next(const char **piece, size_t *len, size_t *raw)
     {
         if (end_ - pos_ < kPiece && !eof_)
             refill();
@@ -40,6 +45,7 @@ public:
         size_t n = nl ? (size_t)(nl - s) + 1 : avail;
         *piece = s;
         *len = n;
+        *raw = n;
         // A zero byte ends the piece's text, as it would for a C string.
         if (pos_ + n > nul_) {
             const char *z = (const char *)memchr(s, '\0', n);
@@ -185,11 +191,11 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The token as strtod reads it, converted to float as atof's result would be;
-// false when nothing converts. Plain decimals take the exact from_chars path;
-// whatever else strtod accepts (leading blanks or '+', hex, inf, nan, out of
-// range) goes to strtod itself.
-bool readNumber(const char *b, const char *e, float *out)
+// The token as strtod reads it, converted to float as atof's result would be.
+// It must be read whole (a trailing carriage return aside), finite and within
+// float range. Plain decimals take the exact from_chars path; whatever else
+// strtod accepts (a leading '+', hex) goes to the shared number check.
+NumberError readNumber(const char *b, const char *e, float *out)
 {
     const char *s = b;
     if (s < e && *s == '-')
@@ -197,18 +203,15 @@ bool readNumber(const char *b, const char *e, float *out)
     if (s < e && (isDigit(*s) || *s == '.')) {
         double d;
         std::from_chars_result r = std::from_chars(b, e, d);
-        if (r.ec == std::errc() && (r.ptr == e || (*r.ptr != 'x' && *r.ptr != 'X'))) {
+        const char *rest = r.ptr;
+        while (rest < e && *rest == '\r')
+            rest++;
+        if (r.ec == std::errc() && rest == e && std::isfinite(d) && std::fabs(d) <= FLT_MAX) {
             *out = (float)d;
-            return true;
+            return NumberError::None;
         }
     }
-    char buf[kLineBuffer];
-    size_t n = std::min((size_t)(e - b), sizeof buf - 1);
-    memcpy(buf, b, n);
-    buf[n] = '\0';
-    char *stop;
-    *out = (float)strtod(buf, &stop);
-    return stop != buf;
+    return parseNumber(b, e, out);
 }
 
 // Reads up to n numbers after the tag; false when a number is missing or does
@@ -224,38 +227,47 @@ bool readFloats(const char *line, const char *end, float *out, int n)
             ok = false;
             continue;
         }
-        if (!readNumber(tb, te, &out[i]))
+        if (readNumber(tb, te, &out[i]) != NumberError::None)
             ok = false;
     }
     return ok;
 }
 
-enum class FaceError { None, FewCorners, BadNumber };
+enum class FaceError { None, FewCorners, BadNumber, NotWhole };
 
-// One index field as atoi reads it; a negative or oversized number is refused
-// (relative indices are not part of the subset).
-bool readIndexField(const char *s, size_t len, unsigned int *out)
+// One index field as atoi reads it, but whole: an empty field reads 0, a
+// field with anything besides its digits ("1.5", "3x") is refused, and so is
+// a negative or oversized number (relative indices are not part of the
+// subset). A sign and leading zeros are allowed, as atoi allows them.
+FaceError readIndexField(const char *s, size_t len, unsigned int *out)
 {
-    // Up to nine plain digits cannot overflow and read the same as strtol.
-    size_t k = 0;
-    unsigned int v = 0;
-    while (k < len && k < 10 && isDigit(s[k]))
-        v = v * 10 + (unsigned)(s[k++] - '0');
-    if (k > 0 && k < 10) {
-        *out = v;
-        return true;
+    while (len > 0 && s[len - 1] == '\r')
+        len--;
+    if (len == 0) {
+        *out = 0;
+        return FaceError::None;
     }
-    char buf[32];
-    if (len >= sizeof buf)
-        len = sizeof buf - 1;
-    memcpy(buf, s, len);
-    buf[len] = '\0';
-    char *end;
-    long lv = strtol(buf, &end, 10);
-    if (lv < 0 || lv > (long)UINT_MAX)
-        return false;
-    *out = (unsigned int)lv;
-    return true;
+    size_t i = 0;
+    const bool negative = s[0] == '-';
+    if (s[0] == '+' || s[0] == '-')
+        i++;
+    const size_t first = i;
+    while (i < len && isDigit(s[i]))
+        i++;
+    if (i != len || first == len)
+        return FaceError::NotWhole;
+    size_t z = first;
+    while (z + 1 < len && s[z] == '0')
+        z++;
+    if (len - z > 10)
+        return FaceError::BadNumber;
+    unsigned long long v = 0;
+    for (size_t k = z; k < len; k++)
+        v = v * 10 + (unsigned)(s[k] - '0');
+    if ((negative && v != 0) || v > UINT_MAX)
+        return FaceError::BadNumber;
+    *out = (unsigned int)v;
+    return FaceError::None;
 }
 
 FaceError readFace(const char *line, const char *end, Index *idx)
@@ -272,8 +284,9 @@ FaceError readFace(const char *line, const char *end, Index *idx)
         for (int f = 0; f < 3; f++) {
             const char *slash = (const char *)memchr(field, '/', (size_t)(te - field));
             size_t len = slash ? (size_t)(slash - field) : (size_t)(te - field);
-            if (!readIndexField(field, len, slots[f]))
-                return FaceError::BadNumber;
+            FaceError e = readIndexField(field, len, slots[f]);
+            if (e != FaceError::None)
+                return e;
             if (!slash)
                 break;
             field = slash + 1;
@@ -306,7 +319,7 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // 2^53 as its digits and at most 22 decimals is the exact quotient of two
 // exactly held doubles, which one division rounds correctly, just as strtod
 // would; everything else goes to readNumber.
-inline bool takeNumber(const char **p, const char *end, float *out)
+inline NumberError takeNumber(const char **p, const char *end, float *out)
 {
     const char *s = *p;
     const bool neg = s < end && *s == '-';
@@ -329,30 +342,39 @@ inline bool takeNumber(const char **p, const char *end, float *out)
         double d = (double)w / kExactPow10[decimals];
         *out = (float)(neg ? -d : d);
         *p = q;
-        return true;
+        return NumberError::None;
     }
     const char *te = tokenEnd(*p, end);
-    bool ok = readNumber(*p, te, out);
+    NumberError error = readNumber(*p, te, out);
     *p = te;
-    return ok;
+    return error;
 }
 
-// n numbers after the tag that ends at p; false when one is missing or does
-// not start like a number.
-inline bool takeNumbers(const char *p, const char *end, float *out, int n)
+// n numbers after the tag that ends at p. On failure, [*bad, *badEnd) is the
+// token that is not a number (empty when a number is missing).
+inline NumberError takeNumbers(const char *p, const char *end, float *out, int n, const char **bad,
+                               const char **badEnd)
 {
     for (int i = 0; i < n; i++) {
         p = skipSeparators(p, end);
-        if (p == end || !takeNumber(&p, end, &out[i]))
-            return false;
+        *bad = *badEnd = p;
+        if (p == end)
+            return NumberError::NotANumber;
+        const char *start = p;
+        NumberError error = takeNumber(&p, end, &out[i]);
+        if (error != NumberError::None) {
+            *bad = start;
+            *badEnd = p;
+            return error;
+        }
     }
-    return true;
+    return NumberError::None;
 }
 
 // One face corner at p (not a separator): its position, texture and normal
 // numbers, absent fields left at 0; p moves to the corner's end. Fields of up
 // to nine plain digits are read here, others by readIndexField.
-inline bool takeCorner(const char **p, const char *end, unsigned int slots[3])
+inline FaceError takeCorner(const char **p, const char *end, unsigned int slots[3])
 {
     const char *field = *p;
     for (int f = 0; f < 3; f++) {
@@ -367,17 +389,18 @@ inline bool takeCorner(const char **p, const char *end, unsigned int slots[3])
             q = field;
             while (q < end && !isSeparator(*q) && *q != '/')
                 q++;
-            if (!readIndexField(field, (size_t)(q - field), &slots[f]))
-                return false;
+            FaceError e = readIndexField(field, (size_t)(q - field), &slots[f]);
+            if (e != FaceError::None)
+                return e;
         }
         if (q == end || isSeparator(*q)) {
             *p = q;
-            return true;
+            return FaceError::None;
         }
         field = q + 1;  // past the slash
     }
     *p = tokenEnd(field, end);  // fields past the third are ignored
-    return true;
+    return FaceError::None;
 }
 
 template <typename T>
@@ -559,23 +582,49 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
 
     PieceReader reader(f);
     const char *piece;
-    size_t len;
+    size_t len, raw;
     unsigned long lineno = 0;
+    size_t lineLength = 0;
     bool atLineStart = true;
     bool sawAnything = false;
-    while (reader.next(&piece, &len)) {
+    // Lines whose tag is followed by a tab: not read (a tab is no separator
+    // here), but worth naming when a face then refers to what is missing.
+    unsigned long tabbedLines = 0, firstTabbed = 0;
+    const char *bad, *badEnd;
+    auto badNumber = [&](NumberError error, const char *what) {
+        if (bad == badEnd)
+            fprintf(stderr, "%s:%lu: %s\n", name, lineno, what);
+        else if (error == NumberError::NotANumber)
+            fprintf(stderr, "%s:%lu: %s; \"%.*s\" is not a number\n", name, lineno, what,
+                    (int)std::min<size_t>(40, (size_t)(badEnd - bad)), bad);
+        else
+            reportNumber(name, lineno, bad, badEnd, error);
+    };
+    while (reader.next(&piece, &len, &raw)) {
         sawAnything = true;
-        if (atLineStart)
+        if (atLineStart) {
             lineno++;
-        atLineStart = len > 0 && piece[len - 1] == '\n';
+            lineLength = 0;
+        }
+        atLineStart = raw > 0 && piece[raw - 1] == '\n';
+        lineLength += atLineStart ? raw - 1 : raw;
+        if (lineLength > kAssetMaxLine) {
+            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, lineno, kAssetMaxLine);
+            return nullptr;
+        }
         if (len < 2)
             continue;
         const char c0 = piece[0], c1 = piece[1];
         const char *end = piece + len;
+        if ((c0 == 'v' || c0 == 'f') && (c1 == '\t' || (len > 2 && piece[2] == '\t' && (c1 == 'n' || c1 == 't')))) {
+            if (tabbedLines++ == 0)
+                firstTabbed = lineno;
+        }
         if (c0 == 'v' && c1 == ' ') {
             float xyz[3];
-            if (!takeNumbers(piece + 1, end, xyz, 3)) {
-                fprintf(stderr, "%s:%lu: position line needs three numbers\n", name, lineno);
+            NumberError error = takeNumbers(piece + 1, end, xyz, 3, &bad, &badEnd);
+            if (error != NumberError::None) {
+                badNumber(error, "position line needs three numbers");
                 return nullptr;
             }
             GLfloat *at = positions.grab(3);
@@ -593,7 +642,15 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
                     fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
                     return nullptr;
                 }
-                if (!takeCorner(&p, end, slots[c])) {
+                const char *cornerStart = p;
+                FaceError error = takeCorner(&p, end, slots[c]);
+                if (error == FaceError::NotWhole) {
+                    fprintf(stderr, "%s:%lu: face corner \"%.*s\" is not made of whole numbers\n", name, lineno,
+                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)),
+                            cornerStart);
+                    return nullptr;
+                }
+                if (error != FaceError::None) {
                     fprintf(stderr, "%s:%lu: face number negative or too large\n", name, lineno);
                     return nullptr;
                 }
@@ -614,11 +671,10 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         } else if (c0 == 'v' && (c1 == 'n' || c1 == 't')) {
             const int n = c1 == 'n' ? 3 : 2;
             float x[3];
-            if (!takeNumbers(tokenEnd(piece, end), end, x, n)) {
-                if (n == 3)
-                    fprintf(stderr, "%s:%lu: normal line needs three numbers\n", name, lineno);
-                else
-                    fprintf(stderr, "%s:%lu: texture coordinate line needs two numbers\n", name, lineno);
+            NumberError error = takeNumbers(tokenEnd(piece, end), end, x, n, &bad, &badEnd);
+            if (error != NumberError::None) {
+                badNumber(error, n == 3 ? "normal line needs three numbers"
+                                        : "texture coordinate line needs two numbers");
                 return nullptr;
             }
             if (n == 3)
@@ -666,6 +722,11 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             if (value == 0)
                 fprintf(stderr, "%s:%lu: face corner %d lacks a %s number\n", name, faceLines[k / 3],
                         (int)(k % 3) + 1, what);
+            else if (tabbedLines > 0)
+                fprintf(stderr,
+                        "%s:%lu: face refers to %s %lu of %lu; line %lu separates its numbers with tabs, "
+                        "which this reader does not take: use spaces\n",
+                        name, faceLines[k / 3], what, value, have, firstTabbed);
             else
                 fprintf(stderr, "%s:%lu: face refers to %s %lu of %lu\n", name, faceLines[k / 3], what, value,
                         have);
@@ -732,11 +793,9 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
 
 Mesh3D *parseOBJ(const char *filename)
 {
-    FILE *f = fopen(filename, "r");
-    if (!f) {
-        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+    FILE *f = openAsset(filename, kMaxMeshBytes);
+    if (!f)
         return nullptr;
-    }
     Mesh3D *mesh = parseOBJStream(f, filename);
     fclose(f);
     return mesh;

@@ -1,5 +1,7 @@
 #include "pdb.h"
 
+#include "assetfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -73,20 +75,37 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
     if (!atoms)
         return -2;
     unsigned long count = 0;
-    char *line = nullptr;
-    size_t cap = 0;
+    // One line and its newline; a longer line is refused rather than grown
+    // into (a file of zero bytes would otherwise be one line of gigabytes).
+    std::vector<char> buffer(kAssetMaxLine + 2);
+    char *line = buffer.data();
     unsigned long lineno = 0;
     int result = 0;
-    while (count < PDB_MAX_ATOMS && getline(&line, &cap, f) != -1) {
+    size_t n;
+    // Past the cap, reading goes on only to tell whether another atom follows.
+    bool more = false;
+    while (!more && (n = readPiece(f, line, buffer.size())) > 0) {
         lineno++;
+        if (line[n - 1] != '\n' && n == buffer.size() - 1) {
+            if (count == PDB_MAX_ATOMS)
+                break;  // the kept atoms are whole; what follows them is not read
+            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, lineno, kAssetMaxLine);
+            result = -1;
+            break;
+        }
         if (strncmp(line, "ATOM", 4) != 0 && strncmp(line, "HETATM", 6) != 0)
             continue;
+        // A kept record without its newline at the very end of the file is
+        // where a cut file ends: its last number may be cut too.
+        const bool cut = line[n - 1] != '\n';
         char *cursor = line;
         nextToken(&cursor);  // record name
         char *fields[5];
         int got = 0;
         while (got < 5 && (fields[got] = nextToken(&cursor)))
             got++;
+        if (got < 5 && count == PDB_MAX_ATOMS)
+            continue;  // past the cap only a whole atom record counts
         if (got < 5) {
             fprintf(stderr, "%s:%lu: atom record cut short\n", name, lineno);
             result = -1;
@@ -95,25 +114,46 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
         // The fourth field is the chain identifier in a standard line.
         if (!strpbrk(fields[3], "DEF"))
             continue;
+        if (count == PDB_MAX_ATOMS) {
+            more = true;
+            break;
+        }
         char *xyz[3];
-        int n = 0;
-        while (n < 3 && (xyz[n] = nextToken(&cursor)))
-            n++;
-        if (n < 3) {
+        int k = 0;
+        while (k < 3 && (xyz[k] = nextToken(&cursor)))
+            k++;
+        if (k < 3) {
             fprintf(stderr, "%s:%lu: atom record lacks its coordinates\n", name, lineno);
             result = -1;
             break;
         }
-        atoms[count].px = (float)atof(xyz[0]);
-        atoms[count].py = (float)atof(xyz[1]);
-        atoms[count].pz = (float)atof(xyz[2]);
+        if (cut) {
+            fprintf(stderr, "%s:%lu: the file ends inside this atom record; is it cut short?\n", name, lineno);
+            result = -1;
+            break;
+        }
+        float v[3];
+        for (int i = 0; i < 3 && result == 0; i++) {
+            NumberError error = parseNumber(xyz[i], &v[i]);
+            if (error != NumberError::None) {
+                reportNumber(name, lineno, xyz[i], xyz[i] + strlen(xyz[i]), error);
+                result = -1;
+            }
+        }
+        if (result != 0)
+            break;
+        atoms[count].px = v[0];
+        atoms[count].py = v[1];
+        atoms[count].pz = v[2];
         count++;
     }
     if (result == 0 && ferror(f)) {
         fprintf(stderr, "%s: read error\n", name);
         result = -1;
     }
-    free(line);
+    if (more)
+        fprintf(stderr, "%s: more than %lu atoms of chains D, E or F; the first %lu are kept\n", name,
+                PDB_MAX_ATOMS, PDB_MAX_ATOMS);
     if (result != 0) {
         free(atoms);
         return result;
@@ -134,11 +174,9 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
 
 int loadPDB(PDB *pdb, const char *filename)
 {
-    FILE *f = fopen(filename, "r");
-    if (!f) {
-        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+    FILE *f = openAsset(filename, kMaxMoleculeBytes);
+    if (!f)
         return -1;
-    }
     int r = loadPDBStream(pdb, f, filename);
     fclose(f);
     return r;

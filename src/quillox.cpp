@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "assetfile.h"
 #include "celldivide.h"
 #include "matrix.h"
 #include "shader.h"
@@ -80,12 +81,25 @@ GLuint image(const char *filename)
     return tex;
 }
 
+// A shader that fails is a refused asset like any other: loadShader has named
+// the file and the stage; a program that does not link is named here.
 GLuint program(GLuint *src, const char *vs, const char *fs)
 {
-    if (vs)
-        src[0] = loadShader(GL_VERTEX_SHADER, vs);
-    src[1] = loadShader(GL_FRAGMENT_SHADER, fs);
-    return createProgram(2, src);
+    if (vs && !(src[0] = loadShader(GL_VERTEX_SHADER, vs))) {
+        quillox_load_error = 1;
+        return 0;
+    }
+    if (!(src[1] = loadShader(GL_FRAGMENT_SHADER, fs))) {
+        quillox_load_error = 1;
+        return 0;
+    }
+    GLuint prg = createProgram(2, src);
+    if (!prg) {
+        fprintf(stderr, "%s: does not link with %s (the log is on standard output)\n", fs,
+                vs ? vs : "the shared vertex shader shaders/square.vs");
+        quillox_load_error = 1;
+    }
+    return prg;
 }
 
 struct Attribute {
@@ -155,48 +169,74 @@ bool loadBone()
         return false;
     }
     // Posing writes 3 floats at 3*index: a bone naming a vertex beyond the
-    // rat is emptied by fillBoneVertex, and refused here.
-    fillBoneVertex(bone, rat->vertices, rat->vcount);
-    if (bone->vertnum == 0) {
-        refuse(file, "names vertices beyond data/rat.obj");
+    // rat is refused. Either file may be the wrong one (a cut mesh, a bone
+    // made for another rat), so the message names both with their counts.
+    unsigned int highest = 0;
+    for (unsigned int k = 0; k < bone->vertnum; k++)
+        highest = bone->verts[k].index > highest ? bone->verts[k].index : highest;
+    if ((size_t)highest * 3 + 3 > rat->vcount) {
+        fprintf(stderr,
+                "%s names rat vertex %u, but data/rat.obj has only %u positions: one of the two files is cut "
+                "short or they were not made together\n",
+                file, highest, rat->vcount / 3);
+        quillox_load_error = 1;
         return false;
     }
+    fillBoneVertex(bone, rat->vertices, rat->vcount);
     return true;
 }
 
-void buildPrograms()
+bool buildPrograms()
 {
+    // Set first: a refusal part way leaves some programs to delete.
+    programs_built = true;
     kitchen_shader = program(kitchen_src, "shaders/kitchen.vs", "shaders/kitchen.fs");
+    if (!kitchen_shader)
+        return false;
     for (Mesh3D *m : {kitchen, walls})
         bindMesh(kitchen_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
 
     rat_shader = program(rat_src, "shaders/rat.vs", "shaders/rat.fs");
+    if (!rat_shader)
+        return false;
     bindMesh(rat_shader, rat->vao, rat->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
     bindVarToBuff(rat_shader, "sniff", sniffvbo, 1);
 
     dnatwist_shader = program(dnatwist_src, "shaders/dnatwist.vs", "shaders/dnatwist.fs");
+    if (!dnatwist_shader)
+        return false;
     for (Mesh3D *m : {dnasegment, tube, ecoli, phage})
         bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
     bindMesh(dnatwist_shader, dna.vao, dna.vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
 
     letter_shader = program(letter_src, "shaders/letter.vs", "shaders/letter.fs");
+    if (!letter_shader)
+        return false;
     for (Mesh3D *m : letters)
         bindMesh(letter_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"tcoord", 3, 2}});
     for (Mesh3D *m : {logo1, logo2})
         bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
 
     square_shader = program(square_src, "shaders/square.vs", "shaders/square.fs");
+    if (!square_shader)
+        return false;
     bindSquare(square_shader);
     twist_src[0] = square_src[0];
     twist_shader = program(twist_src, nullptr, "shaders/square2.fs");
+    if (!twist_shader)
+        return false;
     bindSquare(twist_shader);
     dof_shader = program(dof_src, "shaders/dof.vs", "shaders/dof.fs");
+    if (!dof_shader)
+        return false;
     bindSquare(dof_shader);
     cell_src[0] = square_src[0];
     cell_shader = program(cell_src, nullptr, "shaders/cell.fs");
+    if (!cell_shader)
+        return false;
     bindSquare(cell_shader);
     glBindVertexArray(0);
-    programs_built = true;
+    return true;
 }
 
 void createRenderTarget(int width, int height)
@@ -248,44 +288,104 @@ bool loadImages()
 
 }  // namespace
 
+namespace {
+
+// The next 200-byte piece of a table (a longer line comes in several pieces,
+// each read as a line), with the checks every table shares: over-long lines
+// and a last line cut off by the end of the file are refused by file and line.
+// 1 with a piece, 0 at the end of the file, -1 after a refusal.
+int tablePiece(FILE *f, const char *filename, char (&line)[200], LineCounter *counter)
+{
+    size_t raw = readPiece(f, line, sizeof line);
+    if (raw == 0)
+        return 0;
+    if (!counter->add(line, raw)) {
+        fprintf(stderr, "%s:%lu: line longer than %zu characters\n", filename, counter->line, kAssetMaxLine);
+        quillox_load_error = 1;
+        return -1;
+    }
+    if (!counter->atStart && raw < sizeof line - 1) {
+        fprintf(stderr, "%s:%lu: the file ends inside this line; is it cut short?\n", filename, counter->line);
+        quillox_load_error = 1;
+        return -1;
+    }
+    return 1;
+}
+
+// A number read whole from [b, e); else the file and line are named.
+bool tableNumber(const char *filename, unsigned long lineno, const char *b, const char *e, float *out)
+{
+    NumberError error = parseNumber(b, e, out);
+    if (error == NumberError::None)
+        return true;
+    reportNumber(filename, lineno, b, e, error);
+    quillox_load_error = 1;
+    return false;
+}
+
+}  // namespace
+
 int readSniffTable(const char *filename, float *out, unsigned int count)
 {
-    File f(fopen(filename, "r"));
-    if (!f)
-        return refuse(filename, "cannot open this table");
+    File f(openAsset(filename, kMaxTableBytes));
+    if (!f) {
+        quillox_load_error = 1;
+        return -1;
+    }
     char line[200];
+    LineCounter counter;
     for (unsigned int k = 0; k < count; k++) {
-        if (!fgets(line, sizeof line, f.get())) {
-            fprintf(stderr, "%s: line %u: the table ends before the %u values of data/rat.obj\n", filename,
-                    k + 1, count);
+        int r = tablePiece(f.get(), filename, line, &counter);
+        if (r < 0)
+            return -1;
+        if (r == 0) {
+            fprintf(stderr,
+                    "%s: has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is "
+                    "cut short or they were not made together\n",
+                    filename, k, count / 3, count);
             quillox_load_error = 1;
             return -1;
         }
-        out[k] = atof(line);
+        // One number per line, blanks around it allowed.
+        const char *b = line, *e = line + strlen(line);
+        while (b < e && (*b == ' ' || *b == '\t'))
+            b++;
+        while (e > b && (e[-1] == '\n' || e[-1] == '\r' || e[-1] == ' ' || e[-1] == '\t'))
+            e--;
+        if (!tableNumber(filename, counter.line, b, e, &out[k]))
+            return -1;
     }
     return 0;
 }
 
 int readColiScene(const char *filename, float *out)
 {
-    File f(fopen(filename, "r"));
-    if (!f)
-        return refuse(filename, "cannot open this table");
+    File f(openAsset(filename, kMaxTableBytes));
+    if (!f) {
+        quillox_load_error = 1;
+        return -1;
+    }
     char line[200];
+    LineCounter counter;
     for (int i = 0; i < 127; i++) {
-        if (!fgets(line, sizeof line, f.get())) {
-            fprintf(stderr, "%s: line %d: the table ends before its 127 bacteria\n", filename, i + 1);
+        int r = tablePiece(f.get(), filename, line, &counter);
+        if (r < 0)
+            return -1;
+        if (r == 0) {
+            fprintf(stderr, "%s: has %d lines; the table needs 127, one per bacterium\n", filename, i);
             quillox_load_error = 1;
             return -1;
         }
+        char *save = nullptr;
         for (int j = 0; j < 6; j++) {
-            char *token = strtok(j == 0 ? line : nullptr, j < 5 ? " " : " \n");
+            char *token = strtok_r(j == 0 ? line : nullptr, j < 5 ? " " : " \n", &save);
             if (!token) {
-                fprintf(stderr, "%s: line %d: expected six numbers\n", filename, i + 1);
+                fprintf(stderr, "%s:%lu: expected six numbers\n", filename, counter.line);
                 quillox_load_error = 1;
                 return -1;
             }
-            out[6 * i + j] = atof(token);
+            if (!tableNumber(filename, counter.line, token, token + strlen(token), &out[6 * i + j]))
+                return -1;
         }
     }
     return 0;
@@ -335,7 +435,10 @@ void InitQuillox(int width, int height)
     glBindBuffer(GL_ARRAY_BUFFER, sniffvbo);
     glBufferData(GL_ARRAY_BUFFER, rat->vcount * sizeof(GLfloat), sniff, GL_STATIC_DRAW);
 
-    buildPrograms();
+    if (!buildPrograms()) {
+        glBindVertexArray(0);
+        return;
+    }
     createRenderTarget(width, height);
     if (!loadImages())
         return;

@@ -1,7 +1,11 @@
 #include "shader.h"
 
+#include "assetfile.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 GLuint createShader(GLenum shadertype, const char *source)
 {
@@ -24,24 +28,45 @@ GLuint createShader(GLenum shadertype, const char *source)
 
 GLuint loadShader(GLenum shadertype, const char *fn)
 {
+    // Besides the line on standard output, a failure names the file and the
+    // stage on standard error, so a person knows which file to mend.
+    const char *stage = shadertype == GL_VERTEX_SHADER ? "vertex" : "fragment";
+    char why[160] = "";
     char *text = nullptr;
-    FILE *f = fopen(fn, "r");
-    if (f) {
-        fseek(f, 0, SEEK_END);
-        long size = ftell(f);
-        rewind(f);
-        if (size > 0 && size < 0x7fffffff) {
-            text = (char *)malloc((size_t)size + 1);
-            if (text) {
-                size_t got = fread(text, 1, (size_t)size, f);
-                text[got] = '\0';
-            }
+    long long size = 0;
+    int fd = openRegularFile(fn, kMaxShaderBytes, why, sizeof why, &size);
+    if (fd >= 0) {
+        if (size == 0)
+            snprintf(why, sizeof why, "is empty");
+        text = (char *)malloc((size_t)size + 1);
+        size_t got = 0;
+        while (text && got < (size_t)size) {
+            ssize_t n = read(fd, text + got, (size_t)size - got);
+            if (n <= 0)
+                break;
+            got += (size_t)n;
         }
-        fclose(f);
+        if (text)
+            text[got] = '\0';
+        if (text && got < (size_t)size) {
+            snprintf(why, sizeof why, "cannot be read whole");
+        } else if (text && strlen(text) < got) {
+            snprintf(why, sizeof why, "holds a zero byte; it is not GLSL text");
+        }
+        close(fd);
+        if (why[0]) {
+            free(text);
+            text = nullptr;
+        }
     }
-    GLuint shader = createShader(shadertype, text);
-    if (shader == 0)
+    GLuint shader = text ? createShader(shadertype, text) : 0;
+    if (shader == 0) {
         printf("No shader for dinner\n");
+        if (why[0])
+            fprintf(stderr, "%s: %s\n", fn, why);
+        else
+            fprintf(stderr, "%s: does not compile as a %s shader (the log is on standard output)\n", fn, stage);
+    }
     free(text);
     return shader;
 }

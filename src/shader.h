@@ -1,5 +1,7 @@
 // GLSL programs: load, compile, link, validate, bind attributes, delete.
-// Every failure prints a line on standard output and yields 0.
+// Every failure prints a line on standard output and yields 0; loadShader also
+// names the file and what went wrong (not a regular file, empty, does not
+// compile as a vertex or fragment shader) in one line on standard error.
 #pragma once
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -1,5 +1,7 @@
 #include "texture.h"
 
+#include "assetfile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -12,7 +14,7 @@ namespace {
 // Larger images than this are refused rather than allocated: no asset of the
 // demo comes near it, and a damaged header must not ask for gigabytes.
 constexpr unsigned int kMaxSide = 16384;
-constexpr size_t kMaxPixelBytes = size_t(1) << 28;
+constexpr size_t kMaxPixelBytes = size_t(1) << 26;
 
 struct DecodeState {
     const char *name;
@@ -141,11 +143,9 @@ int decodePNG(const char *filename, PNGImage *image)
 {
     image->width = image->height = image->channels = 0;
     image->pixels = nullptr;
-    FILE *f = fopen(filename, "rb");
-    if (!f) {
-        fprintf(stderr, "%s: cannot open: %s\n", filename, strerror(errno));
+    FILE *f = openAsset(filename, kMaxImageBytes);
+    if (!f)
         return -1;
-    }
     int r = decodePNGStream(f, filename, image);
     fclose(f);
     return r;

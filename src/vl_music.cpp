@@ -1,10 +1,26 @@
 // Music streaming: Ogg Vorbis decoded with libvorbisfile, fed to ALSA once per
 // frame from the main loop. No thread, no callback: the device's own buffer
 // carries the sound between two frames.
+//
+// The pictures never wait for the sound. The module keeps the music where the
+// pictures' clock says it should be: a device that stalls (a suspended sink, a
+// frame longer than the buffer) or that comes back after being lost has the
+// decoder skip ahead (or pad with silence) to the right position. A device that
+// is lost is closed, the demo runs silent, and the device is opened again, at
+// most once a second and without waiting for it.
 #include "vl_music.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "assetfile.h"
+#include "vl_time.h"
 
 snd_pcm_t *vl_audio;
 snd_pcm_uframes_t vl_frames = 128;
@@ -13,81 +29,259 @@ FILE *vl_music_file;
 char *vl_audio_buffer;
 int vl_audio_buffer_size;
 
-// True once the decoder has reported the end: from then on only silence is written.
-static bool vl_music_ended;
-// Whether vl_music holds an open decoder that ov_clear may release.
-static bool vl_music_open;
+namespace {
 
-// Closes the device, the decoder (or a file it never took) and the buffer. A
-// failed set-up ends here too, so nothing later touches what is not there.
-static void close_music()
+// Half a second of device buffer (see configureDevice).
+constexpr unsigned int kBufferMicroseconds = 500000;
+// Drift that is left alone: the device's reported delay wobbles by a few
+// milliseconds from frame to frame, and correcting that would cut the music
+// into pieces. A stall moves the music by far more.
+constexpr double kDriftTolerance = 0.04;
+// The device's clock and the wall clock part slowly (the test sink by about
+// 0.26 ms a second, 90 ms over the whole track); that wander is corrected only
+// beyond this, since every correction is a small cut in the music: what it
+// catches is a device that plays at another rate than the track's.
+constexpr double kWanderTolerance = 0.2;
+// A music ahead of the pictures by more than this is moved back by seeking
+// rather than by writing silence.
+constexpr double kMaxPad = 2.0;
+// Seconds between two attempts to open a lost device.
+constexpr double kRetrySeconds = 1.0;
+// Seconds without trouble that end an episode: its messages may then be said again.
+constexpr double kCalmSeconds = 1.0;
+
+enum class Sound {
+    Off,      // no playable file: silent for good
+    Lost,     // a playable file but no device: silent, trying the device again
+    Playing,  // device and decoder
+};
+Sound sound = Sound::Off;
+
+std::string music_name;
+// True once the decoder has reported the end: from then on only silence is written.
+bool vl_music_ended;
+// Whether vl_music holds an open decoder that ov_clear may release.
+bool vl_music_open;
+int track_rate, track_channels;  // of the first link; the device is set for these
+// The rate the device took (the nearest it has; the program does not resample):
+// the clock counts frames at this rate.
+unsigned int device_rate = 44100;
+int current_link;
+
+// The pictures' clock (getTimeInterval) at which the track's first frame was,
+// or would have been, heard. It is taken from the first seconds of playing:
+// right after the first fill the device's reported queue is still rough, so
+// the median of the readings after it settled says where the music stands.
+bool anchored;
+double music_zero;
+double healthy_lag;  // the lag of the last healthy moments (see keepInStep)
+constexpr double kWarmSeconds = 2.0;
+// Readings before this are left out: the first half second after the start
+// the reported queue still converges.
+constexpr double kWarmIgnored = 0.5;
+constexpr int kWarmSamples = 128;
+bool warming;
+double warm_from, warm_until;
+double warm[kWarmSamples];
+int warm_count;
+long long track_next;   // track frame that the decoder gives next
+long long pad;          // silent frames to write before decoding on
+long long heard_before = -1;  // heard track frame at the previous check
+double settle_until;    // a correction is in the queue until then
+// After a correction the device restarts with a latency of its own that its
+// first reports do not show yet: for a while the music is brought to within
+// a chunk, where otherwise the tolerance would leave it.
+double refine_until;
+constexpr double kRefineSeconds = 2.5;
+double next_attempt;    // when a lost device is tried again
+
+// Messages said in the current episode of trouble, each at most once.
+bool said_update, said_recover, said_underrun;
+double last_trouble = -1e300;
+bool device_broken;  // set by PlayingMusic when even a prepare failed
+
+// The ALSA library prints its own diagnostics on standard error, several per
+// failure and per frame when a server has gone; the last one is kept instead,
+// to give a reason in the module's own line.
+char alsa_said[200];
+
+void alsaMessage(const char *, int, const char *, int err, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(alsa_said, sizeof alsa_said, fmt, ap);
+    va_end(ap);
+    if (err) {
+        size_t n = strlen(alsa_said);
+        snprintf(alsa_said + n, sizeof alsa_said - n, ": %s", snd_strerror(err));
+    }
+    // One line: the library's messages may end in a newline of their own.
+    for (char *c = alsa_said; *c; c++)
+        if (*c == '\n' || *c == '\r')
+            *c = ' ';
+    for (size_t n = strlen(alsa_said); n > 0 && alsa_said[n - 1] == ' ';)
+        alsa_said[--n] = '\0';
+}
+
+double now() { return getTimeInterval(); }
+
+// ---- The music file ---------------------------------------------------------
+
+// The decoder reads the file through this window: it ends after the last Ogg
+// page, so whatever follows the music (gigabytes of zeros, say) is never
+// searched through by the decoder's backward scan for the last page.
+struct Window {
+    FILE *f;
+    long long end;
+};
+Window window;
+
+size_t windowRead(void *ptr, size_t size, size_t nmemb, void *source)
+{
+    Window *w = (Window *)source;
+    long long at = ftello(w->f);
+    if (size == 0 || at < 0 || at >= w->end)
+        return 0;
+    long long room = (w->end - at) / (long long)size;
+    if ((long long)nmemb > room)
+        nmemb = (size_t)room;
+    return fread(ptr, size, nmemb, w->f);
+}
+
+int windowSeek(void *source, ogg_int64_t offset, int whence)
+{
+    Window *w = (Window *)source;
+    long long to = offset;
+    if (whence == SEEK_CUR)
+        to += ftello(w->f);
+    else if (whence == SEEK_END)
+        to += w->end;
+    if (to < 0 || to > w->end)
+        return -1;
+    return fseeko(w->f, to, SEEK_SET);
+}
+
+long windowTell(void *source) { return (long)ftello(((Window *)source)->f); }
+
+int windowClose(void *source)
+{
+    Window *w = (Window *)source;
+    int r = fclose(w->f);
+    w->f = nullptr;
+    return r;
+}
+
+// Where the Ogg data ends: hops from page to page by the lengths in their
+// headers, reading only the headers. A broken page is looked past within a
+// small window; where no page follows, the data ends.
+long long oggDataEnd(int fd, long long size)
+{
+    constexpr long long kSearch = 1 << 16;
+    unsigned char h[27 + 255];
+    long long pos = 0, end = 0;
+    while (pos < size) {
+        ssize_t n = pread(fd, h, sizeof h, pos);
+        if (n >= 27 && memcmp(h, "OggS", 4) == 0 && h[4] == 0 && n >= 27 + h[26]) {
+            long long body = 0;
+            for (int i = 0; i < h[26]; i++)
+                body += h[27 + i];
+            long long next = pos + 27 + h[26] + body;
+            if (next > size)
+                break;  // a page cut by the end of the file
+            pos = end = next;
+            continue;
+        }
+        // Not a page here: look for the next one close by.
+        std::string block(kSearch, '\0');
+        ssize_t got = pread(fd, block.data(), block.size(), pos + 1);
+        if (got <= 0)
+            break;
+        block.resize((size_t)got);
+        size_t at = block.find("OggS");
+        if (at == std::string::npos)
+            break;
+        pos += 1 + (long long)at;
+    }
+    return end;
+}
+
+// Opens the file for the decoder; false with a reason in why.
+bool openTrack(const char *name, char *why, size_t whySize)
+{
+    long long size = 0;
+    int fd = openRegularFile(name, -1, why, whySize, &size);
+    if (fd < 0)
+        return false;
+    long long end = oggDataEnd(fd, size);
+    vl_music_file = fdopen(fd, "rb");
+    if (!vl_music_file) {
+        snprintf(why, whySize, "cannot open: %s", strerror(errno));
+        close(fd);
+        return false;
+    }
+    if (end == 0) {
+        snprintf(why, whySize, "not an Ogg Vorbis file");
+        return false;
+    }
+    window = Window{vl_music_file, end};
+    ov_callbacks callbacks = {windowRead, windowSeek, windowClose, windowTell};
+    if (ov_open_callbacks(&window, &vl_music, nullptr, 0, callbacks) < 0) {
+        // A failed open leaves the file to us.
+        snprintf(why, whySize, "not an Ogg Vorbis file");
+        return false;
+    }
+    vl_music_file = nullptr;  // the decoder owns it now
+    vl_music_open = true;
+    vorbis_info *info = ov_info(&vl_music, -1);
+    track_rate = (int)info->rate;
+    track_channels = info->channels;
+    current_link = 0;
+    return true;
+}
+
+// ---- The device -------------------------------------------------------------
+
+void closeDevice()
 {
     if (vl_audio) {
         snd_pcm_close(vl_audio);
         vl_audio = nullptr;
     }
-    if (vl_music_open) {
-        ov_clear(&vl_music);
-        vl_music_open = false;
-    } else if (vl_music_file) {
-        fclose(vl_music_file);
-    }
-    vl_music_file = nullptr;
-    free(vl_audio_buffer);
-    vl_audio_buffer = nullptr;
 }
 
-void InitMusic(char *musicfilename)
+// Sets the device up for the track; 0, or the ALSA error that made it unusable.
+int configureDevice(snd_pcm_t *pcm)
 {
-    vl_music_ended = false;
-    int err = snd_pcm_open(&vl_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
-    if (err < 0) {
-        printf("snd_pcm_open error %s\n", snd_strerror(err));
-        vl_audio = nullptr;
-        close_music();
-        return;
-    }
-
     snd_pcm_hw_params_t *hw;
     snd_pcm_hw_params_malloc(&hw);
-    snd_pcm_hw_params_any(vl_audio, hw);
-    snd_pcm_hw_params_set_access(vl_audio, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
-    snd_pcm_hw_params_set_format(vl_audio, hw, SND_PCM_FORMAT_S16_LE);
-
-    vl_music_file = fopen(musicfilename, "r");
-    if (!vl_music_file) {
-        fprintf(stderr, "%s: cannot open the music file, playing without sound\n", musicfilename);
-        snd_pcm_hw_params_free(hw);
-        close_music();
-        return;
-    }
-    if (ov_open(vl_music_file, &vl_music, nullptr, 0) < 0) {
-        // A failed ov_open leaves the file to us.
-        fprintf(stderr, "%s: not an Ogg Vorbis file, playing without sound\n", musicfilename);
-        snd_pcm_hw_params_free(hw);
-        close_music();
-        return;
-    }
-    vl_music_open = true;
-
-    vorbis_info *info = ov_info(&vl_music, -1);
-    unsigned int rate = info->rate;
-    snd_pcm_hw_params_set_rate_near(vl_audio, hw, &rate, nullptr);
-    snd_pcm_hw_params_set_channels(vl_audio, hw, info->channels);
+    snd_pcm_hw_params_any(pcm, hw);
+    snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+    snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE);
+    unsigned int rate = (unsigned int)track_rate;
+    snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr);
+    device_rate = rate > 0 ? rate : (unsigned int)track_rate;
+    snd_pcm_hw_params_set_channels(pcm, hw, (unsigned int)track_channels);
+    vl_frames = 128;
     snd_pcm_hw_params_get_period_size(hw, &vl_frames, nullptr);
     // Left to itself the Pulse-backed "default" device picks its largest
     // buffer, about 24 s at 44100 Hz: the first SyncPlay then decodes and
     // queues all of that in one frame (seconds of stall, and the music starts
     // that much behind the pictures). Half a second still carries the sound
     // across several slow frames.
-    unsigned int buffer_time = 500000;
-    snd_pcm_hw_params_set_buffer_time_near(vl_audio, hw, &buffer_time, nullptr);
+    unsigned int buffer_time = kBufferMicroseconds;
+    snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr);
 
-    vl_audio_buffer_size = info->channels * vl_frames * 2;
-    vl_audio_buffer = (char *)malloc(vl_audio_buffer_size);
+    int size = track_channels * (int)vl_frames * 2;
+    if (!vl_audio_buffer || size != vl_audio_buffer_size) {
+        free(vl_audio_buffer);
+        vl_audio_buffer = (char *)malloc(size);
+    }
+    vl_audio_buffer_size = size;
 
-    snd_pcm_hw_params(vl_audio, hw);
+    int err = snd_pcm_hw_params(pcm, hw);
     snd_pcm_hw_params_free(hw);
+    if (err < 0)
+        return err;
 
     // The first SyncPlay queues whole chunks only while a whole chunk of room
     // is free, so it can queue at most buffer / chunk whole chunks. Start
@@ -95,28 +289,259 @@ void InitMusic(char *musicfilename)
     // with the whole first fill queued, so a slow first frame cannot run the
     // device dry right after its start.
     snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
-    snd_pcm_get_params(vl_audio, &buffer_frames, &period_frames);
+    snd_pcm_get_params(pcm, &buffer_frames, &period_frames);
     snd_pcm_uframes_t threshold = vl_audio_buffer_size;
     if (vl_frames > 0 && buffer_frames >= vl_frames)
         threshold = buffer_frames / vl_frames * vl_frames;
 
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_malloc(&sw);
-    snd_pcm_sw_params_current(vl_audio, sw);
-    snd_pcm_sw_params_set_start_threshold(vl_audio, sw, threshold);
-    snd_pcm_sw_params_set_avail_min(vl_audio, sw, vl_frames);
-    err = snd_pcm_sw_params(vl_audio, sw);
+    snd_pcm_sw_params_current(pcm, sw);
+    snd_pcm_sw_params_set_start_threshold(pcm, sw, threshold);
+    snd_pcm_sw_params_set_avail_min(pcm, sw, vl_frames);
+    err = snd_pcm_sw_params(pcm, sw);
     if (err < 0)
         printf("software setting error:%s\n", snd_strerror(err));
     snd_pcm_sw_params_free(sw);
 
-    snd_pcm_prepare(vl_audio);
+    return snd_pcm_prepare(pcm);
+}
+
+void sayNoSound(const char *reason)
+{
+    fprintf(stderr, "vesperlume: no sound (%s); running silent\n", reason);
+}
+
+// ---- The clock --------------------------------------------------------------
+
+// The queue of the device in frames, or -1 when it cannot tell.
+long long queued()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(vl_audio, &delay) < 0)
+        return -1;
+    return delay < 0 ? 0 : delay;
+}
+
+// Moves the decoder so that the next frame it gives is `frame` of the track.
+void seekTrack(long long frame)
+{
+    if (frame < 0)
+        frame = 0;
+    ogg_int64_t total = ov_pcm_total(&vl_music, -1);
+    if (total >= 0 && frame >= total) {
+        vl_music_ended = true;
+        track_next = total;
+        return;
+    }
+    if (ov_pcm_seek(&vl_music, frame) == 0) {
+        track_next = frame;
+        vl_music_ended = false;
+    }
+}
+
+// The track frame heard at picture time t when the music lags the pictures by `lag` seconds.
+long long frameFor(double t, double lag) { return (long long)llround((t - lag) * device_rate); }
+
+// Puts the music back in step with the pictures. Two references: the lag of
+// the last healthy moments, which a stall, an underrun or a reopen breaks
+// (the music then returns to it, so it is heard where it would have been
+// without the stall), and the lag at the start, from which the device's own
+// clock may wander slowly (the music returns to it when it wandered further
+// than a viewer would accept). Behind, the decoder skips ahead; ahead, it
+// writes silence (or seeks back); a jump larger than the device's queue drops
+// the queue, so the correction is heard at once.
+void keepInStep(double t)
+{
+    if (!anchored || vl_music_ended || t < settle_until)
+        return;
+    long long delay = queued();
+    if (delay < 0)
+        return;
+    long long heard = track_next - delay;
+    // A device that does not play (a suspended sink) is left alone until it moves again.
+    bool moving = heard != heard_before;
+    heard_before = heard;
+    if (!moving)
+        return;
+    const double lag = t - (double)heard / device_rate;
+    const bool refining = t < refine_until;
+    const double tolerance = refining ? (double)vl_frames / device_rate : kDriftTolerance;
+    double target;
+    if (std::fabs(lag - healthy_lag) > tolerance) {
+        target = healthy_lag;
+    } else if (!refining && std::fabs(healthy_lag - music_zero) > kWanderTolerance) {
+        target = music_zero;
+    } else {
+        // Healthy: follow the slow wander, never the jumps.
+        if (!refining)
+            healthy_lag += 0.05 * (lag - healthy_lag);
+        return;
+    }
+    // Frames the music is ahead of where it should be (negative: behind).
+    long long drift = heard - frameFor(t, target);
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    snd_pcm_get_params(vl_audio, &buffer, &period);
+    if (std::llabs(drift) > (long long)buffer) {
+        snd_pcm_drop(vl_audio);
+        snd_pcm_prepare(vl_audio);
+        pad = 0;
+        seekTrack(frameFor(t, target));
+    } else if (drift < 0) {
+        seekTrack(track_next - drift);
+    } else if (drift <= (long long)(kMaxPad * device_rate)) {
+        pad += drift;
+    } else {
+        seekTrack(track_next - drift);
+    }
+    healthy_lag = target;
+    heard_before = -1;
+    settle_until = t + (double)buffer / device_rate + 0.1;
+    if (!refining)
+        refine_until = t + kRefineSeconds;
+}
+
+// The music's clock starts with the first fill: readings of where the music
+// stands over its first seconds, then their median.
+void warmUp(double t)
+{
+    if (!warming) {
+        warming = true;
+        warm_from = t + kWarmIgnored;
+        warm_until = t + kWarmSeconds;
+        warm_count = 0;
+    }
+    long long delay = queued();
+    if (t >= warm_from && delay >= 0 && warm_count < kWarmSamples)
+        warm[warm_count++] = t - (double)(track_next - delay) / device_rate;
+    if (t < warm_until && warm_count < kWarmSamples)
+        return;
+    warming = false;
+    if (warm_count == 0)
+        return;  // no reading: try again over the next second
+    std::sort(warm, warm + warm_count);
+    music_zero = healthy_lag = warm[warm_count / 2];
+    anchored = true;
+}
+
+// Ends the episode of trouble after a calm second, so that a later failure
+// is reported again.
+void calm(double t)
+{
+    if (t - last_trouble > kCalmSeconds)
+        said_update = said_recover = said_underrun = false;
+}
+
+void deviceLost(double t, int err)
+{
+    closeDevice();
+    sound = Sound::Lost;
+    next_attempt = t + kRetrySeconds;
+    fprintf(stderr, "vesperlume: sound device lost (%s); running silent, trying it again every second\n",
+            alsa_said[0] ? alsa_said : snd_strerror(err));
+}
+
+// One attempt to open the device again, without waiting for it.
+void tryDevice(double t)
+{
+    next_attempt = t + kRetrySeconds;
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return;
+    if (configureDevice(pcm) < 0) {
+        snd_pcm_close(pcm);
+        return;
+    }
+    snd_pcm_nonblock(pcm, 0);
+    vl_audio = pcm;
+    sound = Sound::Playing;
+    said_update = said_recover = said_underrun = false;
+    device_broken = false;
+    pad = 0;
+    settle_until = t + 0.6;
+    refine_until = t + kRefineSeconds;
+    heard_before = -1;
+    if (!anchored) {
+        // The pictures started with InitMusic: the music joins them there.
+        anchored = true;
+        healthy_lag = music_zero;
+    }
+    seekTrack(frameFor(t, healthy_lag));
+    fprintf(stderr, "vesperlume: sound device back; the music goes on at %.1f s\n", (double)track_next / device_rate);
+}
+
+}  // namespace
+
+void InitMusic(char *musicfilename)
+{
+    snd_lib_error_set_handler(alsaMessage);
+    alsa_said[0] = '\0';
+    music_name = musicfilename;
+    vl_music_ended = false;
+    sound = Sound::Off;
+    anchored = false;
+    warming = false;
+    track_next = 0;
+    pad = 0;
+    heard_before = -1;
+    settle_until = 0;
+    refine_until = 0;
+    said_update = said_recover = said_underrun = false;
+    last_trouble = -1e300;
+    device_broken = false;
+
+    int err = snd_pcm_open(&vl_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (err < 0) {
+        printf("snd_pcm_open error %s\n", snd_strerror(err));
+        vl_audio = nullptr;
+    }
+
+    char why[200];
+    if (!openTrack(musicfilename, why, sizeof why)) {
+        char reason[512];
+        snprintf(reason, sizeof reason, "%s: %s", musicfilename, why);
+        sayNoSound(reason);
+        FreeMusic();
+        return;
+    }
+
+    // The music starts with the pictures: if the device comes only later, the
+    // music joins the pictures where they are then.
+    music_zero = now();
+    if (!vl_audio) {
+        char reason[300];
+        snprintf(reason, sizeof reason, "cannot open the sound device \"default\": %s", snd_strerror(err));
+        sayNoSound(reason);
+        sound = Sound::Lost;
+        next_attempt = music_zero + kRetrySeconds;
+        return;
+    }
+    err = configureDevice(vl_audio);
+    if (err < 0) {
+        char reason[300];
+        snprintf(reason, sizeof reason, "the sound device refuses the track's format: %s", snd_strerror(err));
+        sayNoSound(reason);
+        closeDevice();
+        sound = Sound::Lost;
+        next_attempt = music_zero + kRetrySeconds;
+        return;
+    }
+    sound = Sound::Playing;
 }
 
 int PlayingMusic(snd_pcm_t *handle)
 {
     int bytes_needed = vl_audio_buffer_size;
     int pcm_index = 0;
+    const int frame_bytes = track_channels * 2;
+    // Silence owed to the pictures comes first.
+    if (pad > 0) {
+        long long n = pad * frame_bytes < bytes_needed ? pad * frame_bytes : bytes_needed;
+        memset(vl_audio_buffer, 0, (size_t)n);
+        pcm_index += (int)n;
+        bytes_needed -= (int)n;
+        pad -= n / frame_bytes;
+    }
     // A stream that keeps failing to decode is treated as ended rather than
     // spinning here for the rest of the frame.
     int failures = 0;
@@ -130,9 +555,26 @@ int PlayingMusic(snd_pcm_t *handle)
             if (++failures > 64)
                 vl_music_ended = true;
         } else {
+            if (bitstream != current_link) {
+                // A later link of a chained file: the device is set for the
+                // first link's rate and channels, and another format would
+                // play at the wrong speed. Those samples are not played.
+                vorbis_info *info = ov_info(&vl_music, bitstream);
+                current_link = bitstream;
+                if (!info || info->rate != track_rate || info->channels != track_channels) {
+                    fprintf(stderr,
+                            "vesperlume: %s: a later part of the track has %ld Hz and %d channels instead of %d Hz "
+                            "and %d; the music ends here\n",
+                            music_name.c_str(), info ? info->rate : 0L, info ? info->channels : 0, track_rate,
+                            track_channels);
+                    vl_music_ended = true;
+                    break;
+                }
+            }
             failures = 0;
             pcm_index += n;
             bytes_needed -= n;
+            track_next += n / frame_bytes;
         }
     }
     // After the end of the track, the part not decoded is silence, never an
@@ -142,12 +584,21 @@ int PlayingMusic(snd_pcm_t *handle)
 
     snd_pcm_sframes_t ret = snd_pcm_writei(handle, vl_audio_buffer, vl_frames);
     if (ret < 0) {
-        puts("Recover");
+        // Each line once per episode of trouble: a device that fails every
+        // frame must not flood the terminal.
+        last_trouble = now();
+        if (!said_recover)
+            puts("Recover");
+        said_recover = true;
         ret = snd_pcm_recover(handle, ret, 0);
         if (ret < 0)
             ret = snd_pcm_prepare(handle);
-        if (ret < 0)
-            printf("Underrun %s\n", snd_strerror(ret));
+        if (ret < 0) {
+            if (!said_underrun)
+                printf("Underrun %s\n", snd_strerror(ret));
+            said_underrun = true;
+            device_broken = true;
+        }
         return -1;
     }
     return 0;
@@ -155,27 +606,75 @@ int PlayingMusic(snd_pcm_t *handle)
 
 void SyncPlay()
 {
-    if (!vl_audio)
+    if (sound == Sound::Off)
         return;
+    const double t = now();
+    if (sound == Sound::Lost) {
+        if (t < next_attempt)
+            return;
+        tryDevice(t);
+        if (sound != Sound::Playing)
+            return;
+    }
+    calm(t);
+    alsa_said[0] = '\0';
     snd_pcm_sframes_t avail = snd_pcm_avail_update(vl_audio);
     if (avail < 0) {
-        printf("update error: %s\n", snd_strerror(avail));
+        last_trouble = t;
+        if (!said_update)
+            printf("update error: %s\n", snd_strerror(avail));
+        said_update = true;
         // After an underrun (a frame longer than the buffer) the device stays
         // stopped and reports the error every frame: nothing would ever be
-        // written again. Prepare it, so the next frame refills and restarts it.
-        snd_pcm_recover(vl_audio, avail, 1);
+        // written again. Prepare it, so the next frame refills and restarts
+        // it; a device that cannot even be prepared is gone.
+        int err = avail == -EPIPE ? snd_pcm_prepare(vl_audio)
+                  : avail == -ESTRPIPE ? snd_pcm_prepare(vl_audio)
+                  : (int)avail;
+        if (err < 0)
+            deviceLost(t, err);
+        return;
     }
+    keepInStep(t);
+    bool wrote = false;
     while (avail >= (snd_pcm_sframes_t)vl_frames) {
         // A failed write ends this frame's feeding; the next frame tries again.
         // A device that keeps failing while it reports room would otherwise
         // hold the demo here for ever.
         if (PlayingMusic(vl_audio) < 0)
             break;
+        wrote = true;
         avail = snd_pcm_avail_update(vl_audio);
     }
+    if (device_broken) {
+        deviceLost(t, -EIO);
+        return;
+    }
+    if (!anchored && (wrote || warming))
+        warmUp(t);
+}
+
+double MusicDrift()
+{
+    if (sound != Sound::Playing || !anchored)
+        return 0;
+    long long delay = queued();
+    if (delay < 0)
+        return 0;
+    return (double)(track_next - delay - frameFor(now(), music_zero)) / device_rate;
 }
 
 void FreeMusic()
 {
-    close_music();
+    closeDevice();
+    if (vl_music_open) {
+        ov_clear(&vl_music);
+        vl_music_open = false;
+    } else if (vl_music_file) {
+        fclose(vl_music_file);
+    }
+    vl_music_file = nullptr;
+    free(vl_audio_buffer);
+    vl_audio_buffer = nullptr;
+    sound = Sound::Off;
 }

@@ -11,11 +11,21 @@ extern FILE *vl_music_file;
 extern char *vl_audio_buffer;
 extern int vl_audio_buffer_size;
 
-// Without a device or a playable file, says so and leaves the module silent:
-// SyncPlay and FreeMusic then do nothing.
+// Without a playable file, says so on standard error and leaves the module
+// silent for good. Without a device, says so too and runs silent, trying the
+// device again at most once a second from SyncPlay.
 void InitMusic(char *musicfilename);
+// Feeds the device. Never waits for it: a device that is lost is closed and
+// tried again later; after a stall, an underrun or a reopen the music is put
+// back where the pictures' clock (getTimeInterval) says it should be, by
+// skipping or padding in the decoder. Each state change prints one line.
 void SyncPlay();
 // Decodes one chunk (silence once the track has ended) and writes it;
 // 0 when written, -1 when the write failed.
 int PlayingMusic(snd_pcm_t *handle);
 void FreeMusic();
+
+// Where the music stands against the pictures, for reports and tests: the
+// track position now being heard minus the pictures' clock since the music
+// started, in seconds (negative: the music is behind). 0 without a device.
+double MusicDrift();

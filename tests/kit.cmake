@@ -10,8 +10,8 @@ function(vl_kit_test name)
 endfunction()
 
 vl_kit_test(test_kit_math SOURCES src/matrix.cpp src/quillox_paths.cpp)
-vl_kit_test(test_kit_loaders SOURCES src/mesh3d.cpp src/pdb.cpp src/bone.cpp src/matrix.cpp)
-vl_kit_test(test_kit_png SOURCES src/texture.cpp LIBS PNG::PNG)
+vl_kit_test(test_kit_loaders SOURCES src/assetfile.cpp src/mesh3d.cpp src/pdb.cpp src/bone.cpp src/matrix.cpp)
+vl_kit_test(test_kit_png SOURCES src/assetfile.cpp src/texture.cpp LIBS PNG::PNG)
 vl_kit_test(test_kit_cells SOURCES src/celldivide.cpp)
-vl_kit_test(test_kit_gl SOURCES src/shader.cpp src/mesh3d.cpp src/texture.cpp src/pdb.cpp
+vl_kit_test(test_kit_gl SOURCES src/assetfile.cpp src/shader.cpp src/mesh3d.cpp src/texture.cpp src/pdb.cpp
   src/celldivide.cpp LIBS PNG::PNG OpenGL::GLX X11::X11)

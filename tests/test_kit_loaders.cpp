@@ -124,7 +124,8 @@ TEST(OBJ, LongLineIsReadInPieces)
 TEST(OBJ, RefusalsNameFileAndLine)
 {
     struct Case {
-        const char *text, *needle;
+        std::string text;
+        const char *needle;
     } cases[] = {
         {"v 0 0 0\nv 1 0 0\nf 1 2\n", ":3: face has fewer than three corners"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", ":4: face refers to position 4 of 3"},
@@ -139,6 +140,16 @@ TEST(OBJ, RefusalsNameFileAndLine)
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1//1 2/1/ 3/1\n", ":5: face corner 1 lacks a texture coordinate number"},
         {"", ": empty file"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999999999999\n", ":4: face number negative or too large"},
+        // Numbers that atof would read as something: refused, not guessed.
+        {"v nan 0 0\n", ":1: \"nan\" is not a finite number"},
+        {"v 0 -inf 0\n", ":1: \"-inf\" is not a finite number"},
+        {"v 1e39 0 0\n", ":1: \"1e39\" is beyond the range of a float"},
+        {"v 0,150000 1 2\n", ":1: \"0,150000\" is not a number (write decimals with a point, not a comma)"},
+        {"v 1 2 3x\n", ":1: \"3x\" is not a number as a whole"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1.5 2 3\n", ":4: face corner \"1.5\" is not made of whole numbers"},
+        {"v\t0\t0\t0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         ":4: face refers to position 3 of 2; line 1 separates its numbers with tabs"},
+        {"v 0 0 0\n" + std::string(5000, '#') + "\n", ":2: line longer than 4096 characters"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -146,7 +157,7 @@ TEST(OBJ, RefusalsNameFileAndLine)
         testing::internal::CaptureStderr();
         Mesh3D *m = parseOBJ(path.c_str());
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(m, nullptr) << c.text;
+        EXPECT_EQ(m, nullptr) << c.text.substr(0, 80);
         freeMesh3D(m);
         EXPECT_NE(err.find(path + c.needle), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -355,14 +366,22 @@ TEST(PDBFile, FusedFieldsShiftTheTokens)
 
 TEST(PDBFile, CapsAtTenThousandAtoms)
 {
-    std::string text;
-    for (int i = 0; i < 10005; i++)
-        text += atomLine("ATOM", i, "D", (float)i, 0, 0);
-    text += "ATOM   cut short\n";  // never read: the cap stops reading first
-    PDBHolder h;
-    ASSERT_EQ(loadPDB(&h.p, writeTempFile("many.pdb", text).c_str()), 0);
-    EXPECT_EQ(h.p.atomnum, 10000u);
-    EXPECT_EQ(h.p.atoms[9999].px, 9999.0f);
+    // Exactly at the cap nothing is said; past it, one line says what was left out.
+    for (int atoms : {10000, 10005}) {
+        std::string text;
+        for (int i = 0; i < atoms; i++)
+            text += atomLine("ATOM", i, "D", (float)i, 0, 0);
+        text += "ATOM   cut short\n";  // past the cap a broken record is not a refusal
+        PDBHolder h;
+        std::string path = writeTempFile("many.pdb", text);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(loadPDB(&h.p, path.c_str()), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(h.p.atomnum, 10000u);
+        EXPECT_EQ(h.p.atoms[9999].px, 9999.0f);
+        EXPECT_EQ(err, atoms == 10000 ? ""
+                                      : path + ": more than 10000 atoms of chains D, E or F; the first 10000 are kept\n");
+    }
 }
 
 TEST(PDBFile, Refusals)
@@ -372,10 +391,17 @@ TEST(PDBFile, Refusals)
     EXPECT_EQ(loadPDB(&h.p, "/nonexistent/x.pdb"), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/x.pdb: cannot open"), std::string::npos);
     struct Case {
-        const char *text, *needle;
+        std::string text;
+        const char *needle;
     } cases[] = {
         {"ATOM      1  CA  ALA\n", ":1: atom record cut short"},
         {"REMARK x\nATOM      1  CA  ALA D   1   2.0 3.0\n", ":2: atom record lacks its coordinates"},
+        {"ATOM      1  CA  ALA D   1   nan 2.0 3.0\n", ":1: \"nan\" is not a finite number"},
+        {"ATOM      1  CA  ALA D   1   1.0 2,5 3.0\n", ":1: \"2,5\" is not a number (write decimals"},
+        {"ATOM      1  CA  ALA D   1   1.0 2.0 3\x01.0\n", ":1: \"3\x01.0\" is not a number as a whole"},
+        {"ATOM      1  CA  ALA D   1   1.0 2.0 3.5\nATOM      2  CA  ALA D   1   1.0 2.0 3.",
+         ":2: the file ends inside this atom record; is it cut short?"},
+        {std::string(5000, '\0'), ":1: line longer than 4096 characters"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -536,16 +562,31 @@ TEST(BoneFile, HeaderAndPairs)
     EXPECT_EQ(h.b->verts[2].index, 3u);
 }
 
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; i++)
+        r += s;
+    return r;
+}
+
 TEST(BoneFile, Refusals)
 {
     struct Case {
-        const char *text, *needle;
+        std::string text;
+        const char *needle;
     } cases[] = {
         {"head 1 2 3 4 5\n0 1\n", ":1: first line needs a label and six numbers"},
         {"head 1 2 3 4 5 6\n0 1\n2\n", ":3: expected a vertex index and a weight"},
         {"head 1 2 3 4 5 6\n0 1\nx 1\n", ":3: expected a vertex index and a weight"},
         {"head 1 2 3 4 5 6\n-4 1\n", ":2: vertex index -4 out of range"},
         {"", ": empty file"},
+        {"head 1 2 3 4 5 inf\n0 1\n", ":1: \"inf\" is not a finite number"},
+        {"head 1 2 3 4 5 6\n0 nan\n", ":2: \"nan\" is not a finite number"},
+        {"head 1 2 3 4 5 6\n0 0,5\n", ":2: \"0,5\" is not a number (write decimals"},
+        {"head 1 2 3 4 5 6\n3x 0.5\n", ":2: vertex index \"3x\" is not a whole number"},
+        {"head 1 2 3 4 5 6\n0 1\n1 0.", ":3: the file ends inside this line; is it cut short?"},
+        {"head 1 2 3 4 5 6\n" + repeat("0 1 ", 1300) + "\n", ":2: line longer than 4096 characters"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -554,7 +595,7 @@ TEST(BoneFile, Refusals)
         testing::internal::CaptureStderr();
         loadVertexWeight(h.b, path.c_str());
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(h.b->vertnum, 0u) << c.text;
+        EXPECT_EQ(h.b->vertnum, 0u) << c.text.substr(0, 80);
         EXPECT_EQ(h.b->verts, nullptr);
         EXPECT_NE(err.find(path + c.needle), std::string::npos) << err;
     }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -24,15 +26,49 @@ struct Outcome {
     std::string err;
 };
 
-// Index field as the reference reads it: atoi on at most 31 characters.
-bool refIndex(const char *s, size_t len, unsigned *out)
+// Index field as the reference reads it: strtoull over the whole field (a
+// trailing CR aside), empty as 0; 0 ok, 1 not whole, 2 negative or too large.
+int refIndex(const char *s, size_t len, unsigned *out)
 {
-    std::string field(s, std::min<size_t>(len, 31));
-    long v = strtol(field.c_str(), nullptr, 10);
-    if (v < 0 || v > (long)UINT_MAX)
-        return false;
+    std::string field(s, len);
+    while (!field.empty() && field.back() == '\r')
+        field.pop_back();
+    if (field.empty()) {
+        *out = 0;
+        return 0;
+    }
+    const char *digits = field.c_str() + (field[0] == '+' || field[0] == '-');
+    if (!*digits || strspn(digits, "0123456789") != strlen(digits))
+        return 1;
+    errno = 0;
+    unsigned long long v = strtoull(digits, nullptr, 10);
+    if (errno == ERANGE || v > UINT_MAX || (field[0] == '-' && v != 0))
+        return 2;
     *out = (unsigned)v;
-    return true;
+    return 0;
+}
+
+// A number token as the reference reads it: strtod over the whole token (a
+// trailing CR aside), finite and within float range; else the message.
+std::string refNumber(const char *tok, float *out)
+{
+    std::string t(tok);
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
+        t.pop_back();
+    char *end;
+    double d = strtod(t.c_str(), &end);
+    std::string shown = t.size() > 40 ? t.substr(0, 40) + "..." : t;
+    if (end == t.c_str())
+        return "\"" + shown + "\" is not a number";
+    if (*end)
+        return "\"" + shown + "\" is not a number" +
+               (t.find(',') != std::string::npos ? " (write decimals with a point, not a comma)" : " as a whole");
+    if (!std::isfinite(d))
+        return "\"" + shown + "\" is not a finite number";
+    if (std::fabs(d) > FLT_MAX)
+        return "\"" + shown + "\" is beyond the range of a float";
+    *out = (float)d;
+    return "";
 }
 
 Outcome reference(const std::string &path)
@@ -47,7 +83,8 @@ Outcome reference(const std::string &path)
     std::vector<Index> faces;
     std::vector<unsigned long> lines;
     char line[200];
-    unsigned long lineno = 0;
+    unsigned long lineno = 0, tabbed = 0, firstTabbed = 0;
+    size_t lineLength = 0;
     bool atStart = true, any = false;
     auto refuse = [&](const std::string &m) {
         fclose(f);
@@ -56,32 +93,46 @@ Outcome reference(const std::string &path)
     };
     while (fgets(line, sizeof line, f)) {
         any = true;
-        if (atStart)
+        if (atStart) {
             lineno++;
+            lineLength = 0;
+        }
         size_t len = strlen(line);
         atStart = len > 0 && line[len - 1] == '\n';
+        lineLength += atStart ? len - 1 : len;
+        if (lineLength > 4096) {
+            snprintf(msg, sizeof msg, "%s:%lu: line longer than 4096 characters\n", path.c_str(), lineno);
+            return refuse(msg);
+        }
+        if ((line[0] == 'v' && (line[1] == '\t' || ((line[1] == 'n' || line[1] == 't') && line[2] == '\t'))) ||
+            (line[0] == 'f' && line[1] == '\t')) {
+            if (tabbed++ == 0)
+                firstTabbed = lineno;
+        }
         bool vec3 = line[0] == 'v' && (line[1] == ' ' || line[1] == 'n');
         bool vec2 = line[0] == 'v' && line[1] == 't';
         if (vec3 || vec2) {
             int n = vec3 ? 3 : 2;
             float x[3] = {0, 0, 0};
-            bool ok = true;
+            const char *need = vec2 ? "texture coordinate line needs two numbers"
+                               : line[1] == 'n' ? "normal line needs three numbers"
+                                                : "position line needs three numbers";
             strtok(line, " \n");
             for (int i = 0; i < n; i++) {
                 char *tok = strtok(nullptr, " \n");
                 if (!tok) {
-                    ok = false;
-                    continue;
+                    snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno, need);
+                    return refuse(msg);
                 }
-                char *end;
-                x[i] = (float)strtod(tok, &end);
-                ok = ok && end != tok;
-            }
-            if (!ok) {
-                snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno,
-                         vec2 ? "texture coordinate line needs two numbers"
-                              : line[1] == 'n' ? "normal line needs three numbers" : "position line needs three numbers");
-                return refuse(msg);
+                std::string bad = refNumber(tok, &x[i]);
+                if (!bad.empty()) {
+                    const std::string plain = "\" is not a number";
+                    if (bad.size() > plain.size() && bad.compare(bad.size() - plain.size(), plain.size(), plain) == 0)
+                        snprintf(msg, sizeof msg, "%s:%lu: %s; %s\n", path.c_str(), lineno, need, bad.c_str());
+                    else
+                        snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno, bad.c_str());
+                    return refuse(msg);
+                }
             }
             if (vec2)
                 tex.push_back({x[0], x[1]});
@@ -98,9 +149,16 @@ Outcome reference(const std::string &path)
                     return refuse(msg);
                 }
                 unsigned *slot[3] = {&ix.vertices[c], &ix.texcoords[c], &ix.normals[c]};
+                const std::string corner(tok);
                 for (int k = 0; k < 3; k++) {
                     char *slash = strchr(tok, '/');
-                    if (!refIndex(tok, slash ? (size_t)(slash - tok) : strlen(tok), slot[k])) {
+                    int e = refIndex(tok, slash ? (size_t)(slash - tok) : strlen(tok), slot[k]);
+                    if (e == 1) {
+                        snprintf(msg, sizeof msg, "%s:%lu: face corner \"%.40s\" is not made of whole numbers\n",
+                                 path.c_str(), lineno, corner.c_str());
+                        return refuse(msg);
+                    }
+                    if (e == 2) {
                         snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large\n", path.c_str(),
                                  lineno);
                         return refuse(msg);
@@ -134,6 +192,11 @@ Outcome reference(const std::string &path)
                     if (k.value == 0)
                         snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number\n", path.c_str(),
                                  lines[i], c + 1, k.what);
+                    else if (tabbed > 0)
+                        snprintf(msg, sizeof msg,
+                                 "%s:%lu: face refers to %s %u of %zu; line %lu separates its numbers with tabs, "
+                                 "which this reader does not take: use spaces\n",
+                                 path.c_str(), lines[i], k.what, k.value, k.have, firstTabbed);
                     else
                         snprintf(msg, sizeof msg, "%s:%lu: face refers to %s %u of %zu\n", path.c_str(), lines[i],
                                  k.what, k.value, k.have);

@@ -412,8 +412,10 @@ TEST_F(Music, WithoutAPlayableFileItNamesTheFileAndStaysSilent)
         std::string path, line;
     };
     const Case cases[] = {
-        {"/nonexistent/anotherworld.ogg", "/nonexistent/anotherworld.ogg: cannot open the music file, playing without sound\n"},
-        {text, text + ": not an Ogg Vorbis file, playing without sound\n"},
+        {"/nonexistent/anotherworld.ogg",
+         "vesperlume: no sound (/nonexistent/anotherworld.ogg: cannot open: No such file or directory); running silent\n"},
+        {text, "vesperlume: no sound (" + text + ": not an Ogg Vorbis file); running silent\n"},
+        {"/tmp", "vesperlume: no sound (/tmp: is a directory, not a file); running silent\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -444,7 +446,7 @@ TEST_F(Music, AWriteThatFailsEndsTheFrameInsteadOfSpinning)
     InitMusic(name.data());
     ASSERT_NE(vl_audio, nullptr);
     // The device keeps reporting room but every write fails: each frame
-    // tries once, says so, and returns.
+    // tries once and returns; the failure is said once, not every frame.
     failing_writes = 1000000;
     testing::internal::CaptureStdout();
     for (int frame = 0; frame < 3; frame++)
@@ -455,11 +457,84 @@ TEST_F(Music, AWriteThatFailsEndsTheFrameInsteadOfSpinning)
     for (size_t i = 0; i < out.size(); i++)
         if (out.compare(i, 7, "Recover") == 0)
             lines += "R";
-    EXPECT_EQ(lines, "RRR") << out;
+    EXPECT_EQ(lines, "R") << out;
     // Once writes succeed again, feeding resumes.
     failing_writes = 0;
     room_at_write.clear();
     SyncPlay();
     EXPECT_GT(room_at_write.size(), 1u);
     FreeMusic();
+}
+
+// Whatever follows the last Ogg page is not searched through: the decoder
+// sees the music only. Zeros after the music once took the open 24 s.
+TEST_F(Music, JunkAfterTheMusicIsNotSearched)
+{
+    std::string clean = writeTone(1.0);
+    Decoded want = decode(clean);
+    std::string junk = tmpPath("-junk.ogg");
+    {
+        std::vector<char> bytes;
+        FILE *f = fopen(clean.c_str(), "rb");
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.insert(bytes.end(), buf, buf + n);
+        fclose(f);
+        int fd = open(junk.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+        ASSERT_EQ(ftruncate(fd, (off_t)bytes.size() + (64 << 20)), 0);  // 64 MB of zeros, sparse
+        close(fd);
+    }
+    std::vector<char> name(junk.begin(), junk.end());
+    name.push_back(0);
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    InitMusic(name.data());
+    std::string err = testing::internal::GetCapturedStderr();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    printf("opening a track followed by 64 MB of zeros: %.1f ms\n", ms);
+    ASSERT_NE(vl_audio, nullptr) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(ov_pcm_total(&vl_music, -1), (ogg_int64_t)(want.pcm.size() / (want.channels * 2)));
+    FreeMusic();
+    remove(junk.c_str());
+}
+
+// A chained file whose second part has another rate and channel count would
+// play at the wrong speed on a device set for the first: the music ends at
+// the change, with one line.
+TEST_F(Music, AChainedPartWithAnotherFormatEndsTheMusic)
+{
+    const std::string first = "/usr/share/sounds/freedesktop/stereo/complete.oga";  // stereo 44100 Hz
+    const std::string second = "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga";  // mono 48000 Hz
+    std::string chained = tmpPath("-chained.ogg");
+    ASSERT_EQ(system(("cat " + first + " " + second + " > " + chained).c_str()), 0);
+    Decoded want = decode(first);
+    Sink sink(want.rate, want.channels);
+    ASSERT_TRUE(sink.ok());
+    std::vector<char> name(chained.begin(), chained.end());
+    name.push_back(0);
+    testing::internal::CaptureStderr();
+    InitMusic(name.data());
+    ASSERT_NE(vl_audio, nullptr);
+    std::vector<snd_pcm_sframes_t> room_after;
+    long first_frames = long(want.pcm.size()) / (want.channels * 2);
+    bool played = playLikeTheFrameLoop(first_frames + want.rate / 2, 16, &room_after);
+    std::string err = testing::internal::GetCapturedStderr();
+    FreeMusic();
+    std::vector<char> got = sink.stop();
+    ASSERT_TRUE(played);
+    EXPECT_NE(err.find(chained + ": a later part of the track has 48000 Hz and 1 channels instead of 44100 Hz and 2; "
+                                 "the music ends here"),
+              std::string::npos)
+        << err;
+    // The first part, then silence: nothing of the second part at the wrong speed.
+    size_t w0 = firstNonZero(want.pcm), g0 = firstNonZero(got);
+    ASSERT_LT(g0, got.size()) << err;
+    size_t start = g0 - w0;
+    ASSERT_GE(got.size(), start + want.pcm.size());
+    EXPECT_TRUE(std::equal(want.pcm.begin(), want.pcm.end(), got.begin() + start));
+    EXPECT_EQ(firstNonZero(got, start + want.pcm.size()), got.size()) << "sound after the first part";
+    remove(chained.c_str());
 }

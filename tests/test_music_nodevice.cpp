@@ -25,12 +25,17 @@ TEST(MusicWithoutDevice, PrintsTheOpenErrorAndRunsSilent)
 
     char file[] = "/usr/share/sounds/freedesktop/stereo/bell.oga";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     InitMusic(file);
     for (int i = 0; i < 5; i++)
         SyncPlay();
     FreeMusic();
     std::string out = testing::internal::GetCapturedStdout();
+    std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, std::string("snd_pcm_open error ") + snd_strerror(err) + "\n");
+    // One line says why and what follows; the library's own lines are kept off the terminal.
+    EXPECT_EQ(errors, std::string("vesperlume: no sound (cannot open the sound device \"default\": ") +
+                          snd_strerror(err) + "); running silent\n");
     EXPECT_EQ(vl_audio, nullptr);
     EXPECT_EQ(vl_audio_buffer, nullptr);
     remove(conf.c_str());

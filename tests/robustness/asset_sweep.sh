@@ -5,7 +5,9 @@
 # or empty is named on standard error and ends the start-up with status 1; a
 # data file cut in half is either refused the same way or loads; the music
 # file is named and the demo goes on without sound; a broken shader is
-# reported ("No shader for dinner") and the demo draws every row without it.
+# reported on standard output ("No shader for dinner" or its log), named with
+# its stage on standard error, and ends the start-up with status 1 like any
+# other refused asset.
 #   asset_sweep.sh STAGE_DIR STARTUP_PROGRAM [MODES]    (MODES default "removed empty half")
 # Needs DISPLAY and a sound server (scripts/harness.sh).
 set -u
@@ -53,8 +55,6 @@ fi
 
 for f in "${files[@]}"; do
     for mode in $modes; do
-        # An empty shader takes the missing shader's path (no text to compile).
-        [ $mode = empty ] && [ "${f#shaders/}" != "$f" ] && continue
         tag="$mode $f"
         dir=$scratch/case
         rm -rf "$dir"
@@ -90,7 +90,8 @@ for f in "${files[@]}"; do
                 fi
                 ;;
             shaders/*)
-                [ $status -eq 0 ] || fail "$tag" "status $status, expected the demo to go on"
+                [ $status -eq 1 ] || fail "$tag" "status $status, expected 1"
+                [ $named -eq 1 ] || fail "$tag" "standard error does not name the file: $err"
                 # A shader that no longer compiles says "No shader for dinner"; one
                 # that still compiles (a cut that ends between declarations) fails
                 # to link, and the program's info log reports it instead.

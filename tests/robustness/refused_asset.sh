@@ -2,8 +2,8 @@
 # The real demo, started through its launcher in fullscreen 800x600 on a
 # 1280x1024 screen, with data/still.png (the last asset it loads) refused: it
 # must name the file, exit with status 1 and leave the screen at 1280x1024.
-# The image is a named pipe, so the test can look at the screen while the demo
-# waits on it, switched to 800x600, before letting the load fail.
+# The image is a named pipe, which is refused at once (never waited on); the
+# test watches the screen while the demo loads to see it switched to 800x600.
 #   refused_asset.sh BUILD_DIR     (inside scripts/harness.sh run)
 set -u
 build=$(cd "$1" && pwd)
@@ -29,19 +29,14 @@ screen_size() { xrandr -q | sed -n 's/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/
 pid=$!
 vl_launcher_choose 1 1 || exit 1
 
-# Held open here, the pipe lets the demo open it and then wait for bytes;
-# once it holds the pipe the screen must show the switched mode.
-exec 3<>"$scratch/data/still.png"
+# Loading takes a moment: the switched mode shows while the demo runs.
 during=
 for i in $(seq 3000); do
     kill -0 "$pid" 2>/dev/null || break
-    if ls -l /proc/$pid/fd 2>/dev/null | grep -q "data/still.png"; then
-        during=$(screen_size)
-        break
-    fi
-    sleep 0.1
+    size=$(screen_size)
+    [ "$size" = 800x600 ] && during=$size
+    sleep 0.02
 done
-exec 3>&-   # nothing written: the image ends before its first byte
 
 wait "$pid"
 status=$?
@@ -53,7 +48,8 @@ echo "standard error:"; cat "$scratch/err"
 failures=0
 [ "$during" = 800x600 ] || { echo "FAIL: the screen was not switched to 800x600"; failures=1; }
 [ "$status" = 1 ] || { echo "FAIL: exit status $status, expected 1"; failures=1; }
-grep -q "data/still.png" "$scratch/err" || { echo "FAIL: data/still.png is not named"; failures=1; }
+grep -q "data/still.png: is a named pipe, not a regular file" "$scratch/err" ||
+    { echo "FAIL: data/still.png is not named as a named pipe"; failures=1; }
 grep -qE "ERROR: AddressSanitizer|runtime error:" "$scratch/err" && { echo "FAIL: sanitizer report"; failures=1; }
 [ "$after" = 1280x1024 ] || { echo "FAIL: the screen mode was not restored"; failures=1; }
 exit $failures

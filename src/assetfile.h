@@ -1,0 +1,62 @@
+// Reading asset files defensively. An asset path may name a named pipe (an
+// open would wait for a writer for ever), a device (endless bytes), a
+// directory, a huge or poisoned file: every loader opens through here, so such
+// a file is refused by name before a byte is read, and reads lines and
+// numbers with the same limits.
+//
+// Defaults: a text line holds at most kAssetMaxLine characters; numbers must
+// be read whole (a trailing line end aside), finite and within float
+// range.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+constexpr size_t kAssetMaxLine = 4096;
+
+// Size limits per kind of asset, far above the demo's own files and low enough
+// that no file can make the demo hold more than about twice its usual memory.
+constexpr long long kMaxMeshBytes = 32LL << 20;
+constexpr long long kMaxMoleculeBytes = 64LL << 20;
+constexpr long long kMaxTableBytes = 8LL << 20;
+constexpr long long kMaxImageBytes = 32LL << 20;
+constexpr long long kMaxShaderBytes = 1LL << 20;
+
+// Opens path read-only without blocking and checks that it is a regular file
+// of at most maxBytes (maxBytes < 0: no limit). Returns the descriptor, or -1
+// with a reason a person can act on in why ("is a named pipe, not a regular
+// file", "cannot open: No such file or directory", ...). size gets the file's
+// size when not null.
+int openRegularFile(const char *path, long long maxBytes, char *why, size_t whySize, long long *size = nullptr);
+
+// The same as a stream ("rb"); on refusal prints "PATH: REASON" on standard
+// error and returns null.
+FILE *openAsset(const char *path, long long maxBytes);
+
+// Reads one piece of a line as fgets does: up to size - 1 bytes, stopping
+// after a newline; the piece is NUL-terminated. Returns the number of bytes
+// taken from the stream (zero bytes in the text count), 0 at the end of the
+// file.
+size_t readPiece(FILE *f, char *buf, size_t size);
+
+// Tracks the length of the line a run of pieces belongs to, so that loaders
+// that read fixed-size pieces still refuse over-long lines.
+struct LineCounter {
+    unsigned long line = 0;  // 1-based number of the current line
+    size_t length = 0;       // characters of the current line so far
+    bool atStart = true;
+    // Accounts for one piece of n bytes; false when the line is now longer
+    // than kAssetMaxLine characters (its newline not counted).
+    bool add(const char *piece, size_t n);
+};
+
+enum class NumberError { None, NotANumber, Partial, NotFinite, OutOfRange };
+
+// Parses [b, e) whole as a decimal (or hexadecimal) number that fits a float.
+// A trailing carriage return or newline is allowed. The value is stored only on success.
+NumberError parseNumber(const char *b, const char *e, float *out);
+// The token as a C string; see above.
+NumberError parseNumber(const char *token, float *out);
+
+// "FILE:LINE: "TOKEN" is not a number" and the like: one line on standard
+// error naming the file, the line and the reason.
+void reportNumber(const char *file, unsigned long line, const char *b, const char *e, NumberError error);

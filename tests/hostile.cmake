@@ -1,0 +1,20 @@
+# Hostile environment: the music module reads the pictures' clock and opens
+# its file through the asset checks; refusals of broken and special files; a
+# private sound server that is killed, restarted and suspended.
+foreach(t test_music test_music_nodevice)
+  target_sources(${t} PRIVATE src/vl_time.cpp src/assetfile.cpp)
+endforeach()
+
+# A PulseAudio server of the test's own: killed, restarted, its sink suspended.
+add_executable(test_sound_server tests/hostile/test_sound_server.cpp src/vl_music.cpp src/vl_time.cpp
+  src/assetfile.cpp)
+target_include_directories(test_sound_server PRIVATE src)
+target_compile_definitions(test_sound_server PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
+target_link_libraries(test_sound_server PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
+add_dependencies(test_sound_server assets)
+gtest_discover_tests(test_sound_server DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# Broken and special files in place of every kind of asset: the start-up path
+# refuses each at once, by name, with the demo's exit status.
+add_test(NAME hostile_refusals
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/hostile/refusals.sh ${VL_STAGE} $<TARGET_FILE:robustness_startup>)

@@ -1,0 +1,212 @@
+// The music against a sound server that goes away, comes back and stalls. The
+// test starts a PulseAudio server of its own (own runtime directory, one null
+// sink), so it can kill, restart and suspend it without touching anyone else's.
+// The demo's frame loop is played here: SyncPlay every 16 ms against the
+// real clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "vl_music.h"
+#include "vl_time.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A PulseAudio server with one null sink "vl_private", reachable only by this process.
+class PrivateServer {
+public:
+    PrivateServer()
+    {
+        char tmpl[] = "/tmp/vl-pulse.XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        FILE *f = fopen((dir_ + "/client.conf").c_str(), "w");
+        fputs("autospawn = no\n", f);  // a lost server must stay lost until restarted here
+        fclose(f);
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + dir_ + "/pulse/native").c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", (dir_ + "/client.conf").c_str(), 1);
+        unsetenv("PULSE_SINK");
+        start();
+    }
+    ~PrivateServer()
+    {
+        stop(SIGTERM);
+        system(("rm -rf " + dir_).c_str());
+    }
+    bool start()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("HOME", dir_.c_str(), 1);
+            int log = open((dir_ + "/server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   "-L", "module-native-protocol-unix", "-L",
+                   "module-null-sink sink_name=vl_private norewinds=1 format=s16le rate=44100 channels=2",
+                   (char *)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100; i++) {
+            if (pactl("info") == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void stop(int sig)
+    {
+        if (pid_ > 0) {
+            kill(pid_, sig);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    int pactl(const std::string &args) { return system(("pactl " + args + " >/dev/null 2>&1").c_str()); }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+// Frames of the demo's loop for `seconds`; the longest SyncPlay in ms is kept
+// for the report (a figure, not a test: the machine may be busy).
+double frames(double seconds, double *worst_ms = nullptr)
+{
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    double worst = 0;
+    while (Clock::now() < end) {
+        auto t0 = Clock::now();
+        SyncPlay();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    if (worst_ms)
+        *worst_ms = worst;
+    return worst;
+}
+
+// How far the music being heard is behind the pictures' clock, in seconds, from
+// the decoder's own position and the device's queue: independent of the
+// module's book-keeping. Healthy, it stays at the small constant with which
+// the music started.
+double lag()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (!vl_audio || snd_pcm_delay(vl_audio, &delay) < 0)
+        return NAN;
+    double rate = ov_info(&vl_music, -1)->rate;
+    return getTimeInterval() - (double)(ov_pcm_tell(&vl_music) - delay) / rate;
+}
+
+// The lag, settled: the median of a few readings over half a second of frames.
+double settledLag()
+{
+    std::vector<double> v;
+    for (int i = 0; i < 9; i++) {
+        frames(0.05);
+        v.push_back(lag());
+    }
+    std::sort(v.begin(), v.end());
+    printf("lag readings %.4f .. %.4f\n", v.front(), v.back());
+    return v[v.size() / 2];
+}
+
+int lines(const std::string &s)
+{
+    return (int)std::count(s.begin(), s.end(), '\n');
+}
+
+int count(const std::string &s, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+char track[] = VL_TRACK;
+
+}  // namespace
+
+TEST(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
+{
+    PrivateServer server;
+    startTime();
+    InitMusic(track);
+    ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
+    frames(3);  // past the music's own start-up
+    const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
+    const double before = settledLag();
+    ASSERT_FALSE(std::isnan(before));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    server.stop(SIGKILL);
+    double worst_gone = 0;
+    frames(10, &worst_gone);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    printf("server gone for 10 s: %d lines on stdout, %d on stderr; longest frame feed %.1f ms\n%s%s", lines(out),
+           lines(err), worst_gone, out.c_str(), err.c_str());
+    EXPECT_EQ(vl_audio, nullptr) << "the lost device was not closed";
+    EXPECT_EQ(count(err, "vesperlume: sound device lost"), 1) << err;
+    EXPECT_LE(lines(out) + lines(err), 4) << "more than one line per state change";
+    EXPECT_EQ(count(err, "ALSA lib"), 0) << "the library's own messages reach the terminal";
+
+    ASSERT_TRUE(server.start());
+    testing::internal::CaptureStderr();
+    double worst_back = 0;
+    frames(3, &worst_back);
+    err = testing::internal::GetCapturedStderr();
+    printf("server back: %s", err.c_str());
+    ASSERT_NE(vl_audio, nullptr) << "the device was not opened again";
+    EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
+    const double after = settledLag();
+    printf("lag behind the pictures: %.4f s before, %.4f s after (chunk %.4f s)\n", before, after, chunk);
+    EXPECT_NEAR(after, before, chunk) << "the music did not come back at the pictures' time";
+    FreeMusic();
+}
+
+TEST(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
+{
+    PrivateServer server;
+    startTime();
+    InitMusic(track);
+    ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
+    frames(3);  // past the music's own start-up
+    const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
+    const double before = settledLag();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(server.pactl("suspend-sink vl_private 1"), 0);
+    frames(8);
+    const double during = lag();
+    ASSERT_EQ(server.pactl("suspend-sink vl_private 0"), 0);
+    frames(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    const double after = settledLag();
+    printf("lag behind the pictures: %.4f s before, %.4f s at the end of the stall, %.4f s after (chunk %.4f s)\n%s%s",
+           before, during, after, chunk, out.c_str(), err.c_str());
+    ASSERT_GT(during, before + 4) << "the suspended sink did not hold the music: no stall to recover from";
+    EXPECT_NEAR(after, before, chunk) << "the music stayed behind after the stall";
+    EXPECT_LE(lines(out) + lines(err), 2);
+    FreeMusic();
+}
