@@ -125,11 +125,6 @@ void combinePass(ivec2 size, float maxr)
     vec4 soft = textureLod(blurred, uv, 0.0);
     vec4 letters = vec4(0.0);
     if (sharp.a > 0.0 || soft.a > 0.0) {
-        // A small tent around the sample smooths the step from one
-        // quarter-size pixel to the next.
-        vec2 h = 0.5 / vec2(textureSize(blurred, 0));
-        soft = 0.25 * soft + 0.1875 * (textureLod(blurred, uv + vec2(h.x, h.y), 0.0) + textureLod(blurred, uv + vec2(-h.x, h.y), 0.0) +
-                                       textureLod(blurred, uv + vec2(h.x, -h.y), 0.0) + textureLod(blurred, uv - h, 0.0));
         float c0 = confusion(viewDistance(texelFetch(depth, here, 0).r), maxr);
         // In focus: the sharp pixel, under whatever nearer blurred letter spreads over it.
         vec4 front = textureLod(nearer, uv, 0.0);
