@@ -284,6 +284,30 @@ void freeCreditTargets()
     creditwidth = creditheight = 0;
 }
 
+GLuint resolveframebuffer;
+
+void resolveOffscreen()
+{
+    GLint samples = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples > 1) {
+        int width = 0, height = 0;
+        targetSize(&width, &height);
+        if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
+            glGenFramebuffers(1, &resolveframebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveframebuffer);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+}
+
 void credits(double time)
 {
     LetterPlacement placed[kCreditLetters], label[kCreditLabelLetters];
@@ -337,7 +361,7 @@ void credits(double time)
             drawPlaced(cam, label, creditLabelLayout(name, at.y, at.z, label), kCreditLabelScale);
         }
     glEnable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    resolveOffscreen();
 
     compositeLetters(square_shader, creditbackdrop, "still");
 }
@@ -440,6 +464,7 @@ void greetings(double time)
 {
     LetterPlacement placed[kGreetingSlots];
     drawLetters(placed, greetingsLayout(time, placed));
+    resolveOffscreen();
 
     gatherDof();
     compositeLetters(dof_shader, depthbuffer, "depth");
@@ -476,4 +501,7 @@ void freeFinaleTargets()
 {
     freeCreditTargets();
     freeDofTargets();
+    if (resolveframebuffer)
+        glDeleteFramebuffers(1, &resolveframebuffer);
+    resolveframebuffer = 0;
 }

@@ -88,7 +88,14 @@ extern GLuint creditframebuffer, creditbackdrop, creditdepth, creditstillframebu
 extern int creditwidth, creditheight;
 void createCreditTargets(int width, int height);
 void freeCreditTargets();
-// Everything the two scenes above made for themselves.
+// Before a compositing pass reads the offscreen target: when the target is
+// multisampled, its samples are resolved into rendertexture and depthbuffer
+// (through a framebuffer of its own holding those two); with one sample the
+// scene drew straight into them and this only binds screenframebuffer.
+// Leaves screenframebuffer bound either way.
+extern GLuint resolveframebuffer;
+void resolveOffscreen();
+// Everything the scenes of acts three and four made for themselves.
 void freeFinaleTargets();
 
 // The swaying camera of the closing scene and the logos' opposite angles.
