@@ -242,6 +242,63 @@ TEST_F(FinaleGL, GreetingsHalosAreSmoothAndStable)
     }
 }
 
+// With a multisampled offscreen target (what the window gets where the
+// driver offers samples) the scenes resolve it before compositing: the frame
+// matches the one drawn through the plain target, up to the smoother edges.
+TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
+{
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 4)
+        GTEST_SKIP() << "no multisampling here";
+    GLuint ms = 0, msColour = 0, msDepth = 0;
+    glGenRenderbuffers(1, &msColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kW, kH);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kW, kH);
+    glGenFramebuffers(1, &ms);
+    glBindFramebuffer(GL_FRAMEBUFFER, ms);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+
+    struct Scene {
+        const char *name;
+        void (*draw)(double);
+        double t;
+    };
+    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}};
+    GLuint plain = framebuffer;
+    for (const Scene &sc : scenes) {
+        SetUp();
+        sc.draw(sc.t);
+        std::vector<float> single = luma(readScreen());
+        // Empty the plain target, so what the frame shows next came through the resolve.
+        glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        framebuffer = ms;
+        SetUp();
+        sc.draw(sc.t);
+        framebuffer = plain;
+        EXPECT_EQ(boundFramebuffer(), 0) << sc.name;
+        std::vector<float> multi = luma(readScreen());
+        double diff = 0, contrast = 0;
+        for (int i = 0; i < kW * kH; i++) {
+            diff += std::fabs(multi[i] - single[i]);
+            contrast += std::fabs(single[i] - single[0]);
+        }
+        // Only edges differ, a little; a target left unresolved would show nothing of the letters.
+        EXPECT_LT(diff / (kW * kH), 0.01) << sc.name;
+        EXPECT_GT(contrast / (kW * kH), 0.02) << sc.name;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    glDeleteFramebuffers(1, &ms);
+    glDeleteRenderbuffers(1, &msColour);
+    glDeleteRenderbuffers(1, &msDepth);
+}
+
 TEST_F(FinaleGL, ColonyGetsTheCellCountOfTheSimulation)
 {
     struct Step {
