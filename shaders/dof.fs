@@ -27,7 +27,7 @@ uniform int gather;
 uniform int shrink;        // the gathering pass's size is the frame's over this
 
 out vec4 colour;
-out vec4 nearshare;
+out vec4 nearlayer;
 
 // Must match the projection of the scenes.
 const float near = 0.1;
@@ -110,7 +110,7 @@ void gatherPass(ivec2 size, float maxr)
     }
     front /= max(front.a, 1.0);
     colour = front + (1.0 - front.a) * own / count;
-    nearshare = front;
+    nearlayer = front;
 }
 
 void combinePass(ivec2 size, float maxr)
@@ -133,7 +133,7 @@ void combinePass(ivec2 size, float maxr)
     }
     colour = vec4(back * (1.0 - letters.a) + letters.rgb, 1.0);
     // Whichever output the frame lands in gets the picture.
-    nearshare = colour;
+    nearlayer = colour;
 }
 
 void main()

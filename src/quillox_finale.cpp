@@ -390,9 +390,9 @@ static GLuint smallTexture(GLint internal, GLenum format, int width, int height)
 void createDofTargets(int width, int height)
 {
     freeDofTargets();
-    int hw = (width + kDofShrink - 1) / kDofShrink, hh = (height + kDofShrink - 1) / kDofShrink;
-    dofblurred = smallTexture(GL_RGBA8, GL_RGBA, hw, hh);
-    dofnearer = smallTexture(GL_RGBA8, GL_RGBA, hw, hh);
+    int w = (width + kDofShrink - 1) / kDofShrink, h = (height + kDofShrink - 1) / kDofShrink;
+    dofblurred = smallTexture(GL_RGBA8, GL_RGBA, w, h);
+    dofnearer = smallTexture(GL_RGBA8, GL_RGBA, w, h);
     glGenFramebuffers(1, &dofframebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dofblurred, 0);
@@ -414,7 +414,6 @@ void freeDofTargets()
     dofframebuffer = dofblurred = dofnearer = 0;
     dofwidth = dofheight = 0;
 }
-
 
 // The gathering pass of the depth of field into its own, smaller target.
 static void gatherDof()
@@ -438,11 +437,11 @@ static void gatherDof()
     glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);
     GLenum buffers[2] = {GL_NONE, GL_NONE};
     GLint blur = glGetFragDataLocation(dof_shader, "colour");
-    GLint share = glGetFragDataLocation(dof_shader, "nearshare");
+    GLint front = glGetFragDataLocation(dof_shader, "nearlayer");
     if (blur >= 0 && blur < 2)
         buffers[blur] = GL_COLOR_ATTACHMENT0;
-    if (share >= 0 && share < 2)
-        buffers[share] = GL_COLOR_ATTACHMENT1;
+    if (front >= 0 && front < 2)
+        buffers[front] = GL_COLOR_ATTACHMENT1;
     glDrawBuffers(2, buffers);
     glViewport(0, 0, (width + kDofShrink - 1) / kDofShrink, (height + kDofShrink - 1) / kDofShrink);
     glUniform1i(glGetUniformLocation(dof_shader, "shrink"), kDofShrink);
