@@ -1,5 +1,5 @@
 // The picture behind the credits: a deep blue stage with a faint ellipse
-// where the names turn and a small headline in the band above. The roles
+// where the names turn and a small headline in the band below. The roles
 // ("code", "graphics", "music") are not painted here: they ride on the ring
 // with their names, so the picture has nothing that a turning name could
 // seem to point at.
@@ -39,7 +39,8 @@ bool writeStill(const char *path)
     fill(pic, stage);
 
     bool ok = true;
-    // A small headline in the band above the ring.
-    ok &= drawText(pic, "credits", kWidth * 0.06f, kHeight * 0.09f, 28, Color{0.55f, 0.65f, 0.85f, 1});
+    // A small headline in the band below the ring: the roles ride above their
+    // names and reach the top of the frame when a name swings up.
+    ok &= drawText(pic, "credits", kWidth * 0.06f, kHeight * 0.95f, 28, Color{0.55f, 0.65f, 0.85f, 1});
     return ok && writePNG(path, pic);
 }
