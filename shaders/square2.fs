@@ -2,13 +2,15 @@
 // Message over the DNA: the rendered columns (or molecule) glow in a cold blue
 // against the dark, and the message image on top is bent through them as
 // through glass, lit up where geometry stands behind it, with faint scan lines
-// over the whole screen.
+// over the whole screen, as many at every size.
 
 in vec2 uv;
 out vec4 fragcolor;
 
 uniform sampler2D still;     // the message: text in alpha over transparency
 uniform sampler2D geometry;  // the offscreen render of the 3D content
+
+const float kScanLines = 240.0;
 
 float luma(vec3 c)
 {
@@ -49,9 +51,16 @@ void main()
     vec3 ink = msg.rgb * (0.85 + 0.6 * behind);
     c = mix(c, ink, msg.a * 0.9);
 
-    // Scan lines, light enough to leave the text crisp: every other row of
-    // pixels at 80 %.
-    float scan = 1.0 - 0.2 * mod(floor(gl_FragCoord.y), 2.0);
+    // Scan lines, light enough to leave the text crisp: a fixed number of
+    // them over the frame's height, each a smooth dip to 80 %. Tied to the
+    // height rather than to pixel rows, they look the same at every size, and
+    // with no sharp edge they leave nothing finer than a line for a scaled
+    // video to beat against: at 1080 rows a line is 4.5 rows, still 3 after
+    // scaling to 720.
+    // Counted from the rows' lower edges, so at 480 rows (a line every two
+    // rows) they still fall on alternate rows.
+    float period = float(size.y) / kScanLines;
+    float scan = 1.0 - 0.1 * (1.0 - cos(6.2831853 * (gl_FragCoord.y - 0.5) / period));
     c *= scan;
 
     // Vignette toward the corners keeps the eye in the middle.

@@ -1,14 +1,15 @@
 // Act three: twisting DNA columns, the molecule, the flight over the DNA.
 #include "quillox.h"
 #include "quillox_dna.h"
+#include "quillox_finale.h"
 
 namespace {
 
-// Puts the offscreen colour on unit 1 and a message on unit 0, then draws the
+// Resolves the offscreen target if it is multisampled, puts its colour on unit 1 and a message on unit 0, then draws the
 // full-screen square through the twist compositor.
 void compositeMessage(GLuint message)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    resolveOffscreen();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, message);
     glActiveTexture(GL_TEXTURE1);

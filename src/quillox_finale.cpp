@@ -1,7 +1,9 @@
 // Act four: credits, the dividing colony, greetings and the closing logos.
 #include "quillox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "celldivide.h"
 #include "matrix.h"
@@ -64,6 +66,52 @@ int creditsLayout(double t, LetterPlacement out[kCreditLetters])
             out[n++] = {s[i] - 'a', creditLetterX(i, name == 0), ypos, zpos};
     }
     return n;
+}
+
+const char *const credit_roles[kCreditNames] = {"code", "graphics", "music"};
+
+// The role stands this far above the name's baseline: the ascenders reach 6.
+static constexpr float kLabelLift = 6.7f;
+// A name's letters reach from below the baseline (descenders) to the ascenders.
+static constexpr float kNameBottom = -1.2f, kNameTop = 6.0f;
+
+int creditLabelLayout(int name, float ypos, float zpos, LetterPlacement *out)
+{
+    const char *s = credit_roles[name];
+    int n = 0;
+    for (; s[n] != '\0'; n++)
+        out[n] = {s[n] - 'a', (float)(creditLetterX(0, false) + n * 7.0 * kCreditLabelScale), ypos + kLabelLift, zpos};
+    return n;
+}
+
+float creditCovered(float y, float z, float nearY, float nearZ)
+{
+    // Heights as the eye sees them: over the distance.
+    float lo = (y + kNameBottom) / -z, hi = (y + kNameTop) / -z;
+    float nlo = (nearY + kNameBottom) / -nearZ, nhi = (nearY + kNameTop) / -nearZ;
+    return std::max(0.0f, std::min(hi, nhi) - std::max(lo, nlo)) / (hi - lo);
+}
+
+void creditVisibility(double t, float visible[kCreditNames])
+{
+    float y[kCreditNames], z[kCreditNames];
+    int order[kCreditNames];
+    for (int i = 0; i < kCreditNames; i++) {
+        creditRing(t, credit_phases[i], &y[i], &z[i]);
+        order[i] = i;
+    }
+    // Nearest first: a name fades only under names that themselves show.
+    std::sort(order, order + kCreditNames, [&](int a, int b) { return z[a] > z[b]; });
+    for (int k = 0; k < kCreditNames; k++) {
+        int i = order[k];
+        float covered = 0.0f;
+        for (int n = 0; n < k; n++) {
+            int j = order[n];
+            covered = std::max(covered, visible[j] * creditCovered(y[i], z[i], y[j], z[j]));
+        }
+        float f = std::clamp((covered - 0.3f) / 0.25f, 0.0f, 1.0f);
+        visible[i] = 1.0f - f * f * (3.0f - 2.0f * f);
+    }
 }
 
 float greetingPercent(double t, int i)
@@ -139,19 +187,31 @@ void endeLogoMatrix(const float cameramatrix[16], float angle, float m[16])
 }
 
 // Letters go straight to view space: no camera, only their own matrix.
+// Returns the location of the model matrix.
+static GLint useLetterShader()
+{
+    glUseProgram(letter_shader);
+    glUniformMatrix4fv(glGetUniformLocation(letter_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    return glGetUniformLocation(letter_shader, "cammatrix");
+}
+
+static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, float scale = 1.0f)
+{
+    for (int i = 0; i < count; i++) {
+        float modelmatrix[16];
+        letterModelMatrix(placed[i].x, placed[i].y, placed[i].z, modelmatrix);
+        for (int k = 0; k < 12; k++)  // a smaller letter: scale before it is turned and placed
+            modelmatrix[k] *= scale;
+        glUniformMatrix4fv(cam, 1, GL_FALSE, modelmatrix);
+        drawMesh3D(letters[placed[i].letter]);
+    }
+}
+
 static void drawLetters(const LetterPlacement *placed, int count)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(letter_shader);
-    glUniformMatrix4fv(glGetUniformLocation(letter_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
-    GLint cam = glGetUniformLocation(letter_shader, "cammatrix");
-    for (int i = 0; i < count; i++) {
-        float modelmatrix[16];
-        letterModelMatrix(placed[i].x, placed[i].y, placed[i].z, modelmatrix);
-        glUniformMatrix4fv(cam, 1, GL_FALSE, modelmatrix);
-        drawMesh3D(letters[placed[i].letter]);
-    }
+    drawPlaced(useLetterShader(), placed, count);
     glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
 }
 
@@ -176,19 +236,236 @@ static void compositeLetters(GLuint program, GLuint image, const char *imageName
     drawSquare();
 }
 
+// The size of the offscreen target the letters are drawn into.
+static void targetSize(int *width, int *height)
+{
+    glBindTexture(GL_TEXTURE_2D, rendertexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+}
+
+GLuint creditframebuffer, creditbackdrop, creditdepth, creditstillframebuffer;
+int creditwidth, creditheight;
+
+void createCreditTargets(int width, int height)
+{
+    freeCreditTargets();
+    glGenTextures(1, &creditbackdrop);
+    glBindTexture(GL_TEXTURE_2D, creditbackdrop);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &creditdepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, creditdepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &creditframebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, creditframebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, creditbackdrop, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, creditdepth);
+    glGenFramebuffers(1, &creditstillframebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    creditwidth = width;
+    creditheight = height;
+}
+
+void freeCreditTargets()
+{
+    if (creditframebuffer)
+        glDeleteFramebuffers(1, &creditframebuffer);
+    if (creditstillframebuffer)
+        glDeleteFramebuffers(1, &creditstillframebuffer);
+    if (creditbackdrop)
+        glDeleteTextures(1, &creditbackdrop);
+    if (creditdepth)
+        glDeleteRenderbuffers(1, &creditdepth);
+    creditframebuffer = creditstillframebuffer = creditbackdrop = creditdepth = 0;
+    creditwidth = creditheight = 0;
+}
+
+GLuint resolveframebuffer;
+
+void resolveOffscreen()
+{
+    GLint samples = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples > 1) {
+        int width = 0, height = 0;
+        targetSize(&width, &height);
+        if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
+            glGenFramebuffers(1, &resolveframebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveframebuffer);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+}
+
 void credits(double time)
 {
-    LetterPlacement placed[kCreditLetters];
-    drawLetters(placed, creditsLayout(time, placed));
+    LetterPlacement placed[kCreditLetters], label[kCreditLabelLetters];
+    creditsLayout(time, placed);
+    float visible[kCreditNames];
+    creditVisibility(time, visible);
+    int first[kCreditNames + 1] = {0};
+    for (int name = 0; name < kCreditNames; name++)
+        first[name + 1] = first[name] + (int)strlen(credit_names[name]);
 
-    compositeLetters(square_shader, still, "still");
+    int width = 0, height = 0;
+    targetSize(&width, &height);
+    if (!creditframebuffer || width != creditwidth || height != creditheight || !glIsFramebuffer(creditframebuffer))
+        createCreditTargets(width, height);
+
+    // The backdrop: the still picture scaled to the frame, and over it, see-through,
+    // the names that are fading out or back in. They cast no shadow.
+    int stillwidth = 0, stillheight = 0;
+    glBindTexture(GL_TEXTURE_2D, still);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &stillwidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &stillheight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, creditstillframebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, still, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, creditframebuffer);
+    glBlitFramebuffer(0, 0, stillwidth, stillheight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, creditframebuffer);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    GLint cam = useLetterShader();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    for (int name = 0; name < kCreditNames; name++) {
+        if (visible[name] <= 0.0f || visible[name] >= 1.0f)
+            continue;
+        glBlendColor(0.0f, 0.0f, 0.0f, visible[name]);
+        const LetterPlacement &at = placed[first[name]];
+        drawPlaced(cam, &placed[first[name]], first[name + 1] - first[name]);
+        drawPlaced(cam, label, creditLabelLayout(name, at.y, at.z, label), kCreditLabelScale);
+    }
+    glDisable(GL_BLEND);
+
+    // The names in full view, and their roles over whatever passes in front.
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int name = 0; name < kCreditNames; name++)
+        if (visible[name] >= 1.0f)
+            drawPlaced(cam, &placed[first[name]], first[name + 1] - first[name]);
+    glDisable(GL_DEPTH_TEST);
+    for (int name = 0; name < kCreditNames; name++)
+        if (visible[name] >= 1.0f) {
+            const LetterPlacement &at = placed[first[name]];
+            drawPlaced(cam, label, creditLabelLayout(name, at.y, at.z, label), kCreditLabelScale);
+        }
+    glEnable(GL_DEPTH_TEST);
+    resolveOffscreen();
+
+    compositeLetters(square_shader, creditbackdrop, "still");
+}
+
+// The blur is gathered at a quarter of the frame's width and height: the
+// widest blur is 2.2 % of the height, and a smooth blur loses nothing to it.
+static constexpr int kDofShrink = 4;
+
+GLuint dofframebuffer, dofblurred, dofnearer;
+int dofwidth, dofheight;
+
+static GLuint smallTexture(GLint internal, GLenum format, int width, int height)
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    // Filtered up to full size, so linear; clamped so the frame's edge does not wrap.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+void createDofTargets(int width, int height)
+{
+    freeDofTargets();
+    int w = (width + kDofShrink - 1) / kDofShrink, h = (height + kDofShrink - 1) / kDofShrink;
+    dofblurred = smallTexture(GL_RGBA8, GL_RGBA, w, h);
+    dofnearer = smallTexture(GL_RGBA8, GL_RGBA, w, h);
+    glGenFramebuffers(1, &dofframebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dofblurred, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, dofnearer, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    dofwidth = width;
+    dofheight = height;
+}
+
+void freeDofTargets()
+{
+    if (dofframebuffer)
+        glDeleteFramebuffers(1, &dofframebuffer);
+    if (dofblurred)
+        glDeleteTextures(1, &dofblurred);
+    if (dofnearer)
+        glDeleteTextures(1, &dofnearer);
+    dofframebuffer = dofblurred = dofnearer = 0;
+    dofwidth = dofheight = 0;
+}
+
+// The gathering pass of the depth of field into its own, smaller target.
+static void gatherDof()
+{
+    int width = 0, height = 0;
+    targetSize(&width, &height);
+    if (!dofframebuffer || width != dofwidth || height != dofheight || !glIsFramebuffer(dofframebuffer))
+        createDofTargets(width, height);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, depthbuffer);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, rendertexture);
+    glUseProgram(dof_shader);
+    glUniform1i(glGetUniformLocation(dof_shader, "depth"), 0);
+    glUniform1i(glGetUniformLocation(dof_shader, "geometry"), 1);
+
+    // The blur at a quarter of the size; the shader's two outputs go where the linker put them.
+    glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);
+    GLenum buffers[2] = {GL_NONE, GL_NONE};
+    GLint blur = glGetFragDataLocation(dof_shader, "colour");
+    GLint front = glGetFragDataLocation(dof_shader, "nearlayer");
+    if (blur >= 0 && blur < 2)
+        buffers[blur] = GL_COLOR_ATTACHMENT0;
+    if (front >= 0 && front < 2)
+        buffers[front] = GL_COLOR_ATTACHMENT1;
+    glDrawBuffers(2, buffers);
+    glViewport(0, 0, (width + kDofShrink - 1) / kDofShrink, (height + kDofShrink - 1) / kDofShrink);
+    glUniform1i(glGetUniformLocation(dof_shader, "shrink"), kDofShrink);
+    glUniform1i(glGetUniformLocation(dof_shader, "gather"), 1);
+    drawSquare();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, dofblurred);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, dofnearer);
+    glUniform1i(glGetUniformLocation(dof_shader, "blurred"), 2);
+    glUniform1i(glGetUniformLocation(dof_shader, "nearer"), 3);
+    glUniform1i(glGetUniformLocation(dof_shader, "gather"), 0);
 }
 
 void greetings(double time)
 {
     LetterPlacement placed[kGreetingSlots];
     drawLetters(placed, greetingsLayout(time, placed));
+    resolveOffscreen();
 
+    gatherDof();
     compositeLetters(dof_shader, depthbuffer, "depth");
 }
 
@@ -217,4 +494,13 @@ void ende(float time)
     endeLogoMatrix(cameramatrix, endeLogoAngle(time, 1), modelmatrix);
     glUniformMatrix4fv(loc, 1, GL_FALSE, modelmatrix);
     drawMesh3D(logo2);
+}
+
+void freeFinaleTargets()
+{
+    freeCreditTargets();
+    freeDofTargets();
+    if (resolveframebuffer)
+        glDeleteFramebuffers(1, &resolveframebuffer);
+    resolveframebuffer = 0;
 }

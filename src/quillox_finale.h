@@ -8,6 +8,8 @@
 // character runs in 4 s, 0.4 s after the one before it; the logos stand
 // 14.266 units away and the camera sways 0.7 rad either side.
 #pragma once
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
 
 // One letter to draw: its mesh index ('a' = 0) and where it stands in view space.
 struct LetterPlacement {
@@ -37,6 +39,24 @@ void creditRing(double t, double phi, float *ypos, float *zpos);
 // Every letter of the three names at absolute time t; returns the count (17).
 int creditsLayout(double t, LetterPlacement out[kCreditLetters]);
 
+// Each name carries its role: a small word in the same letters standing just
+// above the name's first letters, on the name's own plane, so it moves with
+// the name wherever the ring turns it.
+extern const char *const credit_roles[kCreditNames];
+constexpr int kCreditLabelLetters = 17;  // 4 + 8 + 5
+constexpr float kCreditLabelScale = 0.3f;
+// The role's letters of name `name` standing over a name at (ypos, zpos); returns the count.
+int creditLabelLayout(int name, float ypos, float zpos, LetterPlacement *out);
+
+// How much of each name shows, 0 to 1. Names on the ring pass in front of
+// one another; a name that a nearer one covers by more than about a third
+// of its height fades out (and back in), so what shows is never a name half
+// hidden by another. Only the heights count: every name spans about the same
+// width. Covered is the share of a name's height, as seen from the eye,
+// that a nearer name's letters cover.
+void creditVisibility(double t, float visible[kCreditNames]);
+float creditCovered(float y, float z, float nearY, float nearZ);
+
 // Curve parameter of character i at local time t; the character is drawn
 // while it lies in [0, 1].
 float greetingPercent(double t, int i);
@@ -51,6 +71,32 @@ int greetingsLayout(double t, LetterPlacement out[kGreetingSlots]);
 // 3π/2 turn about x, which stands a letter modelled along +z facing -y
 // upright and facing the viewer.
 void letterModelMatrix(float x, float y, float z, float m[16]);
+
+// The greetings' depth of field gathers at a quarter of the offscreen target's size
+// into a target of its own: the blurred letters and the part of them that
+// nearer letters spread over what lies behind. Made by the scene on first use (and again when
+// the offscreen target's size changes); freed with the other resources.
+extern GLuint dofframebuffer, dofblurred, dofnearer;
+extern int dofwidth, dofheight;  // the full size the targets serve
+void createDofTargets(int width, int height);
+void freeDofTargets();
+
+// The credits' backdrop: the still picture scaled to the frame, with the
+// names that are fading drawn over it see-through (they cast no shadow).
+// Made by the scene on first use, like the depth of field's targets.
+extern GLuint creditframebuffer, creditbackdrop, creditdepth, creditstillframebuffer;
+extern int creditwidth, creditheight;
+void createCreditTargets(int width, int height);
+void freeCreditTargets();
+// Before a compositing pass reads the offscreen target: when the target is
+// multisampled, its samples are resolved into rendertexture and depthbuffer
+// (through a framebuffer of its own holding those two); with one sample the
+// scene drew straight into them and this only binds screenframebuffer.
+// Leaves screenframebuffer bound either way.
+extern GLuint resolveframebuffer;
+void resolveOffscreen();
+// Everything the scenes of acts three and four made for themselves.
+void freeFinaleTargets();
 
 // The swaying camera of the closing scene and the logos' opposite angles.
 void endeEye(float time, float eye[3]);

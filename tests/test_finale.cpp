@@ -1,9 +1,11 @@
 // Placement math of act four: the credits ring and its letter spacing, the
-// greetings curve with its timing and skipped spaces, the swaying camera and
+// roles that travel with their names and the fading of a name another hides,
+// the greetings curve with its timing and skipped spaces, the swaying camera and
 // opposite logo angles of the closing scene. Checked on the pure layout
 // functions the scenes draw from, so a count here is a count of draw calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +67,85 @@ TEST(Credits, RingTurnsOneRadianPerSecond)
         EXPECT_EQ(placed[0].y, placed[5].y);
         EXPECT_EQ(placed[6].z, placed[10].z);
     }
+}
+
+// Each role goes with its name: the label's letters stand on the name's own
+// plane just above it, at every instant of the scene, whatever the ring does.
+TEST(Credits, EachRoleMovesWithItsName)
+{
+    const char *const roles[kCreditNames] = {"code", "graphics", "music"};  // morvek, telun, zordag
+    for (double t = 205.95; t <= 219.64; t += 0.05) {
+        LetterPlacement placed[kCreditLetters];
+        creditsLayout(t, placed);
+        int first = 0;
+        for (int name = 0; name < kCreditNames; name++) {
+            const LetterPlacement &at = placed[first];
+            LetterPlacement label[kCreditLabelLetters];
+            int n = creditLabelLayout(name, at.y, at.z, label);
+            ASSERT_EQ(n, (int)strlen(roles[name]));
+            for (int i = 0; i < n; i++) {
+                EXPECT_EQ(label[i].letter, roles[name][i] - 'a');
+                EXPECT_FLOAT_EQ(label[i].z, at.z) << t;
+                // Above the ascenders (6 units), below the next line a name would need.
+                EXPECT_GT(label[i].y - at.y, 6.0f) << t;
+                EXPECT_LT(label[i].y - at.y, 8.0f) << t;
+                // Over the name's own letters, left to right, small enough to stay within them.
+                EXPECT_GE(label[i].x, placed[first].x - 1e-4f);
+                EXPECT_LE(label[i].x + 6.0f * kCreditLabelScale, placed[first + strlen(credit_names[name]) - 1].x + 6.0f);
+                if (i > 0) {
+                    EXPECT_GT(label[i].x, label[i - 1].x);
+                }
+            }
+            first += (int)strlen(credit_names[name]);
+        }
+    }
+}
+
+// No name that shows is half hidden by a nearer one. Seen from the eye (the
+// letters' height over their distance), a name reaching from 1.2 units under
+// its baseline to 6 above; every half second of the scene and between.
+TEST(Credits, NoShownNameIsHiddenByANearerOne)
+{
+    int shownTogether = 0, faded = 0;
+    for (double t = 205.95; t <= 219.64; t += 0.01) {
+        float y[kCreditNames], z[kCreditNames], visible[kCreditNames];
+        creditVisibility(t, visible);
+        for (int i = 0; i < kCreditNames; i++) {
+            creditRing(t, credit_phases[i], &y[i], &z[i]);
+            EXPECT_GE(visible[i], 0.0f);
+            EXPECT_LE(visible[i], 1.0f);
+        }
+        int shown = 0;
+        for (int i = 0; i < kCreditNames; i++) {
+            shown += visible[i] > 0.5f;
+            faded += visible[i] < 0.01f;
+            for (int j = 0; j < kCreditNames; j++) {
+                if (i == j || z[j] <= z[i] || visible[i] < 0.5f || visible[j] < 0.5f)
+                    continue;
+                double lo = std::max((y[i] - 1.2) / -z[i], (y[j] - 1.2) / -z[j]);
+                double hi = std::min((y[i] + 6.0) / -z[i], (y[j] + 6.0) / -z[j]);
+                double height = 7.2 / -z[i];
+                EXPECT_LT(std::max(0.0, hi - lo) / height, 0.5) << credit_names[j] << " hides " << credit_names[i] << " at " << t;
+            }
+        }
+        // The ring never empties: at least one name reads at every instant.
+        EXPECT_GE(shown, 1) << t;
+        shownTogether += shown >= 2;
+    }
+    // Most of the time two or three names read at once; where two meet, one fades.
+    EXPECT_GT(shownTogether, 1369 * 3 / 4);
+    EXPECT_GT(faded, 0);
+}
+
+// At t = 2π·n "zordag" and "telun" stand at the same height, one behind the
+// other: the nearer shows and the one behind has faded.
+TEST(Credits, TheNameBehindFadesWhereTwoMeet)
+{
+    float visible[kCreditNames];
+    creditVisibility(2 * kPi * 33, visible);
+    EXPECT_FLOAT_EQ(visible[0], 1.0f);  // morvek, in front
+    EXPECT_FLOAT_EQ(visible[2], 1.0f);  // zordag, nearer of the two
+    EXPECT_FLOAT_EQ(visible[1], 0.0f);  // telun, right behind zordag
 }
 
 TEST(Greetings, TextAndCurveTables)

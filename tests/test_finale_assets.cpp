@@ -139,7 +139,7 @@ TEST(FinaleAssets, StillPictureHasContent)
     EXPECT_GE(img.width, 640u);
     EXPECT_EQ(img.width * 3, img.height * 4);  // 4:3, as the launcher's first sizes
     ASSERT_GE(img.channels, 3u);
-    // Labels are bright on a dark stage: the picture holds both.
+    // The headline is bright on a dark stage: the picture holds both.
     int bright = 0, dark = 0;
     for (unsigned i = 0; i < img.width * img.height; i++) {
         const unsigned char *p = &img.pixels[i * img.channels];

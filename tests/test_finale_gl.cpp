@@ -1,6 +1,7 @@
 // Act four drawn for real, on the resources the demo's start-up builds: the
 // shader files link with the names the scenes set, each scene leaves the
 // default framebuffer bound, the frames show something where the layout says,
+// the greetings' blurred halos are smooth and steady from frame to frame,
 // the colony scene hands the shader the cell count of the simulation and the
 // shader draws a nucleus at every cell and nowhere else. Runs under
 // scripts/harness.sh, in the stage (shaders/ and data/ of every act there).
@@ -66,6 +67,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        freeFinaleTargets();
         FreeQuillox();
         RestoreScene();
     }
@@ -142,6 +144,159 @@ TEST_F(FinaleGL, GreetingsDrawLettersOverTheBackdrop)
         // Chrome letters stand out from the dark backdrop somewhere in view.
         EXPECT_GT(differing(p, 0, 0, kW, kH, ref), 200) << t;
     }
+}
+
+// Luma of the screen as floats, for the frame measures below.
+std::vector<float> luma(const Pixels &p)
+{
+    std::vector<float> l(kW * kH);
+    for (int i = 0; i < kW * kH; i++)
+        l[i] = (0.299f * p.rgba[i * 4] + 0.587f * p.rgba[i * 4 + 1] + 0.114f * p.rgba[i * 4 + 2]) / 255.0f;
+    return l;
+}
+
+// Where the letters stand in the offscreen target (alpha keeps their distance, 0 where empty).
+std::vector<bool> letterCoverage()
+{
+    std::vector<unsigned char> rgba(kW * kH * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<bool> covered(kW * kH);
+    for (int i = 0; i < kW * kH; i++)
+        covered[i] = rgba[i * 4 + 3] > 0;
+    return covered;
+}
+
+// The empty pixels around the letters as far as the widest blur reaches,
+// leaving out those next to a letter (the Laplacian there sees its edge).
+std::vector<bool> haloAround(const std::vector<bool> &covered, int reach)
+{
+    std::vector<bool> halo(kW * kH);
+    for (int y = 1; y < kH - 1; y++)
+        for (int x = 1; x < kW - 1; x++) {
+            int nearest = reach + 1;
+            for (int dy = -reach; dy <= reach; dy++)
+                for (int dx = -reach; dx <= reach; dx++) {
+                    int u = x + dx, v = y + dy;
+                    if (u >= 0 && u < kW && v >= 0 && v < kH && covered[v * kW + u])
+                        nearest = std::min(nearest, std::max(std::abs(dx), std::abs(dy)));
+                }
+            halo[y * kW + x] = nearest >= 2 && nearest <= reach;
+        }
+    return halo;
+}
+
+// Mean square of the 4-neighbour Laplacian over the masked pixels: grain
+// and speckle put their energy there, a smooth blur hardly any.
+double highFrequency(const std::vector<float> &l, const std::vector<bool> &mask, int *count)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 1; y < kH - 1; y++)
+        for (int x = 1; x < kW - 1; x++) {
+            int i = y * kW + x;
+            if (!mask[i])
+                continue;
+            double lap = 4.0 * l[i] - l[i - 1] - l[i + 1] - l[i - kW] - l[i + kW];
+            sum += lap * lap;
+            n++;
+        }
+    *count = n;
+    return n ? sum / n : 0.0;
+}
+
+// The blurred halos of the greetings are smooth: little high-frequency
+// energy around the letters, and from one frame to the next (the eye does
+// not move) the halos change only as smoothly as the letters move.
+TEST_F(FinaleGL, GreetingsHalosAreSmoothAndStable)
+{
+    const int reach = (int)std::ceil(kH * 0.022);  // the widest blur, in pixels
+    // Local times with letters near the eye, well out of focus, and others at the focus.
+    for (double t : {15.5, 20.627, 27.0}) {
+        SetUp();
+        greetings(t);
+        std::vector<bool> covered = letterCoverage();
+        std::vector<float> first = luma(readScreen());
+        SetUp();
+        greetings(t + 1.0 / 60.0);
+        std::vector<bool> moved = letterCoverage();
+        std::vector<float> second = luma(readScreen());
+
+        std::vector<bool> halo = haloAround(covered, reach), halo2 = haloAround(moved, reach);
+        for (int i = 0; i < kW * kH; i++)
+            halo[i] = halo[i] && halo2[i];
+        int n = 0;
+        double still = highFrequency(first, halo, &n);
+        ASSERT_GT(n, 200) << "no halo to measure at " << t;
+        // A halo gathered smoothly measures near 1e-3 here; the speckle of
+        // sparse taps turned per pixel measured 0.07 to 0.14.
+        EXPECT_LT(still, 0.01) << "grain around the letters at " << t;
+
+        std::vector<float> change(kW * kH);
+        for (int i = 0; i < kW * kH; i++)
+            change[i] = second[i] - first[i];
+        // Moving smooth halos change smoothly (near 1e-3); speckle that stays
+        // put on the screen while the letters move measured 0.13 to 0.24.
+        EXPECT_LT(highFrequency(change, halo, &n), 0.01) << "the halos flicker between frames at " << t;
+    }
+}
+
+// With a multisampled offscreen target (what the window gets where the
+// driver offers samples) the scenes resolve it before compositing: the frame
+// matches the one drawn through the plain target, up to the smoother edges.
+TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
+{
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 4)
+        GTEST_SKIP() << "no multisampling here";
+    GLuint ms = 0, msColour = 0, msDepth = 0;
+    glGenRenderbuffers(1, &msColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kW, kH);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kW, kH);
+    glGenFramebuffers(1, &ms);
+    glBindFramebuffer(GL_FRAMEBUFFER, ms);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+
+    struct Scene {
+        const char *name;
+        void (*draw)(double);
+        double t;
+    };
+    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}};
+    GLuint plain = framebuffer;
+    for (const Scene &sc : scenes) {
+        SetUp();
+        sc.draw(sc.t);
+        std::vector<float> single = luma(readScreen());
+        // Empty the plain target, so what the frame shows next came through the resolve.
+        glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        framebuffer = ms;
+        SetUp();
+        sc.draw(sc.t);
+        framebuffer = plain;
+        EXPECT_EQ(boundFramebuffer(), 0) << sc.name;
+        std::vector<float> multi = luma(readScreen());
+        double diff = 0, contrast = 0;
+        for (int i = 0; i < kW * kH; i++) {
+            diff += std::fabs(multi[i] - single[i]);
+            contrast += std::fabs(single[i] - single[0]);
+        }
+        // Only edges differ, a little; a target left unresolved would show nothing of the letters.
+        EXPECT_LT(diff / (kW * kH), 0.01) << sc.name;
+        EXPECT_GT(contrast / (kW * kH), 0.02) << sc.name;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    glDeleteFramebuffers(1, &ms);
+    glDeleteRenderbuffers(1, &msColour);
+    glDeleteRenderbuffers(1, &msDepth);
 }
 
 TEST_F(FinaleGL, ColonyGetsTheCellCountOfTheSimulation)

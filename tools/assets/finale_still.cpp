@@ -1,8 +1,8 @@
 // The picture behind the credits: a deep blue stage with a faint ellipse
-// where the names turn, and the three labels "code", "graphics", "music" in
-// a column at the right, each with a thin leader line pointing at the ring.
-// The names cross the middle of the frame from about 10 % to 88 % of its
-// width, so the labels keep to the right margin and the band above.
+// where the names turn and a small headline in the band below. The roles
+// ("code", "graphics", "music") are not painted here: they ride on the ring
+// with their names, so the picture has nothing that a turning name could
+// seem to point at.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -38,18 +38,9 @@ bool writeStill(const char *path)
     Image pic = makeImage(kWidth, kHeight);
     fill(pic, stage);
 
-    // Labels at the right, top to bottom in the order the names are credited.
-    const Color ink{0.92f, 0.88f, 0.70f, 1}, lead{0.75f, 0.62f, 0.35f, 0.8f};
-    const char *labels[] = {"code", "graphics", "music"};
-    const float size = 24;
     bool ok = true;
-    for (int i = 0; i < 3; i++) {
-        float baseline = kHeight * (0.38f + 0.13f * i);
-        float left = kWidth * 0.985f - textWidth(labels[i], size);
-        drawLine(pic, kWidth * 0.80f, baseline - size * 0.3f, left - 8, baseline - size * 0.3f, 1.2f, lead);
-        ok &= drawText(pic, labels[i], left, baseline, size, ink);
-    }
-    // A small headline in the band above the ring.
-    ok &= drawText(pic, "credits", kWidth * 0.06f, kHeight * 0.09f, 28, Color{0.55f, 0.65f, 0.85f, 1});
+    // A small headline in the band below the ring: the roles ride above their
+    // names and reach the top of the frame when a name swings up.
+    ok &= drawText(pic, "credits", kWidth * 0.06f, kHeight * 0.95f, 28, Color{0.55f, 0.65f, 0.85f, 1});
     return ok && writePNG(path, pic);
 }
