@@ -39,7 +39,12 @@ void main()
     // Refraction: the slope of the geometry's brightness pushes the message aside.
     float lx = luma(ne + se) - luma(nw + sw);
     float ly = luma(ne + nw) - luma(se + sw);
-    vec4 msg = textureLod(still, uv + vec2(lx, ly) * 0.0015, 0.0);
+    // The message keeps its own 4:3 shape on a wider frame, centred, so a
+    // 16:9 screen shows the same letters instead of stretched ones.
+    float widen = max(float(size.x) / float(size.y) * 0.75, 1.0);
+    vec2 muv = vec2((uv.x - 0.5) * widen + 0.5, uv.y) + vec2(lx, ly) * 0.0015;
+    vec4 msg = textureLod(still, muv, 0.0);
+    msg.a *= step(0.0, muv.x) * step(muv.x, 1.0);
 
     // Cold palette for the geometry: its own shading kept, pushed toward blue.
     float l = luma(g.rgb);

@@ -84,6 +84,18 @@ int creditLabelLayout(int name, float ypos, float zpos, LetterPlacement *out)
     return n;
 }
 
+void stillSpan(int width, int height, int stillwidth, int stillheight, int *x0, int *x1)
+{
+    if (stillheight <= 0 || (long long)width * stillheight == (long long)height * stillwidth) {
+        *x0 = 0;
+        *x1 = width;
+        return;
+    }
+    const long long span = ((long long)height * stillwidth + stillheight / 2) / stillheight;
+    *x0 = (int)((width - span) / 2);
+    *x1 = (int)(*x0 + span);
+}
+
 float creditCovered(float y, float z, float nearY, float nearZ)
 {
     // Heights as the eye sees them: over the distance.
@@ -332,7 +344,15 @@ void credits(double time)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, creditstillframebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, still, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, creditframebuffer);
-    glBlitFramebuffer(0, 0, stillwidth, stillheight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    int x0 = 0, x1 = width;
+    stillSpan(width, height, stillwidth, stillheight, &x0, &x1);
+    if (x0 > 0) {
+        // One column stretched over each margin: the picture's edge continued.
+        glBlitFramebuffer(0, 0, 1, stillheight, 0, 0, x0, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(stillwidth - 1, 0, stillwidth, stillheight, x1, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+    }
+    glBlitFramebuffer(0, 0, stillwidth, stillheight, x0, 0, x1, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, creditframebuffer);
     glClear(GL_DEPTH_BUFFER_BIT);
     GLint cam = useLetterShader();

@@ -55,6 +55,13 @@ int creditLabelLayout(int name, float ypos, float zpos, LetterPlacement *out);
 // width. Covered is the share of a name's height, as seen from the eye,
 // that a nearer name's letters cover.
 void creditVisibility(double t, float visible[kCreditNames]);
+
+// Where the still picture goes across a frame: its own aspect kept at the
+// frame's height and centred, because the names' ring keeps its shape at
+// any width (the field of view is vertical). On a frame wider than the
+// picture the margins continue its edge columns; on a narrower one its sides
+// fall outside. Writes the left and right edge in pixels.
+void stillSpan(int width, int height, int stillwidth, int stillheight, int *x0, int *x1);
 float creditCovered(float y, float z, float nearY, float nearZ);
 
 // Curve parameter of character i at local time t; the character is drawn

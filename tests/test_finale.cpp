@@ -148,6 +148,24 @@ TEST(Credits, TheNameBehindFadesWhereTwoMeet)
     EXPECT_FLOAT_EQ(visible[1], 0.0f);  // telun, right behind zordag
 }
 
+TEST(Credits, StillKeepsItsShapeAtEveryFrameAspect)
+{
+    struct Case {
+        int width, height, x0, x1;
+    };
+    // A 1024x768 still: 4:3 fills the frame exactly, wider frames get
+    // margins, 5:4 loses a little of each side.
+    const Case cases[] = {{1024, 768, 0, 1024}, {640, 480, 0, 640},     {1920, 1080, 240, 1680},
+                          {2560, 1600, 213, 2346}, {1280, 1024, -42, 1323}};
+    for (const Case &c : cases) {
+        int x0 = -1, x1 = -1;
+        stillSpan(c.width, c.height, 1024, 768, &x0, &x1);
+        EXPECT_EQ(x0, c.x0) << c.width << "x" << c.height;
+        EXPECT_EQ(x1, c.x1) << c.width << "x" << c.height;
+        EXPECT_NEAR(double(x1 - x0) / c.height, 4.0 / 3.0, 1.0 / c.height);
+    }
+}
+
 TEST(Greetings, TextAndCurveTables)
 {
     EXPECT_EQ(std::strlen(greeting_text), (size_t)kGreetingLength);
