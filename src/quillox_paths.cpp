@@ -1,27 +1,7 @@
-// Bernstein basis for the Bezier paths and the phage block's speeds.
+// The phage block's speeds and its fractal core.
 #include "quillox.h"
 
-#include <cmath>
 #include <cstdlib>
-
-double factorial(int n)
-{
-    double result = 1;
-    for (int c = 1; c <= n; c++)
-        result = c * result;
-    return result;
-}
-
-double nCr(int L, int k)
-{
-    return factorial(L) / (factorial(L - k) * factorial(k));
-}
-
-double Blk(int L, int k, float t)
-{
-    double td = t;
-    return pow(td, k) * (nCr(L, k) * pow(1.0 - td, L - k));
-}
 
 void randomSpeed()
 {

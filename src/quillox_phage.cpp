@@ -18,26 +18,22 @@ static void setVec(float *v, double x, double y, double z)
     v[2] = (float)z;
 }
 
-PhageCamera cameFromMicroscopeCamera(double t)
+Camera cameFromMicroscopeCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     const int L = microscopePathDegree;
     float percent = (float)(t / microscopePathDuration);
     float ahead = (float)(percent + 0.1);
-    for (int k = 0; k <= L; k++) {
-        for (int j = 0; j < 3; j++) {
-            c.eye[j] = (float)(c.eye[j] + Blk(L, k, percent) * microscopePath[3 * k + j]);
-            c.target[j] = (float)(c.target[j] + Blk(L, k, ahead) * microscopePath[3 * k + j]);
-        }
-    }
+    bezierPoint(microscopePath, L, percent, c.eye);
+    bezierPoint(microscopePath, L, ahead, c.target);
     setVec(c.up, 0, 0, 1);
     return c;
 }
 
-PhageCamera flyingPhage0Camera(double t)
+Camera flyingPhage0Camera(double t)
 {
     static constexpr float targetStart[3] = {0.653058f, -0.80737f, 1.713267f};
-    PhageCamera c = {};
+    Camera c = {};
     float percent = (float)(t / 0.477);
     for (int j = 0; j < 3; j++) {
         c.eye[j] = phageWatchEye[j];
@@ -55,9 +51,9 @@ PhagePlacement flyingPhage1Phage(double t)
     return p;
 }
 
-PhageCamera flyingPhage1Camera(double t)
+Camera flyingPhage1Camera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     PhagePlacement p = flyingPhage1Phage(t);
     for (int j = 0; j < 3; j++) {
         c.eye[j] = phageWatchEye[j];
@@ -67,9 +63,9 @@ PhageCamera flyingPhage1Camera(double t)
     return c;
 }
 
-PhageCamera flyingPhage2Camera(double t)
+Camera flyingPhage2Camera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.target, 0.581, 4.1344 - 2.585 * t, 2.8517);
     setVec(c.eye, 0.581, c.target[1], 7.1969);
     // Looking straight down z: up cannot be z here.
@@ -97,9 +93,9 @@ void jumpCameraStep(JumpCamera *cam, double t, double (*random)())
     }
 }
 
-PhageCamera lotsOfPhageCamera(const JumpCamera &cam)
+Camera lotsOfPhageCamera(const JumpCamera &cam)
 {
-    PhageCamera c = {};
+    Camera c = {};
     for (int j = 0; j < 3; j++)
         c.eye[j] = cam.eye[j];
     setVec(c.target, 1.49, 3.37, -0.53);
@@ -130,9 +126,9 @@ PhagePlacement straightPathPhage(const float *path, double t)
     return p;
 }
 
-PhageCamera lissajouCamera(double t)
+Camera lissajouCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, 3.9742 + 0.7 * t, -10.4917, 3.859);
     setVec(c.target, 2.94, -4.57, 2.4);
     setVec(c.up, 0, 0, 1);
@@ -147,9 +143,9 @@ PhagePlacement lissajouPhage(float phase)
     return p;
 }
 
-PhageCamera torusknotCamera(double t)
+Camera torusknotCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, -6.9232, -2.7019 + 0.7 * t, 3.859);
     setVec(c.target, -7.9574, 3.2198, 2.4);
     setVec(c.up, 0, 0, 1);
@@ -166,9 +162,9 @@ PhagePlacement torusknotPhage(float phase)
     return out;
 }
 
-PhageCamera phagefieldCamera(double t)
+Camera phagefieldCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, -7.319 + 4.26 * cos(t / 10), -0.207 + 4.26 * sin(t / 10), 3.859);
     setVec(c.target, -8.179, -1.387, 2.584);
     setVec(c.up, 0, 0, 1);
@@ -187,16 +183,6 @@ PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
 }
 
 // --- drawing -------------------------------------------------------------------
-
-static void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z,
-                       float rx, float ry, float rz)
-{
-    float locmatrix[16], rotmatrix[16], tmpmatrix[16];
-    translate(locmatrix, x, y, z);
-    rotate(rotmatrix, rx, ry, rz);
-    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
-    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
-}
 
 void drawColi(float *cameramatrix)
 {
@@ -231,17 +217,12 @@ static void drawLonePhage(float *cameramatrix)
               lonePhageRot[1], lonePhageRot[2]);
 }
 
-static void viewFrom(const PhageCamera &c, float *cameramatrix)
-{
-    lookAt(cameramatrix, c.eye, c.target, c.up);
-}
-
 // --- scenes ----------------------------------------------------------------------
 
 void came_from_microscope(double time)
 {
     float cameramatrix[16], tubematrix[16], origin[16];
-    viewFrom(cameFromMicroscopeCamera(time), cameramatrix);
+    lookAt(cameramatrix, cameFromMicroscopeCamera(time));
     drawColi(cameramatrix);
     // The tube is modelled in field coordinates: its model matrix is the camera.
     translate(origin, 0, 0, 0);
@@ -254,7 +235,7 @@ void came_from_microscope(double time)
 void flying_phage_0(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage0Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage0Camera(time));
     drawColi(cameramatrix);
     drawLonePhage(cameramatrix);
 }
@@ -262,7 +243,7 @@ void flying_phage_0(double time)
 void flying_phage_1(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage1Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage1Camera(time));
     drawColi(cameramatrix);
     drawPlaced(cameramatrix, flyingPhage1Phage(time));
 }
@@ -270,7 +251,7 @@ void flying_phage_1(double time)
 void flying_phage_2(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage2Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage2Camera(time));
     drawColi(cameramatrix);
     drawPlaced(cameramatrix, flyingPhage2Phage(time));
 }
@@ -281,7 +262,7 @@ void lots_of_phage(double time)
     static JumpCamera cam = jumpCameraStart;
     float cameramatrix[16];
     jumpCameraStep(&cam, time, drand48);
-    viewFrom(lotsOfPhageCamera(cam), cameramatrix);
+    lookAt(cameramatrix, lotsOfPhageCamera(cam));
     drawColi(cameramatrix);
     for (int i = 0; i < 80; i++)
         drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));
@@ -290,7 +271,7 @@ void lots_of_phage(double time)
 void lissajou_phage(double time)
 {
     float cameramatrix[16];
-    viewFrom(lissajouCamera(time), cameramatrix);
+    lookAt(cameramatrix, lissajouCamera(time));
     drawColi(cameramatrix);
     forEachLissajouPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }
@@ -298,7 +279,7 @@ void lissajou_phage(double time)
 void torusknot_phage(double time)
 {
     float cameramatrix[16];
-    viewFrom(torusknotCamera(time), cameramatrix);
+    lookAt(cameramatrix, torusknotCamera(time));
     drawColi(cameramatrix);
     forEachTorusknotPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }
@@ -306,7 +287,7 @@ void torusknot_phage(double time)
 void phagefield(double time)
 {
     float cameramatrix[16];
-    viewFrom(phagefieldCamera(time), cameramatrix);
+    lookAt(cameramatrix, phagefieldCamera(time));
     drawColi(cameramatrix);
     forEachFieldPhage(time, phagecube, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }

@@ -8,17 +8,12 @@
 // double and rounded when stored.
 #pragma once
 
+#include "matrix.h"
+
 // One phage to draw: translation and the three angles of rotate().
 struct PhagePlacement {
     float pos[3];
     float rot[3];
-};
-
-// A camera: eye, target and up vector for lookAt().
-struct PhageCamera {
-    float eye[3];
-    float target[3];
-    float up[3];
 };
 
 // The lone phage that hangs in the field until flying_phage_1 sends it off.
@@ -49,17 +44,17 @@ struct JumpCamera {
 constexpr JumpCamera jumpCameraStart = {{8.4037f, 10.10545f, 8.81592f}, 0};
 
 // Cameras, one per scene (t is the scene's local time).
-PhageCamera cameFromMicroscopeCamera(double t);
-PhageCamera flyingPhage0Camera(double t);
-PhageCamera flyingPhage1Camera(double t);
-PhageCamera flyingPhage2Camera(double t);
+Camera cameFromMicroscopeCamera(double t);
+Camera flyingPhage0Camera(double t);
+Camera flyingPhage1Camera(double t);
+Camera flyingPhage2Camera(double t);
 // Applies the jump rule to `cam` for time t, drawing x then y from `random`
 // (drand48 in the scene) when a new even second begins.
 void jumpCameraStep(JumpCamera *cam, double t, double (*random)());
-PhageCamera lotsOfPhageCamera(const JumpCamera &cam);
-PhageCamera lissajouCamera(double t);
-PhageCamera torusknotCamera(double t);
-PhageCamera phagefieldCamera(double t);
+Camera lotsOfPhageCamera(const JumpCamera &cam);
+Camera lissajouCamera(double t);
+Camera torusknotCamera(double t);
+Camera phagefieldCamera(double t);
 
 // The single phage of flying_phage_1 and flying_phage_2.
 PhagePlacement flyingPhage1Phage(double t);

@@ -177,6 +177,31 @@ TEST(Bernstein, SumsToOneAlsoWhenExtrapolating)
         }
 }
 
+TEST(Bezier, EndsOnItsEndPointsAndFollowsDeCasteljau)
+{
+    const float points[] = {0.673f, -13.799f, 6.055f, 0.707f, -10.239f, 4.009f, 0.71f, -7.943f, 2.616f,
+                            0.665f, -6.492f, 1.808f, 0.652f, -4.471f, 1.578f, 0.652f, -2.053f, 1.65f};
+    for (int degree : {1, 3, 5}) {
+        float p[3];
+        bezierPoint(points, degree, 0.0f, p);
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(p[j], points[j]) << degree;
+        for (float t : {0.25f, 0.5f, 0.9f, 1.0f, 1.1f}) {
+            double q[6][3];
+            for (int k = 0; k <= degree; k++)
+                for (int j = 0; j < 3; j++)
+                    q[k][j] = points[3 * k + j];
+            for (int r = degree; r > 0; r--)
+                for (int k = 0; k < r; k++)
+                    for (int j = 0; j < 3; j++)
+                        q[k][j] = q[k][j] * (1 - t) + q[k + 1][j] * t;
+            bezierPoint(points, degree, t, p);
+            for (int j = 0; j < 3; j++)
+                EXPECT_NEAR(p[j], q[0][j], 1e-5) << degree << " " << t;
+        }
+    }
+}
+
 TEST(PhageBlock, FractalZeroesFortyNineCells)
 {
     randomSpeed();

@@ -25,7 +25,7 @@ float dist(const float *a, const float *b)
 
 TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
 {
-    PhageCamera c = cameFromMicroscopeCamera(0.0);
+    Camera c = cameFromMicroscopeCamera(0.0);
     EXPECT_EQ(c.eye[0], 0.673f);
     EXPECT_EQ(c.eye[1], -13.799f);
     EXPECT_EQ(c.eye[2], 6.055f);
@@ -37,16 +37,38 @@ TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
 
     // At the end of the window the eye is on the last point, next to the
     // fixed eye of the two following shots.
-    PhageCamera e = cameFromMicroscopeCamera(3.544);
+    Camera e = cameFromMicroscopeCamera(3.544);
     EXPECT_NEAR(e.eye[0], 0.652f, 1e-5);
     EXPECT_NEAR(e.eye[1], -2.053f, 1e-5);
     EXPECT_NEAR(e.eye[2], 1.65f, 1e-5);
     EXPECT_LT(dist(e.eye, phageWatchEye), 1e-3f);
 }
 
+TEST(MicrobeCameras, MicroscopeFlightIsPinnedToTheBit)
+{
+    // Eye and target as the hand-written Bernstein loop produced them.
+    const struct {
+        double t;
+        float eye[3], target[3];
+    } kCases[] = {
+        {0.0, {0x1.589374p-1, -0x1.b99168p+3, 0x1.83851ep+2}, {0x1.5fa12ap-1, -0x1.8480eep+3, 0x1.462f76p+2}},
+        {0.41, {0x1.606dccp-1, -0x1.7cd9d4p+3, 0x1.3d4e32p+2}, {0x1.639536p-1, -0x1.4fe09p+3, 0x1.0957a8p+2}},
+        {1.777, {0x1.5ddb8cp-1, -0x1.d29a48p+2, 0x1.3ec522p+1}, {0x1.592be8p-1, -0x1.9396c6p+2, 0x1.10b2b6p+1}},
+        {3.2, {0x1.4e84bap-1, -0x1.981784p+1, 0x1.a55adap+0}, {0x1.4dd318p-1, -0x1.023d02p+1, 0x1.a6ad56p+0}},
+        {3.544, {0x1.4dd2f2p-1, -0x1.06c8b4p+1, 0x1.a66666p+0}, {0x1.4e5dbp-1, -0x1.9d1b5ep-1, 0x1.b69afap+0}},
+    };
+    for (const auto &c : kCases) {
+        Camera cam = cameFromMicroscopeCamera(c.t);
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(cam.eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
+            EXPECT_EQ(cam.target[j], c.target[j]) << "t = " << c.t << " j = " << j;
+        }
+    }
+}
+
 TEST(MicrobeCameras, FromAboveLooksStraightDownAtStart)
 {
-    PhageCamera c = flyingPhage2Camera(0.0);
+    Camera c = flyingPhage2Camera(0.0);
     const float eye[3] = {0.581f, 4.1344f, 7.1969f}, target[3] = {0.581f, 4.1344f, 2.8517f};
     for (int j = 0; j < 3; j++) {
         EXPECT_EQ(c.eye[j], eye[j]);
@@ -74,9 +96,9 @@ TEST(MicrobeCameras, FromAboveLooksStraightDownAtStart)
 TEST(MicrobeCameras, TheLonePhageIsWatchedThenFollowed)
 {
     // flying_phage_0 turns from its start target towards the lone phage.
-    PhageCamera start = flyingPhage0Camera(0.0);
+    Camera start = flyingPhage0Camera(0.0);
     EXPECT_EQ(start.target[1], -0.80737f);
-    PhageCamera turned = flyingPhage0Camera(0.477);
+    Camera turned = flyingPhage0Camera(0.477);
     for (int j = 0; j < 3; j++) {
         EXPECT_EQ(turned.eye[j], phageWatchEye[j]);
         EXPECT_NEAR(turned.target[j], lonePhagePos[j], 1e-5);
@@ -88,7 +110,7 @@ TEST(MicrobeCameras, TheLonePhageIsWatchedThenFollowed)
         EXPECT_EQ(p0.rot[j], lonePhageRot[j]);
     }
     PhagePlacement p = flyingPhage1Phage(2.0);
-    PhageCamera c = flyingPhage1Camera(2.0);
+    Camera c = flyingPhage1Camera(2.0);
     EXPECT_NEAR(p.pos[1], 5.9736 - 7.17, 1e-5);
     EXPECT_NEAR(p.rot[1], 0.2, 1e-7);
     for (int j = 0; j < 3; j++)
@@ -132,7 +154,7 @@ TEST(MicrobeJumpCamera, JumpsOnlyAtTheFirstFrameOfEvenSeconds)
         EXPECT_EQ(cam.eye[2], 8.81592f);
         EXPECT_EQ(gNext, f.draws);
     }
-    PhageCamera c = lotsOfPhageCamera(cam);
+    Camera c = lotsOfPhageCamera(cam);
     EXPECT_EQ(c.eye[0], cam.eye[0]);
     EXPECT_EQ(c.target[2], -0.53f);
 }
@@ -414,8 +436,8 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
     ASSERT_EQ(rows.size(), 127u);
 
     // Every eye of every shot, sampled over its window.
-    std::vector<std::pair<std::string, PhageCamera>> eyes;
-    auto sample = [&](const char *name, PhageCamera (*cam)(double), double len) {
+    std::vector<std::pair<std::string, Camera>> eyes;
+    auto sample = [&](const char *name, Camera (*cam)(double), double len) {
         for (double t = 0; t <= len; t += len / 40)
             eyes.push_back({name, cam(t)});
     };
