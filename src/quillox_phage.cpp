@@ -21,23 +21,23 @@ static void setVec(float *v, double x, double y, double z)
 Camera cameFromMicroscopeCamera(double t)
 {
     Camera c = {};
-    const int L = microscopePathDegree;
-    float percent = (float)(t / microscopePathDuration);
+    const int L = kFromMicroscopeDegree;
+    float percent = (float)(t / kFromMicroscopeDuration);
     float ahead = (float)(percent + 0.1);
-    bezierPoint(microscopePath, L, percent, c.eye);
-    bezierPoint(microscopePath, L, ahead, c.target);
+    bezierPoint(kFromMicroscopePath, L, percent, c.eye);
+    bezierPoint(kFromMicroscopePath, L, ahead, c.target);
     setVec(c.up, 0, 0, 1);
     return c;
 }
 
 Camera flyingPhage0Camera(double t)
 {
-    static constexpr float targetStart[3] = {0.653058f, -0.80737f, 1.713267f};
+    static constexpr float kTargetStart[3] = {0.653058f, -0.80737f, 1.713267f};
     Camera c = {};
     float percent = (float)(t / 0.477);
     for (int j = 0; j < 3; j++) {
-        c.eye[j] = phageWatchEye[j];
-        c.target[j] = targetStart[j] + (lonePhagePos[j] - targetStart[j]) * percent;
+        c.eye[j] = kPhageWatchEye[j];
+        c.target[j] = kTargetStart[j] + (kLonePhagePosition[j] - kTargetStart[j]) * percent;
     }
     setVec(c.up, 0, 0, 1);
     return c;
@@ -46,8 +46,8 @@ Camera flyingPhage0Camera(double t)
 PhagePlacement flyingPhage1Phage(double t)
 {
     PhagePlacement p = {};
-    setVec(p.pos, lonePhagePos[0], 5.9736 - 3.585 * t, lonePhagePos[2]);
-    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    setVec(p.pos, kLonePhagePosition[0], 5.9736 - 3.585 * t, kLonePhagePosition[2]);
+    setVec(p.rot, kLonePhageRotation[0], t / 10, 0);
     return p;
 }
 
@@ -56,7 +56,7 @@ Camera flyingPhage1Camera(double t)
     Camera c = {};
     PhagePlacement p = flyingPhage1Phage(t);
     for (int j = 0; j < 3; j++) {
-        c.eye[j] = phageWatchEye[j];
+        c.eye[j] = kPhageWatchEye[j];
         c.target[j] = p.pos[j];
     }
     setVec(c.up, 0, 0, 1);
@@ -77,7 +77,7 @@ PhagePlacement flyingPhage2Phage(double t)
 {
     PhagePlacement p = {};
     setVec(p.pos, 0.9805, 5.3655 - 3.585 * t, 2.8517);
-    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    setVec(p.rot, kLonePhageRotation[0], t / 10, 0);
     return p;
 }
 
@@ -190,7 +190,7 @@ void drawColi(float *cameramatrix)
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     GLint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
     float modelmatrix[16];
-    for (int i = 0; i < 127; i++) {
+    for (int i = 0; i < kBacteriaCount; i++) {
         const float *b = &coliscene[6 * i];
         placeModel(modelmatrix, cameramatrix, b[0], b[1], b[2], b[3], b[4], b[5]);
         glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
@@ -213,8 +213,8 @@ static void drawPlaced(float *cameramatrix, const PhagePlacement &p)
 
 static void drawLonePhage(float *cameramatrix)
 {
-    drawPhage(cameramatrix, lonePhagePos[0], lonePhagePos[1], lonePhagePos[2], lonePhageRot[0],
-              lonePhageRot[1], lonePhageRot[2]);
+    drawPhage(cameramatrix, kLonePhagePosition[0], kLonePhagePosition[1], kLonePhagePosition[2], kLonePhageRotation[0],
+              kLonePhageRotation[1], kLonePhageRotation[2]);
 }
 
 // --- scenes ----------------------------------------------------------------------
@@ -259,12 +259,12 @@ void flying_phage_2(double time)
 void lots_of_phage(double time)
 {
     // Kept across frames: the eye holds its random place for two seconds.
-    static JumpCamera cam = jumpCameraStart;
+    static JumpCamera cam = kJumpCameraStart;
     float cameramatrix[16];
     jumpCameraStep(&cam, time, drand48);
     lookAt(cameramatrix, lotsOfPhageCamera(cam));
     drawColi(cameramatrix);
-    for (int i = 0; i < 80; i++)
+    for (int i = 0; i < kPhagePathCount; i++)
         drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));
 }
 

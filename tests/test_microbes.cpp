@@ -41,7 +41,7 @@ TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
     EXPECT_NEAR(e.eye[0], 0.652f, 1e-5);
     EXPECT_NEAR(e.eye[1], -2.053f, 1e-5);
     EXPECT_NEAR(e.eye[2], 1.65f, 1e-5);
-    EXPECT_LT(dist(e.eye, phageWatchEye), 1e-3f);
+    EXPECT_LT(dist(e.eye, kPhageWatchEye), 1e-3f);
 }
 
 TEST(MicrobeCameras, MicroscopeFlightIsPinnedToTheBit)
@@ -100,14 +100,14 @@ TEST(MicrobeCameras, TheLonePhageIsWatchedThenFollowed)
     EXPECT_EQ(start.target[1], -0.80737f);
     Camera turned = flyingPhage0Camera(0.477);
     for (int j = 0; j < 3; j++) {
-        EXPECT_EQ(turned.eye[j], phageWatchEye[j]);
-        EXPECT_NEAR(turned.target[j], lonePhagePos[j], 1e-5);
+        EXPECT_EQ(turned.eye[j], kPhageWatchEye[j]);
+        EXPECT_NEAR(turned.target[j], kLonePhagePosition[j], 1e-5);
     }
     // flying_phage_1 starts where the lone phage hangs and keeps it centred.
     PhagePlacement p0 = flyingPhage1Phage(0.0);
     for (int j = 0; j < 3; j++) {
-        EXPECT_EQ(p0.pos[j], lonePhagePos[j]);
-        EXPECT_EQ(p0.rot[j], lonePhageRot[j]);
+        EXPECT_EQ(p0.pos[j], kLonePhagePosition[j]);
+        EXPECT_EQ(p0.rot[j], kLonePhageRotation[j]);
     }
     PhagePlacement p = flyingPhage1Phage(2.0);
     Camera c = flyingPhage1Camera(2.0);
@@ -130,7 +130,7 @@ TEST(MicrobeJumpCamera, JumpsOnlyAtTheFirstFrameOfEvenSeconds)
 {
     gDraws = {0.5, 0.25, 0.0, 0.9, 0.75, 0.1};
     gNext = 0;
-    JumpCamera cam = jumpCameraStart;
+    JumpCamera cam = kJumpCameraStart;
     struct Frame {
         double t;
         float x, y;   // eye expected after the frame
@@ -163,7 +163,7 @@ TEST(MicrobeJumpCamera, InitialEyeIsUsedUntilTheFirstEvenSecondFrame)
 {
     gDraws = {0.0, 0.0};
     gNext = 0;
-    JumpCamera cam = jumpCameraStart;
+    JumpCamera cam = kJumpCameraStart;
     // A first frame in an odd second (the scene entered late) keeps the static eye.
     jumpCameraStep(&cam, 1.5, scriptedRandom);
     EXPECT_EQ(cam.eye[0], 8.4037f);
@@ -470,7 +470,7 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
             ASSERT_GT(dist(p, e.second.eye), 1.8f) << e.first << " camera runs into a bacterium";
         for (const auto &s : subjects)
             ASSERT_GT(dist(p, s.second.pos), 1.2f) << s.first << " phage runs into a bacterium";
-        EXPECT_GT(dist(p, lonePhagePos), 1.2f);
+        EXPECT_GT(dist(p, kLonePhagePosition), 1.2f);
         // The Lissajous curve and the block stay clear.
         EXPECT_GT(dist(p, center[0]), 2.6f);
         EXPECT_GT(dist(p, center[1]), 2.3f);
