@@ -1,9 +1,8 @@
 // The running order of the demo, written once: 23 time windows in seconds,
 // one scene each, and the closing scene that runs from the last boundary on.
 // Every window is open at both ends, so an instant exactly on a boundary draws
-// no scene.
-// The player, the soundtrack's score and the tools read it from here. It needs
-// nothing else, so tools without GL can include it.
+// no scene. The player and the soundtrack's score read it from here; it needs
+// nothing else, so tools without GL can include it too.
 //
 // VL_TIMELINE(X) expands X(scene, start, end, clock) once per window, in
 // order. A scene on kLocalClock receives the seconds since its window opened,
@@ -53,6 +52,17 @@ constexpr TimelineRow kTimeline[] = {VL_TIMELINE(VL_TIMELINE_ROW)};
 #undef VL_TIMELINE_ROW
 
 constexpr int kTimelineRows = sizeof(kTimeline) / sizeof(kTimeline[0]);
+
+// Each window opens where the last one closed, and the closing scene where
+// the last window closes: a gap would show cleared frames, an overlap two scenes.
+constexpr bool timelineIsContiguous()
+{
+    for (int i = 0; i + 1 < kTimelineRows; i++)
+        if (!(kTimeline[i].start < kTimeline[i].end) || kTimeline[i].end != kTimeline[i + 1].start)
+            return false;
+    return kTimeline[kTimelineRows - 1].end == kEndeStart;
+}
+static_assert(timelineIsContiguous());
 
 // The windows by scene, in running order: Scene::overthedna indexes kTimeline.
 #define VL_TIMELINE_SCENE(scene, start, end, clock) scene,
