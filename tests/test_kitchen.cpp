@@ -182,28 +182,6 @@ TEST(KitchenShots, MicroscopeFlightEndsInTheEyepiece)
         EXPECT_NEAR(mid.eye[j], m[j], 1e-5);
 }
 
-TEST(KitchenShots, MicroscopeFlightIsPinnedToTheBit)
-{
-    // Eye and target as the hand-written Bernstein loop produced them.
-    const struct {
-        double t;
-        float eye[3], target[3];
-    } kCases[] = {
-        {0.0, {0x1.0978d4p+0, 0x1.ad9168p+0, -0x1.65e354p-1}, {0x1.a5411ap-1, 0x1.ad60ep+0, -0x1.58e82ap-1}},
-        {0.37, {0x1.9e48aap-1, 0x1.ad5a6ep+0, -0x1.573556p-1}, {0x1.3ff536p-1, 0x1.acdc96p+0, -0x1.3550ecp-1}},
-        {1.2345, {0x1.83ba4cp-2, 0x1.abd986p+0, -0x1.d91c7ep-2}, {0x1.c711a2p-3, 0x1.ab1b4ep+0, -0x1.6e98ap-2}},
-        {2.9, {-0x1.a3110cp-2, 0x1.a853fap+0, -0x1.675b6p-3}, {-0x1.2edacap-1, 0x1.a78152p+0, -0x1.07324cp-2}},
-        {3.461, {-0x1.69fbe8p-1, 0x1.a6e978p+0, -0x1.666666p-2}, {-0x1.c99dcp-1, 0x1.a5be52p+0, -0x1.293476p-1}},
-    };
-    for (const auto &c : kCases) {
-        KitchenShot s = shotMicroscope(c.t);
-        for (int j = 0; j < 3; j++) {
-            EXPECT_EQ(s.eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
-            EXPECT_EQ(s.target[j], c.target[j]) << "t = " << c.t << " j = " << j;
-        }
-    }
-}
-
 TEST(KitchenShots, HeadTurnStaysSmall)
 {
     float rx, rz;

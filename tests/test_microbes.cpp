@@ -11,6 +11,7 @@
 #include "matrix.h"
 #include "mesh3d.h"
 #include "quillox.h"
+#include "quillox_kitchen.h"
 #include "quillox_phage.h"
 
 namespace {
@@ -44,24 +45,31 @@ TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
     EXPECT_LT(dist(e.eye, kPhageWatchEye), 1e-3f);
 }
 
-TEST(MicrobeCameras, MicroscopeFlightIsPinnedToTheBit)
+TEST(MicrobeCameras, BothMicroscopeFlightsArePinnedToTheBit)
 {
-    // Eye and target as the hand-written Bernstein loop produced them.
+    // Eye and target as the hand-written Bernstein loops produced them: the
+    // kitchen's flight into the eyepiece (1) and the flight out of the tube (2).
     const struct {
+        int flight;
         double t;
         float eye[3], target[3];
     } kCases[] = {
-        {0.0, {0x1.589374p-1, -0x1.b99168p+3, 0x1.83851ep+2}, {0x1.5fa12ap-1, -0x1.8480eep+3, 0x1.462f76p+2}},
-        {0.41, {0x1.606dccp-1, -0x1.7cd9d4p+3, 0x1.3d4e32p+2}, {0x1.639536p-1, -0x1.4fe09p+3, 0x1.0957a8p+2}},
-        {1.777, {0x1.5ddb8cp-1, -0x1.d29a48p+2, 0x1.3ec522p+1}, {0x1.592be8p-1, -0x1.9396c6p+2, 0x1.10b2b6p+1}},
-        {3.2, {0x1.4e84bap-1, -0x1.981784p+1, 0x1.a55adap+0}, {0x1.4dd318p-1, -0x1.023d02p+1, 0x1.a6ad56p+0}},
-        {3.544, {0x1.4dd2f2p-1, -0x1.06c8b4p+1, 0x1.a66666p+0}, {0x1.4e5dbp-1, -0x1.9d1b5ep-1, 0x1.b69afap+0}},
+        {1, 0.0, {0x1.0978d4p+0, 0x1.ad9168p+0, -0x1.65e354p-1}, {0x1.a5411ap-1, 0x1.ad60ep+0, -0x1.58e82ap-1}},
+        {1, 0.37, {0x1.9e48aap-1, 0x1.ad5a6ep+0, -0x1.573556p-1}, {0x1.3ff536p-1, 0x1.acdc96p+0, -0x1.3550ecp-1}},
+        {1, 1.2345, {0x1.83ba4cp-2, 0x1.abd986p+0, -0x1.d91c7ep-2}, {0x1.c711a2p-3, 0x1.ab1b4ep+0, -0x1.6e98ap-2}},
+        {1, 2.9, {-0x1.a3110cp-2, 0x1.a853fap+0, -0x1.675b6p-3}, {-0x1.2edacap-1, 0x1.a78152p+0, -0x1.07324cp-2}},
+        {1, 3.461, {-0x1.69fbe8p-1, 0x1.a6e978p+0, -0x1.666666p-2}, {-0x1.c99dcp-1, 0x1.a5be52p+0, -0x1.293476p-1}},
+        {2, 0.0, {0x1.589374p-1, -0x1.b99168p+3, 0x1.83851ep+2}, {0x1.5fa12ap-1, -0x1.8480eep+3, 0x1.462f76p+2}},
+        {2, 0.41, {0x1.606dccp-1, -0x1.7cd9d4p+3, 0x1.3d4e32p+2}, {0x1.639536p-1, -0x1.4fe09p+3, 0x1.0957a8p+2}},
+        {2, 1.777, {0x1.5ddb8cp-1, -0x1.d29a48p+2, 0x1.3ec522p+1}, {0x1.592be8p-1, -0x1.9396c6p+2, 0x1.10b2b6p+1}},
+        {2, 3.2, {0x1.4e84bap-1, -0x1.981784p+1, 0x1.a55adap+0}, {0x1.4dd318p-1, -0x1.023d02p+1, 0x1.a6ad56p+0}},
+        {2, 3.544, {0x1.4dd2f2p-1, -0x1.06c8b4p+1, 0x1.a66666p+0}, {0x1.4e5dbp-1, -0x1.9d1b5ep-1, 0x1.b69afap+0}},
     };
     for (const auto &c : kCases) {
-        Camera cam = cameFromMicroscopeCamera(c.t);
+        Camera cam = c.flight == 1 ? Camera(shotMicroscope(c.t)) : cameFromMicroscopeCamera(c.t);
         for (int j = 0; j < 3; j++) {
-            EXPECT_EQ(cam.eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
-            EXPECT_EQ(cam.target[j], c.target[j]) << "t = " << c.t << " j = " << j;
+            EXPECT_EQ(cam.eye[j], c.eye[j]) << "flight " << c.flight << " t = " << c.t << " j = " << j;
+            EXPECT_EQ(cam.target[j], c.target[j]) << "flight " << c.flight << " t = " << c.t << " j = " << j;
         }
     }
 }
