@@ -135,12 +135,12 @@ double Blk(int L, int k, float t)
     return pow(td, k) * (nCr(L, k) * pow(1.0 - td, L - k));
 }
 
-void bezierPoint(const float *points, int degree, float t, float *out)
+void bezierPoint(const float *points, int degree, float t, float *out, double scale)
 {
     out[0] = out[1] = out[2] = 0;
     for (int k = 0; k <= degree; k++) {
         const double b = Blk(degree, k, t);
         for (int j = 0; j < 3; j++)
-            out[j] = (float)(out[j] + b * points[3 * k + j]);
+            out[j] = (float)(out[j] + scale * (points[3 * k + j] * b));
     }
 }

@@ -27,7 +27,8 @@ void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y,
 double factorial(int n);
 double nCr(int L, int k);
 double Blk(int L, int k, float t);
-// Point at t of the Bezier curve with degree + 1 control points (x, y, z each).
-// Each term is taken in double and added to the float sum, k from 0 to degree,
-// so the camera paths come out exactly as they were tuned.
-void bezierPoint(const float *points, int degree, float t, float *out);
+// Point at t of the Bezier curve with degree + 1 control points (x, y, z each),
+// scaled by `scale` about the origin. Each term, scale * (point * basis), is
+// taken in double and added to the float sum, k from 0 to degree, so the
+// camera paths come out exactly as they were tuned.
+void bezierPoint(const float *points, int degree, float t, float *out, double scale = 1.0);

@@ -1,6 +1,7 @@
 // Matrices, the Bernstein basis and the phage block: exact values and layouts.
 #include "matrix.h"
 #include "quillox.h"
+#include "quillox_dna.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,31 @@ TEST(Bezier, EndsOnItsEndPointsAndFollowsDeCasteljau)
             bezierPoint(points, degree, t, p);
             for (int j = 0; j < 3; j++)
                 EXPECT_NEAR(p[j], q[0][j], 1e-5) << degree << " " << t;
+        }
+    }
+}
+
+TEST(Bezier, TheFlightOverTheDnaIsPinnedToTheBit)
+{
+    // The eye rides the curve scaled by 1.7, the target looks 0.1 ahead on the
+    // unscaled one; values as the hand-written Bernstein loop produced them.
+    const struct {
+        double t;
+        float eye[3], target[3];
+    } kCases[] = {
+        {0.0, {0x1.52a21ap+6, 0x1.26c432p+6, 0x1.edeccp+5}, {0x1.3f57a4p+5, 0x1.2bf088p+5, 0x1.93ccfcp+4}},
+        {7.5, {0x1.e67406p+5, 0x1.e3494ep+5, 0x1.22ddf6p+5}, {0x1.71b0ecp+4, 0x1.04799p+5, 0x1.9ad6eap+3}},
+        {27.5475, {-0x1.a9b2eep+2, 0x1.3fa828p+6, 0x1.f761a6p+3}, {-0x1.5ca27cp+3, 0x1.bb63cep+5, 0x1.40379cp+3}},
+        {49.0, {-0x1.8102f2p+5, 0x1.f59de4p+6, 0x1.f6b0aap+4}, {-0x1.8bf81p+4, 0x1.38b79ap+6, 0x1.af7e6ap+4}},
+    };
+    for (const auto &c : kCases) {
+        const float percent = (float)(c.t / overthednaDuration);
+        float eye[3], target[3];
+        bezierPoint(overthednaPoints, overthednaDegree, percent, eye, overthednaEyeScale);
+        bezierPoint(overthednaPoints, overthednaDegree, (float)((double)percent + 0.1), target);
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
+            EXPECT_EQ(target[j], c.target[j]) << "t = " << c.t << " j = " << j;
         }
     }
 }
