@@ -100,3 +100,47 @@ void lookAt(float *m, const float *eye, const float *target, const float *up)
     m[2] = n[0]; m[6] = n[1]; m[10] = n[2]; m[14] = dn;
     m[3] = 0;    m[7] = 0;    m[11] = 0;    m[15] = 1;
 }
+
+void lookAt(float *m, const Camera &camera)
+{
+    lookAt(m, camera.eye, camera.target, camera.up);
+}
+
+void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry,
+                float rz)
+{
+    float locmatrix[16], rotmatrix[16], tmpmatrix[16];
+    translate(locmatrix, x, y, z);
+    rotate(rotmatrix, rx, ry, rz);
+    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
+    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
+}
+
+double factorial(int n)
+{
+    double result = 1;
+    for (int c = 1; c <= n; c++)
+        result = c * result;
+    return result;
+}
+
+double nCr(int L, int k)
+{
+    return factorial(L) / (factorial(L - k) * factorial(k));
+}
+
+double Blk(int L, int k, float t)
+{
+    double td = t;
+    return pow(td, k) * (nCr(L, k) * pow(1.0 - td, L - k));
+}
+
+void bezierPoint(const float *points, int degree, float t, float *out, double scale)
+{
+    out[0] = out[1] = out[2] = 0;
+    for (int k = 0; k <= degree; k++) {
+        const double b = Blk(degree, k, t);
+        for (int j = 0; j < 3; j++)
+            out[j] = (float)(out[j] + scale * (points[3 * k + j] * b));
+    }
+}

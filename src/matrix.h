@@ -10,3 +10,25 @@ void normalize(float *vector, int size);
 void crossproduct3v(const float *a, const float *b, float *result);
 float dotproduct(const float *a, const float *b, int size);
 void lookAt(float *m, const float *eye, const float *target, const float *up);
+
+// A camera for lookAt(): where it stands, the point it looks at, which way is up.
+struct Camera {
+    float eye[3];
+    float target[3];
+    float up[3];
+};
+void lookAt(float *m, const Camera &camera);
+
+// modelmatrix = rotate(rx, ry, rz), then translate(x, y, z), then the camera.
+void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry,
+                float rz);
+
+// Bernstein basis for the Bezier paths, in double precision.
+double factorial(int n);
+double nCr(int L, int k);
+double Blk(int L, int k, float t);
+// Point at t of the Bezier curve with degree + 1 control points (x, y, z each),
+// scaled by `scale` about the origin. Each term, scale * (point * basis), is
+// taken in double and added to the float sum, k from 0 to degree, so the
+// camera paths come out exactly as they were tuned.
+void bezierPoint(const float *points, int degree, float t, float *out, double scale = 1.0);

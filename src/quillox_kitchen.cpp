@@ -43,7 +43,7 @@ constexpr float kMicroscopePath[3 * (kMicroscopeDegree + 1)] = {
 void drawScene(const KitchenShot &s, double t)
 {
     float cameramatrix[16];
-    lookAt(cameramatrix, s.eye, s.target, s.up);
+    lookAt(cameramatrix, s);
     drawKitchen(cameramatrix, s.kitchenmode);
     if (s.ratmode != kNoRat)
         drawRat(cameramatrix, t, s.ratmode);
@@ -115,12 +115,8 @@ KitchenShot shotMicroscope(double t)
     if (percent > 1)
         percent = 1;
     float ahead = percent + 0.1;
-    for (int k = 0; k <= kMicroscopeDegree; k++) {
-        for (int j = 0; j < 3; j++) {
-            s.eye[j] = s.eye[j] + Blk(kMicroscopeDegree, k, percent) * kMicroscopePath[3 * k + j];
-            s.target[j] = s.target[j] + Blk(kMicroscopeDegree, k, ahead) * kMicroscopePath[3 * k + j];
-        }
-    }
+    bezierPoint(kMicroscopePath, kMicroscopeDegree, percent, s.eye);
+    bezierPoint(kMicroscopePath, kMicroscopeDegree, ahead, s.target);
     return s;
 }
 
@@ -133,11 +129,8 @@ void ratHeadAngles(double t, float *rx, float *rz)
 
 void drawKitchen(float *cameramatrix, int mode)
 {
-    float rotmatrix[16], locmatrix[16], tmpmatrix[16], modelmatrix[16];
-    rotate(rotmatrix, 0, 0, 0);
-    translate(locmatrix, 0, 0, 0);
-    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
-    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
+    float modelmatrix[16];
+    placeModel(modelmatrix, cameramatrix, 0, 0, 0, 0, 0, 0);
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, walltex);
@@ -155,11 +148,9 @@ void drawKitchen(float *cameramatrix, int mode)
 
 void drawRat(float *cameramatrix, double time, int mode)
 {
-    float rotmatrix[16], locmatrix[16], tmpmatrix[16], modelmatrix[16];
-    translate(locmatrix, kRatPosition[0], kRatPosition[1], kRatPosition[2]);
-    rotate(rotmatrix, kRatRotation[0], kRatRotation[1], kRatRotation[2]);
-    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
-    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
+    float modelmatrix[16];
+    placeModel(modelmatrix, cameramatrix, kRatPosition[0], kRatPosition[1], kRatPosition[2], kRatRotation[0],
+               kRatRotation[1], kRatRotation[2]);
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, rattex);

@@ -3,6 +3,8 @@
 // (kitchen space, z up) and the modes the two drawing operations receive.
 #pragma once
 
+#include "matrix.h"
+
 // Where the rat stands and how it is turned; drawRat and the rat close-up
 // both use it.
 constexpr float kRatPosition[3] = {-0.179941f, 2.483524f, -0.6337392f};
@@ -11,10 +13,8 @@ constexpr float kRatRotation[3] = {-0.033239f, -0.10220735f, -0.236697f};
 // Rat mode meaning "the rat is not drawn in this shot".
 constexpr int kNoRat = -1;
 
-struct KitchenShot {
-    float eye[3];
-    float target[3];
-    float up[3];
+// A camera and the two modes.
+struct KitchenShot : Camera {
     int kitchenmode;
     int ratmode;  // kNoRat when the shot leaves the rat out
 };

@@ -1,33 +1,14 @@
-// Bernstein basis for the Bezier paths and the phage block's speeds.
+// The phage block's speeds and its fractal core.
 #include "quillox.h"
+#include "quillox_phage.h"
 
-#include <cmath>
 #include <cstdlib>
-
-double factorial(int n)
-{
-    double result = 1;
-    for (int c = 1; c <= n; c++)
-        result = c * result;
-    return result;
-}
-
-double nCr(int L, int k)
-{
-    return factorial(L) / (factorial(L - k) * factorial(k));
-}
-
-double Blk(int L, int k, float t)
-{
-    double td = t;
-    return pow(td, k) * (nCr(L, k) * pow(1.0 - td, L - k));
-}
 
 void randomSpeed()
 {
-    for (int i = 0; i < 9; i++)
-        for (int j = 0; j < 9; j++)
-            for (int k = 0; k < 9; k++)
+    for (int i = 0; i < kBlockEdge; i++)
+        for (int j = 0; j < kBlockEdge; j++)
+            for (int k = 0; k < kBlockEdge; k++)
                 for (int c = 0; c < 3; c++)
                     phagecube[i][j][k][c] = (float)(drand48() - 0.5);
 }
@@ -38,7 +19,7 @@ void generateFractal(int x, int y, int z, int dim)
     if (dim < 1)
         return;
     if (dim == 1) {
-        if (x < 0 || x > 8 || y < 0 || y > 8 || z < 0 || z > 8)
+        if (x < 0 || x >= kBlockEdge || y < 0 || y >= kBlockEdge || z < 0 || z >= kBlockEdge)
             return;
         phagecube[x][y][z][0] = 0;
         phagecube[x][y][z][1] = 0;

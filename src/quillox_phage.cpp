@@ -18,30 +18,26 @@ static void setVec(float *v, double x, double y, double z)
     v[2] = (float)z;
 }
 
-PhageCamera cameFromMicroscopeCamera(double t)
+Camera cameFromMicroscopeCamera(double t)
 {
-    PhageCamera c = {};
-    const int L = microscopePathDegree;
-    float percent = (float)(t / microscopePathDuration);
+    Camera c = {};
+    const int L = kFromMicroscopeDegree;
+    float percent = (float)(t / kFromMicroscopeDuration);
     float ahead = (float)(percent + 0.1);
-    for (int k = 0; k <= L; k++) {
-        for (int j = 0; j < 3; j++) {
-            c.eye[j] = (float)(c.eye[j] + Blk(L, k, percent) * microscopePath[3 * k + j]);
-            c.target[j] = (float)(c.target[j] + Blk(L, k, ahead) * microscopePath[3 * k + j]);
-        }
-    }
+    bezierPoint(kFromMicroscopePath, L, percent, c.eye);
+    bezierPoint(kFromMicroscopePath, L, ahead, c.target);
     setVec(c.up, 0, 0, 1);
     return c;
 }
 
-PhageCamera flyingPhage0Camera(double t)
+Camera flyingPhage0Camera(double t)
 {
-    static constexpr float targetStart[3] = {0.653058f, -0.80737f, 1.713267f};
-    PhageCamera c = {};
+    static constexpr float kTargetStart[3] = {0.653058f, -0.80737f, 1.713267f};
+    Camera c = {};
     float percent = (float)(t / 0.477);
     for (int j = 0; j < 3; j++) {
-        c.eye[j] = phageWatchEye[j];
-        c.target[j] = targetStart[j] + (lonePhagePos[j] - targetStart[j]) * percent;
+        c.eye[j] = kPhageWatchEye[j];
+        c.target[j] = kTargetStart[j] + (kLonePhagePosition[j] - kTargetStart[j]) * percent;
     }
     setVec(c.up, 0, 0, 1);
     return c;
@@ -50,26 +46,26 @@ PhageCamera flyingPhage0Camera(double t)
 PhagePlacement flyingPhage1Phage(double t)
 {
     PhagePlacement p = {};
-    setVec(p.pos, lonePhagePos[0], 5.9736 - 3.585 * t, lonePhagePos[2]);
-    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    setVec(p.pos, kLonePhagePosition[0], 5.9736 - 3.585 * t, kLonePhagePosition[2]);
+    setVec(p.rot, kLonePhageRotation[0], t / 10, 0);
     return p;
 }
 
-PhageCamera flyingPhage1Camera(double t)
+Camera flyingPhage1Camera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     PhagePlacement p = flyingPhage1Phage(t);
     for (int j = 0; j < 3; j++) {
-        c.eye[j] = phageWatchEye[j];
+        c.eye[j] = kPhageWatchEye[j];
         c.target[j] = p.pos[j];
     }
     setVec(c.up, 0, 0, 1);
     return c;
 }
 
-PhageCamera flyingPhage2Camera(double t)
+Camera flyingPhage2Camera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.target, 0.581, 4.1344 - 2.585 * t, 2.8517);
     setVec(c.eye, 0.581, c.target[1], 7.1969);
     // Looking straight down z: up cannot be z here.
@@ -81,7 +77,7 @@ PhagePlacement flyingPhage2Phage(double t)
 {
     PhagePlacement p = {};
     setVec(p.pos, 0.9805, 5.3655 - 3.585 * t, 2.8517);
-    setVec(p.rot, lonePhageRot[0], t / 10, 0);
+    setVec(p.rot, kLonePhageRotation[0], t / 10, 0);
     return p;
 }
 
@@ -97,9 +93,9 @@ void jumpCameraStep(JumpCamera *cam, double t, double (*random)())
     }
 }
 
-PhageCamera lotsOfPhageCamera(const JumpCamera &cam)
+Camera lotsOfPhageCamera(const JumpCamera &cam)
 {
-    PhageCamera c = {};
+    Camera c = {};
     for (int j = 0; j < 3; j++)
         c.eye[j] = cam.eye[j];
     setVec(c.target, 1.49, 3.37, -0.53);
@@ -130,9 +126,9 @@ PhagePlacement straightPathPhage(const float *path, double t)
     return p;
 }
 
-PhageCamera lissajouCamera(double t)
+Camera lissajouCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, 3.9742 + 0.7 * t, -10.4917, 3.859);
     setVec(c.target, 2.94, -4.57, 2.4);
     setVec(c.up, 0, 0, 1);
@@ -147,9 +143,9 @@ PhagePlacement lissajouPhage(float phase)
     return p;
 }
 
-PhageCamera torusknotCamera(double t)
+Camera torusknotCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, -6.9232, -2.7019 + 0.7 * t, 3.859);
     setVec(c.target, -7.9574, 3.2198, 2.4);
     setVec(c.up, 0, 0, 1);
@@ -166,9 +162,9 @@ PhagePlacement torusknotPhage(float phase)
     return out;
 }
 
-PhageCamera phagefieldCamera(double t)
+Camera phagefieldCamera(double t)
 {
-    PhageCamera c = {};
+    Camera c = {};
     setVec(c.eye, -7.319 + 4.26 * cos(t / 10), -0.207 + 4.26 * sin(t / 10), 3.859);
     setVec(c.target, -8.179, -1.387, 2.584);
     setVec(c.up, 0, 0, 1);
@@ -188,23 +184,13 @@ PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
 
 // --- drawing -------------------------------------------------------------------
 
-static void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z,
-                       float rx, float ry, float rz)
-{
-    float locmatrix[16], rotmatrix[16], tmpmatrix[16];
-    translate(locmatrix, x, y, z);
-    rotate(rotmatrix, rx, ry, rz);
-    matrixMultiply4x4(rotmatrix, locmatrix, tmpmatrix);
-    matrixMultiply4x4(tmpmatrix, cameramatrix, modelmatrix);
-}
-
 void drawColi(float *cameramatrix)
 {
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     GLint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
     float modelmatrix[16];
-    for (int i = 0; i < 127; i++) {
+    for (int i = 0; i < kBacteriaCount; i++) {
         const float *b = &coliscene[6 * i];
         placeModel(modelmatrix, cameramatrix, b[0], b[1], b[2], b[3], b[4], b[5]);
         glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
@@ -227,13 +213,8 @@ static void drawPlaced(float *cameramatrix, const PhagePlacement &p)
 
 static void drawLonePhage(float *cameramatrix)
 {
-    drawPhage(cameramatrix, lonePhagePos[0], lonePhagePos[1], lonePhagePos[2], lonePhageRot[0],
-              lonePhageRot[1], lonePhageRot[2]);
-}
-
-static void viewFrom(const PhageCamera &c, float *cameramatrix)
-{
-    lookAt(cameramatrix, c.eye, c.target, c.up);
+    drawPhage(cameramatrix, kLonePhagePosition[0], kLonePhagePosition[1], kLonePhagePosition[2], kLonePhageRotation[0],
+              kLonePhageRotation[1], kLonePhageRotation[2]);
 }
 
 // --- scenes ----------------------------------------------------------------------
@@ -241,7 +222,7 @@ static void viewFrom(const PhageCamera &c, float *cameramatrix)
 void came_from_microscope(double time)
 {
     float cameramatrix[16], tubematrix[16], origin[16];
-    viewFrom(cameFromMicroscopeCamera(time), cameramatrix);
+    lookAt(cameramatrix, cameFromMicroscopeCamera(time));
     drawColi(cameramatrix);
     // The tube is modelled in field coordinates: its model matrix is the camera.
     translate(origin, 0, 0, 0);
@@ -254,7 +235,7 @@ void came_from_microscope(double time)
 void flying_phage_0(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage0Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage0Camera(time));
     drawColi(cameramatrix);
     drawLonePhage(cameramatrix);
 }
@@ -262,7 +243,7 @@ void flying_phage_0(double time)
 void flying_phage_1(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage1Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage1Camera(time));
     drawColi(cameramatrix);
     drawPlaced(cameramatrix, flyingPhage1Phage(time));
 }
@@ -270,7 +251,7 @@ void flying_phage_1(double time)
 void flying_phage_2(double time)
 {
     float cameramatrix[16];
-    viewFrom(flyingPhage2Camera(time), cameramatrix);
+    lookAt(cameramatrix, flyingPhage2Camera(time));
     drawColi(cameramatrix);
     drawPlaced(cameramatrix, flyingPhage2Phage(time));
 }
@@ -278,19 +259,19 @@ void flying_phage_2(double time)
 void lots_of_phage(double time)
 {
     // Kept across frames: the eye holds its random place for two seconds.
-    static JumpCamera cam = jumpCameraStart;
+    static JumpCamera cam = kJumpCameraStart;
     float cameramatrix[16];
     jumpCameraStep(&cam, time, drand48);
-    viewFrom(lotsOfPhageCamera(cam), cameramatrix);
+    lookAt(cameramatrix, lotsOfPhageCamera(cam));
     drawColi(cameramatrix);
-    for (int i = 0; i < 80; i++)
+    for (int i = 0; i < kPhagePathCount; i++)
         drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));
 }
 
 void lissajou_phage(double time)
 {
     float cameramatrix[16];
-    viewFrom(lissajouCamera(time), cameramatrix);
+    lookAt(cameramatrix, lissajouCamera(time));
     drawColi(cameramatrix);
     forEachLissajouPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }
@@ -298,7 +279,7 @@ void lissajou_phage(double time)
 void torusknot_phage(double time)
 {
     float cameramatrix[16];
-    viewFrom(torusknotCamera(time), cameramatrix);
+    lookAt(cameramatrix, torusknotCamera(time));
     drawColi(cameramatrix);
     forEachTorusknotPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }
@@ -306,7 +287,7 @@ void torusknot_phage(double time)
 void phagefield(double time)
 {
     float cameramatrix[16];
-    viewFrom(phagefieldCamera(time), cameramatrix);
+    lookAt(cameramatrix, phagefieldCamera(time));
     drawColi(cameramatrix);
     forEachFieldPhage(time, phagecube, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
 }

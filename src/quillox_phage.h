@@ -8,29 +8,31 @@
 // double and rounded when stored.
 #pragma once
 
+#include "matrix.h"
+
+// The field's bacteria (six numbers each in coliscene), the straight paths of
+// lots_of_phage (six numbers each in phagescene) and the cells along each edge
+// of the phage block.
+constexpr int kBacteriaCount = 127;
+constexpr int kPhagePathCount = 80;
+constexpr int kBlockEdge = 9;
+
 // One phage to draw: translation and the three angles of rotate().
 struct PhagePlacement {
     float pos[3];
     float rot[3];
 };
 
-// A camera: eye, target and up vector for lookAt().
-struct PhageCamera {
-    float eye[3];
-    float target[3];
-    float up[3];
-};
-
 // The lone phage that hangs in the field until flying_phage_1 sends it off.
-constexpr float lonePhagePos[3] = {1.3246f, 5.9736f, 2.6697f};
-constexpr float lonePhageRot[3] = {1.5525f, 0.0f, 0.0f};
+constexpr float kLonePhagePosition[3] = {1.3246f, 5.9736f, 2.6697f};
+constexpr float kLonePhageRotation[3] = {1.5525f, 0.0f, 0.0f};
 
 // The eye where the flight from the microscope ends and the next two shots stay.
-constexpr float phageWatchEye[3] = {0.652f, -2.053491f, 1.649985f};
+constexpr float kPhageWatchEye[3] = {0.652f, -2.053491f, 1.649985f};
 
 // Degree-5 path of came_from_microscope, six control points (x, y, z).
-constexpr int microscopePathDegree = 5;
-constexpr float microscopePath[18] = {
+constexpr int kFromMicroscopeDegree = 5;
+constexpr float kFromMicroscopePath[18] = {
     0.673f, -13.799f, 6.055f,
     0.707f, -10.239f, 4.009f,
     0.71f,  -7.943f,  2.616f,
@@ -38,7 +40,7 @@ constexpr float microscopePath[18] = {
     0.652f, -4.471f,  1.578f,
     0.652f, -2.053f,  1.65f,
 };
-constexpr double microscopePathDuration = 3.544;
+constexpr double kFromMicroscopeDuration = 3.544;
 
 // Statics of lots_of_phage: the eye jumps once at the start of every even
 // second and holds for two seconds.
@@ -46,20 +48,20 @@ struct JumpCamera {
     float eye[3];
     int shakeit;
 };
-constexpr JumpCamera jumpCameraStart = {{8.4037f, 10.10545f, 8.81592f}, 0};
+constexpr JumpCamera kJumpCameraStart = {{8.4037f, 10.10545f, 8.81592f}, 0};
 
 // Cameras, one per scene (t is the scene's local time).
-PhageCamera cameFromMicroscopeCamera(double t);
-PhageCamera flyingPhage0Camera(double t);
-PhageCamera flyingPhage1Camera(double t);
-PhageCamera flyingPhage2Camera(double t);
+Camera cameFromMicroscopeCamera(double t);
+Camera flyingPhage0Camera(double t);
+Camera flyingPhage1Camera(double t);
+Camera flyingPhage2Camera(double t);
 // Applies the jump rule to `cam` for time t, drawing x then y from `random`
 // (drand48 in the scene) when a new even second begins.
 void jumpCameraStep(JumpCamera *cam, double t, double (*random)());
-PhageCamera lotsOfPhageCamera(const JumpCamera &cam);
-PhageCamera lissajouCamera(double t);
-PhageCamera torusknotCamera(double t);
-PhageCamera phagefieldCamera(double t);
+Camera lotsOfPhageCamera(const JumpCamera &cam);
+Camera lissajouCamera(double t);
+Camera torusknotCamera(double t);
+Camera phagefieldCamera(double t);
 
 // The single phage of flying_phage_1 and flying_phage_2.
 PhagePlacement flyingPhage1Phage(double t);
@@ -74,7 +76,7 @@ PhagePlacement straightPathPhage(const float *path, double t);
 
 // Curves: the phases that decide how many phages are drawn. Each visitor gets
 // every phage of the frame, in drawing order.
-constexpr double curvePhaseStep = 0.0483321946706122;  // 2 pi / 130
+constexpr double kCurvePhaseStep = 0.0483321946706122;  // 2 pi / 130
 
 template <class Visit>
 void forEachLissajouPhage(double t, Visit visit);
@@ -82,7 +84,7 @@ template <class Visit>
 void forEachTorusknotPhage(double t, Visit visit);
 // The block: cell (i, j, k) moves with speed cube[i][j][k] after a two-second hold.
 template <class Visit>
-void forEachFieldPhage(double t, const float (*cube)[9][9][3], Visit visit);
+void forEachFieldPhage(double t, const float (*cube)[kBlockEdge][kBlockEdge][3], Visit visit);
 
 // Implementation of the visitors (kept here so tests and the scene share them).
 #include <cmath>
@@ -97,7 +99,7 @@ void forEachLissajouPhage(double t, Visit visit)
     float phase = (float)(M_PI + t / 5);
     while (20 * M_PI + t / 5 > phase) {
         visit(lissajouPhage(phase));
-        phase = (float)(phase + curvePhaseStep);
+        phase = (float)(phase + kCurvePhaseStep);
     }
 }
 
@@ -107,15 +109,15 @@ void forEachTorusknotPhage(double t, Visit visit)
     float phase = (float)(t / 5);
     while (2 * M_PI + t / 5 > phase) {
         visit(torusknotPhage(phase));
-        phase = (float)(phase + curvePhaseStep);
+        phase = (float)(phase + kCurvePhaseStep);
     }
 }
 
 template <class Visit>
-void forEachFieldPhage(double t, const float (*cube)[9][9][3], Visit visit)
+void forEachFieldPhage(double t, const float (*cube)[kBlockEdge][kBlockEdge][3], Visit visit)
 {
-    for (int i = 0; i < 9; i++)
-        for (int j = 0; j < 9; j++)
-            for (int k = 0; k < 9; k++)
+    for (int i = 0; i < kBlockEdge; i++)
+        for (int j = 0; j < kBlockEdge; j++)
+            for (int k = 0; k < kBlockEdge; k++)
                 visit(fieldPhage(i, j, k, cube[i][j][k], t));
 }

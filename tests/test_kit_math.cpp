@@ -1,6 +1,7 @@
 // Matrices, the Bernstein basis and the phage block: exact values and layouts.
 #include "matrix.h"
 #include "quillox.h"
+#include "quillox_dna.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,56 @@ TEST(Bernstein, SumsToOneAlsoWhenExtrapolating)
                 s += Blk(L, k, t);
             EXPECT_NEAR(s, 1.0, 1e-9) << L << " " << t;
         }
+}
+
+TEST(Bezier, EndsOnItsEndPointsAndFollowsDeCasteljau)
+{
+    const float points[] = {0.673f, -13.799f, 6.055f, 0.707f, -10.239f, 4.009f, 0.71f, -7.943f, 2.616f,
+                            0.665f, -6.492f, 1.808f, 0.652f, -4.471f, 1.578f, 0.652f, -2.053f, 1.65f};
+    for (int degree : {1, 3, 5}) {
+        float p[3];
+        bezierPoint(points, degree, 0.0f, p);
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(p[j], points[j]) << degree;
+        for (float t : {0.25f, 0.5f, 0.9f, 1.0f, 1.1f}) {
+            double q[6][3];
+            for (int k = 0; k <= degree; k++)
+                for (int j = 0; j < 3; j++)
+                    q[k][j] = points[3 * k + j];
+            for (int r = degree; r > 0; r--)
+                for (int k = 0; k < r; k++)
+                    for (int j = 0; j < 3; j++)
+                        q[k][j] = q[k][j] * (1 - t) + q[k + 1][j] * t;
+            bezierPoint(points, degree, t, p);
+            for (int j = 0; j < 3; j++)
+                EXPECT_NEAR(p[j], q[0][j], 1e-5) << degree << " " << t;
+        }
+    }
+}
+
+TEST(Bezier, TheFlightOverTheDnaIsPinnedToTheBit)
+{
+    // The eye rides the curve scaled by 1.7, the target looks 0.1 ahead on the
+    // unscaled one; values as the hand-written Bernstein loop produced them.
+    const struct {
+        double t;
+        float eye[3], target[3];
+    } kCases[] = {
+        {0.0, {0x1.52a21ap+6, 0x1.26c432p+6, 0x1.edeccp+5}, {0x1.3f57a4p+5, 0x1.2bf088p+5, 0x1.93ccfcp+4}},
+        {7.5, {0x1.e67406p+5, 0x1.e3494ep+5, 0x1.22ddf6p+5}, {0x1.71b0ecp+4, 0x1.04799p+5, 0x1.9ad6eap+3}},
+        {27.5475, {-0x1.a9b2eep+2, 0x1.3fa828p+6, 0x1.f761a6p+3}, {-0x1.5ca27cp+3, 0x1.bb63cep+5, 0x1.40379cp+3}},
+        {49.0, {-0x1.8102f2p+5, 0x1.f59de4p+6, 0x1.f6b0aap+4}, {-0x1.8bf81p+4, 0x1.38b79ap+6, 0x1.af7e6ap+4}},
+    };
+    for (const auto &c : kCases) {
+        const float percent = (float)(c.t / overthednaDuration);
+        float eye[3], target[3];
+        bezierPoint(overthednaPoints, overthednaDegree, percent, eye, overthednaEyeScale);
+        bezierPoint(overthednaPoints, overthednaDegree, (float)((double)percent + 0.1), target);
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
+            EXPECT_EQ(target[j], c.target[j]) << "t = " << c.t << " j = " << j;
+        }
+    }
 }
 
 TEST(PhageBlock, FractalZeroesFortyNineCells)

@@ -11,6 +11,7 @@
 #include "matrix.h"
 #include "mesh3d.h"
 #include "quillox.h"
+#include "quillox_kitchen.h"
 #include "quillox_phage.h"
 
 namespace {
@@ -25,7 +26,7 @@ float dist(const float *a, const float *b)
 
 TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
 {
-    PhageCamera c = cameFromMicroscopeCamera(0.0);
+    Camera c = cameFromMicroscopeCamera(0.0);
     EXPECT_EQ(c.eye[0], 0.673f);
     EXPECT_EQ(c.eye[1], -13.799f);
     EXPECT_EQ(c.eye[2], 6.055f);
@@ -37,16 +38,45 @@ TEST(MicrobeCameras, MicroscopeFlightStartsOnFirstPointAndLooksAhead)
 
     // At the end of the window the eye is on the last point, next to the
     // fixed eye of the two following shots.
-    PhageCamera e = cameFromMicroscopeCamera(3.544);
+    Camera e = cameFromMicroscopeCamera(3.544);
     EXPECT_NEAR(e.eye[0], 0.652f, 1e-5);
     EXPECT_NEAR(e.eye[1], -2.053f, 1e-5);
     EXPECT_NEAR(e.eye[2], 1.65f, 1e-5);
-    EXPECT_LT(dist(e.eye, phageWatchEye), 1e-3f);
+    EXPECT_LT(dist(e.eye, kPhageWatchEye), 1e-3f);
+}
+
+TEST(MicrobeCameras, BothMicroscopeFlightsArePinnedToTheBit)
+{
+    // Eye and target as the hand-written Bernstein loops produced them: the
+    // kitchen's flight into the eyepiece (1) and the flight out of the tube (2).
+    const struct {
+        int flight;
+        double t;
+        float eye[3], target[3];
+    } kCases[] = {
+        {1, 0.0, {0x1.0978d4p+0, 0x1.ad9168p+0, -0x1.65e354p-1}, {0x1.a5411ap-1, 0x1.ad60ep+0, -0x1.58e82ap-1}},
+        {1, 0.37, {0x1.9e48aap-1, 0x1.ad5a6ep+0, -0x1.573556p-1}, {0x1.3ff536p-1, 0x1.acdc96p+0, -0x1.3550ecp-1}},
+        {1, 1.2345, {0x1.83ba4cp-2, 0x1.abd986p+0, -0x1.d91c7ep-2}, {0x1.c711a2p-3, 0x1.ab1b4ep+0, -0x1.6e98ap-2}},
+        {1, 2.9, {-0x1.a3110cp-2, 0x1.a853fap+0, -0x1.675b6p-3}, {-0x1.2edacap-1, 0x1.a78152p+0, -0x1.07324cp-2}},
+        {1, 3.461, {-0x1.69fbe8p-1, 0x1.a6e978p+0, -0x1.666666p-2}, {-0x1.c99dcp-1, 0x1.a5be52p+0, -0x1.293476p-1}},
+        {2, 0.0, {0x1.589374p-1, -0x1.b99168p+3, 0x1.83851ep+2}, {0x1.5fa12ap-1, -0x1.8480eep+3, 0x1.462f76p+2}},
+        {2, 0.41, {0x1.606dccp-1, -0x1.7cd9d4p+3, 0x1.3d4e32p+2}, {0x1.639536p-1, -0x1.4fe09p+3, 0x1.0957a8p+2}},
+        {2, 1.777, {0x1.5ddb8cp-1, -0x1.d29a48p+2, 0x1.3ec522p+1}, {0x1.592be8p-1, -0x1.9396c6p+2, 0x1.10b2b6p+1}},
+        {2, 3.2, {0x1.4e84bap-1, -0x1.981784p+1, 0x1.a55adap+0}, {0x1.4dd318p-1, -0x1.023d02p+1, 0x1.a6ad56p+0}},
+        {2, 3.544, {0x1.4dd2f2p-1, -0x1.06c8b4p+1, 0x1.a66666p+0}, {0x1.4e5dbp-1, -0x1.9d1b5ep-1, 0x1.b69afap+0}},
+    };
+    for (const auto &c : kCases) {
+        Camera cam = c.flight == 1 ? Camera(shotMicroscope(c.t)) : cameFromMicroscopeCamera(c.t);
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(cam.eye[j], c.eye[j]) << "flight " << c.flight << " t = " << c.t << " j = " << j;
+            EXPECT_EQ(cam.target[j], c.target[j]) << "flight " << c.flight << " t = " << c.t << " j = " << j;
+        }
+    }
 }
 
 TEST(MicrobeCameras, FromAboveLooksStraightDownAtStart)
 {
-    PhageCamera c = flyingPhage2Camera(0.0);
+    Camera c = flyingPhage2Camera(0.0);
     const float eye[3] = {0.581f, 4.1344f, 7.1969f}, target[3] = {0.581f, 4.1344f, 2.8517f};
     for (int j = 0; j < 3; j++) {
         EXPECT_EQ(c.eye[j], eye[j]);
@@ -74,21 +104,21 @@ TEST(MicrobeCameras, FromAboveLooksStraightDownAtStart)
 TEST(MicrobeCameras, TheLonePhageIsWatchedThenFollowed)
 {
     // flying_phage_0 turns from its start target towards the lone phage.
-    PhageCamera start = flyingPhage0Camera(0.0);
+    Camera start = flyingPhage0Camera(0.0);
     EXPECT_EQ(start.target[1], -0.80737f);
-    PhageCamera turned = flyingPhage0Camera(0.477);
+    Camera turned = flyingPhage0Camera(0.477);
     for (int j = 0; j < 3; j++) {
-        EXPECT_EQ(turned.eye[j], phageWatchEye[j]);
-        EXPECT_NEAR(turned.target[j], lonePhagePos[j], 1e-5);
+        EXPECT_EQ(turned.eye[j], kPhageWatchEye[j]);
+        EXPECT_NEAR(turned.target[j], kLonePhagePosition[j], 1e-5);
     }
     // flying_phage_1 starts where the lone phage hangs and keeps it centred.
     PhagePlacement p0 = flyingPhage1Phage(0.0);
     for (int j = 0; j < 3; j++) {
-        EXPECT_EQ(p0.pos[j], lonePhagePos[j]);
-        EXPECT_EQ(p0.rot[j], lonePhageRot[j]);
+        EXPECT_EQ(p0.pos[j], kLonePhagePosition[j]);
+        EXPECT_EQ(p0.rot[j], kLonePhageRotation[j]);
     }
     PhagePlacement p = flyingPhage1Phage(2.0);
-    PhageCamera c = flyingPhage1Camera(2.0);
+    Camera c = flyingPhage1Camera(2.0);
     EXPECT_NEAR(p.pos[1], 5.9736 - 7.17, 1e-5);
     EXPECT_NEAR(p.rot[1], 0.2, 1e-7);
     for (int j = 0; j < 3; j++)
@@ -108,7 +138,7 @@ TEST(MicrobeJumpCamera, JumpsOnlyAtTheFirstFrameOfEvenSeconds)
 {
     gDraws = {0.5, 0.25, 0.0, 0.9, 0.75, 0.1};
     gNext = 0;
-    JumpCamera cam = jumpCameraStart;
+    JumpCamera cam = kJumpCameraStart;
     struct Frame {
         double t;
         float x, y;   // eye expected after the frame
@@ -132,7 +162,7 @@ TEST(MicrobeJumpCamera, JumpsOnlyAtTheFirstFrameOfEvenSeconds)
         EXPECT_EQ(cam.eye[2], 8.81592f);
         EXPECT_EQ(gNext, f.draws);
     }
-    PhageCamera c = lotsOfPhageCamera(cam);
+    Camera c = lotsOfPhageCamera(cam);
     EXPECT_EQ(c.eye[0], cam.eye[0]);
     EXPECT_EQ(c.target[2], -0.53f);
 }
@@ -141,7 +171,7 @@ TEST(MicrobeJumpCamera, InitialEyeIsUsedUntilTheFirstEvenSecondFrame)
 {
     gDraws = {0.0, 0.0};
     gNext = 0;
-    JumpCamera cam = jumpCameraStart;
+    JumpCamera cam = kJumpCameraStart;
     // A first frame in an odd second (the scene entered late) keeps the static eye.
     jumpCameraStep(&cam, 1.5, scriptedRandom);
     EXPECT_EQ(cam.eye[0], 8.4037f);
@@ -414,8 +444,8 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
     ASSERT_EQ(rows.size(), 127u);
 
     // Every eye of every shot, sampled over its window.
-    std::vector<std::pair<std::string, PhageCamera>> eyes;
-    auto sample = [&](const char *name, PhageCamera (*cam)(double), double len) {
+    std::vector<std::pair<std::string, Camera>> eyes;
+    auto sample = [&](const char *name, Camera (*cam)(double), double len) {
         for (double t = 0; t <= len; t += len / 40)
             eyes.push_back({name, cam(t)});
     };
@@ -448,7 +478,7 @@ TEST(MicrobeAssets, BacteriaKeepCamerasAndPhagesFree)
             ASSERT_GT(dist(p, e.second.eye), 1.8f) << e.first << " camera runs into a bacterium";
         for (const auto &s : subjects)
             ASSERT_GT(dist(p, s.second.pos), 1.2f) << s.first << " phage runs into a bacterium";
-        EXPECT_GT(dist(p, lonePhagePos), 1.2f);
+        EXPECT_GT(dist(p, kLonePhagePosition), 1.2f);
         // The Lissajous curve and the block stay clear.
         EXPECT_GT(dist(p, center[0]), 2.6f);
         EXPECT_GT(dist(p, center[1]), 2.3f);

@@ -93,6 +93,24 @@ TEST(ModelkitImage, NoiseIsBoundedSeededAndTilesWithItsPeriod) {
     EXPECT_GT(differ, 300);  // another seed is another pattern
 }
 
+TEST(ModelkitImage, LatticeNoiseKeepsItsHashIsBoundedAndTiles) {
+    // Values of the hash the kitchen's pictures were first painted with.
+    const struct {
+        int x, y;
+        uint32_t seed;
+        float h;
+    } kHashes[] = {{0, 0, 0u, 0x0p+0f}, {3, -7, 11u, 0x1.1a16c8p-2f}, {255, 128, 33u, 0x1.bf140cp-1f}, {-1, 5, 9u, 0x1.897324p-2f}};
+    for (const auto &c : kHashes) EXPECT_EQ(latticeHash01(c.x, c.y, c.seed), c.h) << c.x << " " << c.y;
+    for (int i = 0; i < 400; ++i) {
+        float x = float(i % 20) * 0.37f - 3, y = float(i / 20) * 0.41f - 4;
+        float n = latticeNoise(x, y, 8, 5), f = latticeFbm(x, y, 4, 3, 9);
+        EXPECT_GE(n, 0); EXPECT_LE(n, 1);
+        EXPECT_GE(f, 0); EXPECT_LE(f, 1);
+        EXPECT_NEAR(latticeNoise(x + 8, y - 16, 8, 5), n, 1e-5);
+        EXPECT_NEAR(latticeFbm(x + 4, y + 4, 4, 3, 9), f, 1e-5);
+    }
+}
+
 TEST(ModelkitImage, ShapesCoverTheirArea) {
     Image img = makeImage(64, 64, 3);
     fillCircle(img, 32, 32, 10, {1, 1, 1, 1});

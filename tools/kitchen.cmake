@@ -4,7 +4,6 @@ vl_asset_generator(gen_kitchen
   SOURCES ${CMAKE_SOURCE_DIR}/tools/assets/kitchen.cpp
           ${CMAKE_SOURCE_DIR}/tools/assets/kitchen_tex.cpp
           ${CMAKE_SOURCE_DIR}/tools/assets/kitchen_rat.cpp
-          ${CMAKE_SOURCE_DIR}/tools/assets/kitchen_png.cpp
   OUTPUTS data/kitchenwall.obj data/kitchen2.obj data/rat.obj
           data/kitchen.png data/wall.png data/rat.png
           data/ratbone.txt data/ratvertex.txt

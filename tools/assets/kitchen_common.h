@@ -1,11 +1,13 @@
 // Small helpers shared by the kitchen act's generator files: atlas regions,
-// z-up placement of modelkit's y-up primitives, and the texture images.
+// z-up placement of modelkit's y-up primitives. Pictures and their noise are
+// modelkit's (mk::Image, mk::latticeFbm, mk::writePNG).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "modelkit/image.h"
 #include "modelkit/mesh.h"
 #include "modelkit/obj.h"
 
@@ -38,23 +40,6 @@ mk::Mesh refine(const mk::Mesh &m, float maxEdge);
 mk::Mesh weld(const mk::Mesh &m);
 // Appends the quad p, p+eu, p+eu+ev, p+ev facing cross(eu, ev); uv = uv0 + a·du + b·dv.
 void addQuad(mk::Mesh &m, mk::Vec3 p, mk::Vec3 eu, mk::Vec3 ev, mk::Vec2 uv0, mk::Vec2 du, mk::Vec2 dv);
-
-// An RGB image, top row first, 8 bits per channel.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Picture(int w, int h) : width(w), height(h), rgb(size_t(w) * h * 3) {}
-    void set(int x, int y, float r, float g, float b);
-};
-
-// Smooth value noise in 0..1, tiling with the given period (in lattice cells).
-float valueNoise(float x, float y, int period, uint32_t seed);
-// Sum of octaves of valueNoise, roughly in 0..1.
-float fbm(float x, float y, int period, int octaves, uint32_t seed);
-// A hash of integers to 0..1.
-float hash01(int x, int y, uint32_t seed);
-
-bool savePicture(const std::string &path, const Picture &p);
 
 bool writeKitchenTextures();
 bool writeRatAssets();

@@ -157,7 +157,7 @@ Part makeWhiskers()
 
 // Fur strands run along v; the head end of the body (high v) is lighter and
 // the very tip is the pink nose. The belly (lathe angle near -z) is pale.
-void paintRat(Picture &p)
+void paintRat(Image &p)
 {
     const int w = p.width, h = p.height;
     for (int y = 0; y < h; y++)
@@ -166,8 +166,8 @@ void paintRat(Picture &p)
             float r, g, b;
             if (u < 0.5f) {
                 float fu = u / 0.5f;
-                float strands = fbm(fu * 160, v * 14, 160, 3, 7);
-                float clumps = fbm(fu * 20, v * 6, 20, 3, 8);
+                float strands = latticeFbm(fu * 160, v * 14, 160, 3, 7);
+                float clumps = latticeFbm(fu * 20, v * 6, 20, 3, 8);
                 float tone = 0.55f + 0.5f * strands * (0.6f + 0.6f * clumps);
                 float belly = smooth(0.35f, 0.15f, std::fabs(fu - 0.75f));
                 float head = smooth(0.75f, 0.95f, v);
@@ -181,7 +181,7 @@ void paintRat(Picture &p)
             } else if (v >= 0.5f) {
                 // skin: tail, feet; fine scale rings along v
                 float ring = 0.85f + 0.15f * std::sin(v * 400.0f);
-                float n = fbm(u * 30, v * 30, 30, 3, 11);
+                float n = latticeFbm(u * 30, v * 30, 30, 3, 11);
                 r = (0.82f + 0.1f * n) * ring;
                 g = (0.58f + 0.08f * n) * ring;
                 b = (0.56f + 0.08f * n) * ring;
@@ -197,13 +197,13 @@ void paintRat(Picture &p)
             } else {
                 // ear: thin pink skin, fur towards the rim
                 float fv = (v - 0.0f) / 0.25f;
-                float n = fbm(u * 40, v * 40, 40, 3, 13);
+                float n = latticeFbm(u * 40, v * 40, 40, 3, 13);
                 float rim = smooth(0.6f, 0.95f, fv);
                 r = (0.75f - 0.3f * rim) * (0.9f + 0.1f * n);
                 g = (0.52f - 0.2f * rim) * (0.9f + 0.1f * n);
                 b = (0.5f - 0.22f * rim) * (0.9f + 0.1f * n);
             }
-            p.set(x, h - 1 - y, r, g, b);
+            setPixel(p, x, h - 1 - y, {r, g, b});
         }
 }
 
@@ -248,8 +248,8 @@ bool writeRatAssets()
         std::fprintf(f, "%.4f\n", i < sniff.size() ? sniff[i] : 0.0f);
     ok = std::fclose(f) == 0 && ok;
 
-    Picture tex(512, 512);
+    Image tex = makeImage(512, 512);
     paintRat(tex);
     std::printf("rat: %zu vertices, %zu triangles\n", rat.positions.size(), triangleCount(rat));
-    return ok && savePicture("data/rat.png", tex);
+    return ok && writePNG("data/rat.png", tex);
 }

@@ -101,50 +101,7 @@ void addQuad(Mesh &m, Vec3 p, Vec3 eu, Vec3 ev, Vec2 uv0, Vec2 du, Vec2 dv)
     m.triangles.push_back({base, base + 2, base + 3});
 }
 
-// --- pictures and noise ------------------------------------------------------
-
-void Picture::set(int x, int y, float r, float g, float b)
-{
-    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    size_t i = (size_t(y) * width + x) * 3;
-    rgb[i] = byte(r);
-    rgb[i + 1] = byte(g);
-    rgb[i + 2] = byte(b);
-}
-
-float hash01(int x, int y, uint32_t seed)
-{
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return float(h & 0xffffff) / float(0x1000000);
-}
-
-float valueNoise(float x, float y, int period, uint32_t seed)
-{
-    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    float fx = x - x0, fy = y - y0;
-    auto wrap = [period](int v) { return period > 0 ? ((v % period) + period) % period : v; };
-    auto s = [](float t) { return t * t * (3 - 2 * t); };
-    float a = hash01(wrap(x0), wrap(y0), seed), b = hash01(wrap(x0 + 1), wrap(y0), seed);
-    float c = hash01(wrap(x0), wrap(y0 + 1), seed), d = hash01(wrap(x0 + 1), wrap(y0 + 1), seed);
-    float u = s(fx), v = s(fy);
-    return (a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v;
-}
-
-float fbm(float x, float y, int period, int octaves, uint32_t seed)
-{
-    float sum = 0, amp = 0.5f, norm = 0;
-    for (int o = 0; o < octaves; o++) {
-        sum += valueNoise(x, y, period, seed + o) * amp;
-        norm += amp;
-        x *= 2;
-        y *= 2;
-        period *= 2;
-        amp *= 0.5f;
-    }
-    return sum / norm;
-}
+// --- painting ----------------------------------------------------------------
 
 namespace {
 
@@ -164,22 +121,22 @@ Colour operator*(Colour a, float s)
 
 // Paints one cell of a size x size region at (ox, oy); f gets coordinates in 0..1.
 template <typename F>
-void paint(Picture &p, int ox, int oy, int size, F f)
+void paint(Image &p, int ox, int oy, int size, F f)
 {
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
             // rows are stored top first, uv v = 0 is the bottom row
             Colour c = f((x + 0.5f) / size, (y + 0.5f) / size);
-            p.set(ox + x, p.height - 1 - (oy + y), c.r, c.g, c.b);
+            setPixel(p, ox + x, p.height - 1 - (oy + y), {c.r, c.g, c.b});
         }
 }
 
 Colour wood(float u, float v, Colour light, Colour dark, uint32_t seed)
 {
     // grain: rings stretched along u, bent by noise
-    float bend = fbm(u * 4, v * 4, 4, 4, seed) * 6;
+    float bend = latticeFbm(u * 4, v * 4, 4, 4, seed) * 6;
     float ring = std::fabs(std::sin((v * 18 + bend) * 3.14159f));
-    float streak = fbm(u * 2, v * 40, 2, 3, seed + 7);
+    float streak = latticeFbm(u * 2, v * 40, 2, 3, seed + 7);
     Colour c = mix(dark, light, 0.35f + 0.45f * ring);
     return c * (0.8f + 0.35f * streak);
 }
@@ -187,7 +144,7 @@ Colour wood(float u, float v, Colour light, Colour dark, uint32_t seed)
 Colour kitchenMaterial(int i, int j, float u, float v)
 {
     const uint32_t seed = 101 + uint32_t(i * 4 + j) * 17;
-    float n = fbm(u * 8, v * 8, 8, 4, seed);
+    float n = latticeFbm(u * 8, v * 8, 8, 4, seed);
     switch (j * 4 + i) {
     case 0:  // table wood
         return wood(u, v, {0.78f, 0.52f, 0.3f}, {0.45f, 0.25f, 0.12f}, seed);
@@ -199,13 +156,13 @@ Colour kitchenMaterial(int i, int j, float u, float v)
         return Colour{0.86f, 0.82f, 0.7f} * ((0.92f + 0.08f * n) * groove);
     }
     case 3: {  // brushed steel
-        float brush = fbm(u * 2, v * 90, 2, 3, seed);
+        float brush = latticeFbm(u * 2, v * 90, 2, 3, seed);
         return Colour{0.62f, 0.64f, 0.66f} * (0.8f + 0.3f * brush);
     }
     case 4:  // white ceramic with a faint glaze mottle
         return Colour{0.93f, 0.92f, 0.88f} * (0.95f + 0.05f * n);
     case 5: {  // red enamel with wear
-        float wear = fbm(u * 16, v * 16, 16, 3, seed) > 0.72f ? 0.5f : 1.0f;
+        float wear = latticeFbm(u * 16, v * 16, 16, 3, seed) > 0.72f ? 0.5f : 1.0f;
         return mix(Colour{0.2f, 0.18f, 0.17f}, Colour{0.72f, 0.12f, 0.08f} * (0.9f + 0.1f * n), wear);
     }
     case 6:  // black enamel of the microscope
@@ -220,12 +177,12 @@ Colour kitchenMaterial(int i, int j, float u, float v)
     case 9:  // bulb
         return {1.0f, 0.95f, 0.8f};
     case 10: {  // night sky with a few stars and a glow near the horizon
-        float star = hash01(int(u * 256), int(v * 256), seed) > 0.992f ? 0.9f : 0.0f;
+        float star = latticeHash01(int(u * 256), int(v * 256), seed) > 0.992f ? 0.9f : 0.0f;
         Colour sky = mix(Colour{0.08f, 0.1f, 0.22f}, Colour{0.01f, 0.02f, 0.06f}, v);
         return {sky.r + star, sky.g + star, sky.b + star * 0.9f};
     }
     case 11: {  // granite worktop
-        float speck = hash01(int(u * 256), int(v * 256), seed);
+        float speck = latticeHash01(int(u * 256), int(v * 256), seed);
         Colour c = Colour{0.3f, 0.29f, 0.28f} * (0.8f + 0.4f * n);
         if (speck > 0.85f)
             c = {0.7f, 0.68f, 0.64f};
@@ -234,18 +191,18 @@ Colour kitchenMaterial(int i, int j, float u, float v)
         return c;
     }
     case 12: {  // amber glass jar contents
-        float grains = hash01(int(u * 128), int(v * 128), seed);
+        float grains = latticeHash01(int(u * 128), int(v * 128), seed);
         return Colour{0.6f, 0.38f, 0.15f} * (0.7f + 0.3f * grains + 0.2f * n);
     }
     case 13:  // fruit: orange peel
-        return Colour{0.95f, 0.5f, 0.1f} * (0.85f + 0.2f * fbm(u * 32, v * 32, 32, 2, seed));
+        return Colour{0.95f, 0.5f, 0.1f} * (0.85f + 0.2f * latticeFbm(u * 32, v * 32, 32, 2, seed));
     case 14: {  // lens: near black with a bluish ring glint
         float r = std::hypot(u - 0.5f, v - 0.5f);
         float glint = std::exp(-std::pow((r - 0.3f) * 25, 2)) * 0.35f;
         return {0.02f + glint * 0.4f, 0.03f + glint * 0.6f, 0.05f + glint};
     }
     default: {  // cheese and bread crumb: yellow with holes
-        float hole = fbm(u * 6, v * 6, 6, 2, seed) > 0.66f ? 0.7f : 1.0f;
+        float hole = latticeFbm(u * 6, v * 6, 6, 2, seed) > 0.66f ? 0.7f : 1.0f;
         return Colour{0.96f, 0.8f, 0.35f} * ((0.9f + 0.1f * n) * hole);
     }
     }
@@ -259,16 +216,16 @@ Colour floorTiles(float u, float v)
     float fx = x - ix, fy = y - iy;
     if (fx < 0.03f || fx > 0.97f || fy < 0.03f || fy > 0.97f)
         return {0.3f, 0.28f, 0.25f};
-    float var = 0.9f + 0.2f * hash01(ix, iy, 5) + 0.1f * fbm(u * 16, v * 16, 16, 3, 9);
+    float var = 0.9f + 0.2f * latticeHash01(ix, iy, 5) + 0.1f * latticeFbm(u * 16, v * 16, 16, 3, 9);
     Colour base = ((ix + iy) % 2) ? Colour{0.62f, 0.3f, 0.18f} : Colour{0.85f, 0.78f, 0.62f};
     return base * var;
 }
 
 Colour plaster(float u, float v)
 {
-    float n = fbm(u * 16, v * 16, 16, 5, 21);
+    float n = latticeFbm(u * 16, v * 16, 16, 5, 21);
     // warm painted plaster, brush marks running up the wall
-    float brush = fbm(u * 64, v * 4, 64, 2, 22);
+    float brush = latticeFbm(u * 64, v * 4, 64, 2, 22);
     return Colour{0.82f, 0.7f, 0.5f} * (0.82f + 0.2f * n + 0.06f * brush);
 }
 
@@ -280,14 +237,14 @@ Colour splashTiles(float u, float v)
     float fx = x - ix, fy = y - iy;
     if (fx < 0.04f || fx > 0.96f || fy < 0.04f || fy > 0.96f)
         return {0.55f, 0.55f, 0.5f};
-    float shade = 0.85f + 0.15f * hash01(ix, iy, 33);
+    float shade = 0.85f + 0.15f * latticeHash01(ix, iy, 33);
     float bevel = std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy)) < 0.1f ? 0.85f : 1.0f;
     return Colour{0.72f, 0.85f, 0.76f} * (shade * bevel);
 }
 
 Colour ceiling(float u, float v)
 {
-    return Colour{0.8f, 0.77f, 0.7f} * (0.88f + 0.12f * fbm(u * 8, v * 8, 8, 4, 44));
+    return Colour{0.8f, 0.77f, 0.7f} * (0.88f + 0.12f * latticeFbm(u * 8, v * 8, 8, 4, 44));
 }
 
 }  // namespace
@@ -295,15 +252,15 @@ Colour ceiling(float u, float v)
 bool writeKitchenTextures()
 {
     const int size = 1024, cell = 256;
-    Picture kitchen(size, size);
+    Image kitchen = makeImage(size, size);
     for (int j = 0; j < 4; j++)
         for (int i = 0; i < 4; i++)
             paint(kitchen, i * cell, j * cell, cell, [&](float u, float v) { return kitchenMaterial(i, j, u, v); });
-    Picture wall(size, size);
+    Image wall = makeImage(size, size);
     const int half = size / 2;
     paint(wall, 0, half, half, floorTiles);
     paint(wall, 0, 0, half, plaster);
     paint(wall, half, half, half, splashTiles);
     paint(wall, half, 0, half, ceiling);
-    return savePicture("data/kitchen.png", kitchen) && savePicture("data/wall.png", wall);
+    return writePNG("data/kitchen.png", kitchen) && writePNG("data/wall.png", wall);
 }

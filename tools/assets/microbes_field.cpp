@@ -13,19 +13,19 @@ using mk::Vec3;
 
 namespace {
 
-constexpr float cameraClearance = 1.9f;   // no flagellum in front of the lens
-constexpr float sightClearance = 1.2f;    // a rod lying across a line of sight still misses it
-constexpr float subjectClearance = 1.5f;  // around a phage the shot is about
-constexpr float bacteriaSpacing = 1.35f;  // rods of 1.28 never cut each other
+constexpr float kCameraClearance = 1.9f;   // no flagellum in front of the lens
+constexpr float kSightClearance = 1.2f;    // a rod lying across a line of sight still misses it
+constexpr float kSubjectClearance = 1.5f;  // around a phage the shot is about
+constexpr float kBacteriaSpacing = 1.35f;  // rods of 1.28 never cut each other
 
 // The field the bacteria fill: wide enough around every shot that the fog,
 // not an empty edge, ends the view.
-constexpr Vec3 fieldMin = {-15.0f, -15.0f, -0.5f};
-constexpr Vec3 fieldMax = {12.0f, 13.5f, 6.5f};
-constexpr float fieldFloor = -4.5f;
-constexpr float deepShare = 0.3f;
-constexpr float fieldCeiling = 11.0f;
-constexpr float highShare = 0.2f;
+constexpr Vec3 kFieldMin = {-15.0f, -15.0f, -0.5f};
+constexpr Vec3 kFieldMax = {12.0f, 13.5f, 6.5f};
+constexpr float kFieldFloor = -4.5f;
+constexpr float kDeepShare = 0.3f;
+constexpr float kFieldCeiling = 11.0f;
+constexpr float kHighShare = 0.2f;
 
 // Small deterministic generator (xorshift64*), so the table is the same bytes
 // on every machine.
@@ -77,29 +77,29 @@ std::vector<KeepOut> keepOuts()
     std::vector<KeepOut> k;
 
     // Out of the microscope: the tube, then the flight to the watching eye.
-    k.push_back({tubeBack, tubeMouth, tubeRadius + 1.6f});
+    k.push_back({kTubeBack, kTubeMouth, kTubeRadius + 1.6f});
     std::vector<Vec3> flight;
     for (int i = 0; i <= 20; i++)
         flight.push_back(microscopePath(i / 20.0f));
-    addPath(k, flight, cameraClearance);
+    addPath(k, flight, kCameraClearance);
 
     // The lone phage, watched from the end of the flight, then sent off along -y.
     const Vec3 watchEye = {0.652f, -2.053491f, 1.649985f};
     const Vec3 lone = {1.3246f, 5.9736f, 2.6697f};
     const float flight1 = 3.142f, flight2 = 3.457f;
     Vec3 loneEnd = {lone.x, lone.y - 3.585f * flight1, lone.z};
-    k.push_back({lone, loneEnd, subjectClearance});
+    k.push_back({lone, loneEnd, kSubjectClearance});
     for (int i = 0; i <= 8; i++)
-        k.push_back({watchEye, lerp(lone, loneEnd, i / 8.0f), sightClearance});
+        k.push_back({watchEye, lerp(lone, loneEnd, i / 8.0f), kSightClearance});
 
     // Seen from above: the camera drifts along -y over the phage.
     for (int i = 0; i <= 8; i++) {
         float t = flight2 * i / 8.0f;
         Vec3 eye = {0.581f, 4.1344f - 2.585f * t, 7.1969f};
         Vec3 ph = {0.9805f, 5.3655f - 3.585f * t, 2.8517f};
-        k.push_back({eye, {eye.x, eye.y, ph.z}, cameraClearance});
-        k.push_back({eye, ph, sightClearance + 0.3f});
-        k.push_back({ph, ph, subjectClearance});
+        k.push_back({eye, {eye.x, eye.y, ph.z}, kCameraClearance});
+        k.push_back({eye, ph, kSightClearance + 0.3f});
+        k.push_back({ph, ph, kSubjectClearance});
     }
 
     // The jumping camera high above the crossing phages: x in [2, 8), y in
@@ -108,7 +108,7 @@ std::vector<KeepOut> keepOuts()
     for (float x = 2.0f; x <= 8.0f; x += 2.0f)
         for (float y = 4.0f; y <= 10.0f; y += 2.0f) {
             Vec3 eye = {x, y, 8.81592f};
-            k.push_back({eye, lerp(eye, jumpTarget, 0.2f), cameraClearance + 0.5f});
+            k.push_back({eye, lerp(eye, jumpTarget, 0.2f), kCameraClearance + 0.5f});
         }
 
     // Lissajous curve, watched from a camera gliding along +x.
@@ -116,7 +116,7 @@ std::vector<KeepOut> keepOuts()
     const float lissaTime = 7.107f;
     Vec3 lissaEye0 = {3.9742f, -10.4917f, 3.859f};
     Vec3 lissaEye1 = {3.9742f + 0.7f * lissaTime, -10.4917f, 3.859f};
-    k.push_back({lissaEye0, lissaEye1, cameraClearance});
+    k.push_back({lissaEye0, lissaEye1, kCameraClearance});
     k.push_back({{lissa.x, lissa.y, lissa.z - 1.2f}, {lissa.x, lissa.y, lissa.z + 1.2f}, 2.6f});
     for (int i = 0; i <= 4; i++)
         k.push_back({lerp(lissaEye0, lissaEye1, i / 4.0f), lissa, 1.7f});
@@ -127,7 +127,7 @@ std::vector<KeepOut> keepOuts()
     const float knotTime = 13.875f;
     Vec3 knotEye0 = {-6.9232f, -2.7019f, 3.859f};
     Vec3 knotEye1 = {-6.9232f, -2.7019f + 0.7f * knotTime, 3.859f};
-    k.push_back({knotEye0, knotEye1, cameraClearance});
+    k.push_back({knotEye0, knotEye1, kCameraClearance});
     std::vector<Vec3> ring;
     for (int i = 0; i <= 16; i++) {
         float a = 2.0f * float(M_PI) * i / 16;
@@ -135,7 +135,7 @@ std::vector<KeepOut> keepOuts()
     }
     addPath(k, ring, 1.0f + 0.7f + 0.1f);
     for (int i = 0; i <= 6; i++)
-        k.push_back({lerp(knotEye0, knotEye1, i / 6.0f), knot, sightClearance});
+        k.push_back({lerp(knotEye0, knotEye1, i / 6.0f), knot, kSightClearance});
 
     // The phage block and the camera circling it.
     const Vec3 block = {-8.229f, -1.437f, 2.934f};
@@ -145,9 +145,9 @@ std::vector<KeepOut> keepOuts()
     for (int i = 0; i <= 12; i++) {
         float a = fieldTime / 10.0f * i / 12;
         circle.push_back({-7.319f + 4.26f * std::cos(a), -0.207f + 4.26f * std::sin(a), 3.859f});
-        k.push_back({circle.back(), block, sightClearance});
+        k.push_back({circle.back(), block, kSightClearance});
     }
-    addPath(k, circle, cameraClearance);
+    addPath(k, circle, kCameraClearance);
     return k;
 }
 
@@ -156,15 +156,15 @@ std::vector<Bacterium> placeBacteria()
     std::vector<KeepOut> keep = keepOuts();
     std::vector<Bacterium> placed;
     Random rnd;
-    for (int tries = 0; tries < 200000 && placed.size() < size_t(bacteriaCount); tries++) {
+    for (int tries = 0; tries < 200000 && placed.size() < size_t(kBacteriaCount); tries++) {
         // Most bacteria float at the phages' height; a deeper layer fills the
         // lower half of the views that look down into the field, a thin upper
         // one the views that look up at a passing phage.
         double layer = rnd.next();
-        float z = layer < deepShare              ? rnd.range(fieldFloor, fieldMin.z)
-                  : layer < deepShare + highShare ? rnd.range(fieldMax.z, fieldCeiling)
-                                                  : rnd.range(fieldMin.z, fieldMax.z);
-        Vec3 p = {rnd.range(fieldMin.x, fieldMax.x), rnd.range(fieldMin.y, fieldMax.y), z};
+        float z = layer < kDeepShare              ? rnd.range(kFieldFloor, kFieldMin.z)
+                  : layer < kDeepShare + kHighShare ? rnd.range(kFieldMax.z, kFieldCeiling)
+                                                  : rnd.range(kFieldMin.z, kFieldMax.z);
+        Vec3 p = {rnd.range(kFieldMin.x, kFieldMax.x), rnd.range(kFieldMin.y, kFieldMax.y), z};
         // Angles are drawn even for rejected spots so each try costs the same draws.
         Vec3 rot = {rnd.range(0.0f, 6.2832f), rnd.range(-0.6f, 0.6f), rnd.range(0.0f, 6.2832f)};
         bool free = true;
@@ -174,7 +174,7 @@ std::vector<Bacterium> placeBacteria()
                 break;
             }
         for (const Bacterium &b : placed)
-            if (free && mk::length(b.pos - p) < bacteriaSpacing)
+            if (free && mk::length(b.pos - p) < kBacteriaSpacing)
                 free = false;
         if (free)
             placed.push_back({p, rot});

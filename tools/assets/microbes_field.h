@@ -9,14 +9,14 @@
 
 namespace field {
 
-constexpr int bacteriaCount = 127;
+constexpr int kBacteriaCount = 127;
 
 // The microscope tube: a straight barrel along the first stretch of the
 // flight out of the microscope, from 2 units behind its first point to the
 // point the camera reaches at 15% of the path (about 0.53 s), where it leaves.
-constexpr mk::Vec3 tubeBack = {0.660f, -15.530f, 7.057f};
-constexpr mk::Vec3 tubeMouth = {0.691f, -11.397f, 4.665f};
-constexpr float tubeRadius = 0.75f;
+constexpr mk::Vec3 kTubeBack = {0.660f, -15.530f, 7.057f};
+constexpr mk::Vec3 kTubeMouth = {0.691f, -11.397f, 4.665f};
+constexpr float kTubeRadius = 0.75f;
 
 struct Bacterium {
     mk::Vec3 pos;

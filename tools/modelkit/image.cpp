@@ -106,6 +106,37 @@ float fbm(float x, float y, int octaves, uint32_t seed, int period) {
     return norm > 0 ? sum / norm : 0;
 }
 
+float latticeHash01(int x, int y, uint32_t seed) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return float(h & 0xffffff) / float(0x1000000);
+}
+
+float latticeNoise(float x, float y, int period, uint32_t seed) {
+    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    float fx = x - x0, fy = y - y0;
+    auto wrap = [period](int v) { return period > 0 ? ((v % period) + period) % period : v; };
+    auto s = [](float t) { return t * t * (3 - 2 * t); };
+    float a = latticeHash01(wrap(x0), wrap(y0), seed), b = latticeHash01(wrap(x0 + 1), wrap(y0), seed);
+    float c = latticeHash01(wrap(x0), wrap(y0 + 1), seed), d = latticeHash01(wrap(x0 + 1), wrap(y0 + 1), seed);
+    float u = s(fx), v = s(fy);
+    return (a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v;
+}
+
+float latticeFbm(float x, float y, int period, int octaves, uint32_t seed) {
+    float sum = 0, amp = 0.5f, norm = 0;
+    for (int o = 0; o < octaves; o++) {
+        sum += latticeNoise(x, y, period, seed + o) * amp;
+        norm += amp;
+        x *= 2;
+        y *= 2;
+        period *= 2;
+        amp *= 0.5f;
+    }
+    return sum / norm;
+}
+
 CellSample cells(float x, float y, uint32_t seed, int period) {
     int ix = int(std::floor(x)), iy = int(std::floor(y));
     CellSample s{1e9f, 1e9f, 0};

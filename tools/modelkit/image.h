@@ -48,6 +48,15 @@ struct CellSample {
 CellSample cells(float x, float y, uint32_t seed, int period = 0);
 float hash01(uint32_t a, uint32_t b = 0, uint32_t seed = 0);  // 0..1
 
+// A second value-noise family with its own lattice hash, which the kitchen's
+// pictures are painted with: the period (0 = none) comes before the seed, and
+// octave o of the sum uses seed + o.
+float latticeHash01(int x, int y, uint32_t seed);  // 0..1
+float latticeNoise(float x, float y, int period, uint32_t seed);  // 0..1
+// Octaves of latticeNoise, each twice the frequency and half the amplitude,
+// divided by the sum of the amplitudes.
+float latticeFbm(float x, float y, int period, int octaves, uint32_t seed);
+
 // --- painting -------------------------------------------------------------------
 // Calls f(u, v) for every pixel with u, v = pixel centre / size (0..1, v down).
 void fill(Image &img, const std::function<Color(float u, float v)> &f);

@@ -18,19 +18,27 @@
 
 #include <string>
 
+#include "../../src/quillox_timeline.h"
+
 namespace music {
 
 namespace {
 
 // Acts of the picture timeline, in bars of their own tempo.
-constexpr double kAct1 = 0.0, kAct2 = 68.489, kAct3 = 123.714, kAct4 = 205.95, kEnd = 315.915;
+constexpr double kAct1 = sceneStart(Scene::kitchen_stage1), kAct2 = sceneStart(Scene::came_from_microscope),
+                 kAct3 = sceneStart(Scene::dnatwist), kAct4 = sceneStart(Scene::credits), kEnd = kEndeStart;
 const std::vector<TempoSpan> kActs = {{kAct1, kAct2, 36}, {kAct2, kAct3, 31}, {kAct3, kAct4, 46}, {kAct4, kEnd, 61}};
 // Scene changes inside the acts.
-constexpr double kStage2 = 6.927, kRatView = 13.761, kLampBlink = 27.12, kLampBlink2 = 34.115, kFisheye = 41.312,
-                 kGreen1 = 48.252, kGreen2 = 55.08, kToMicroscope = 65.028, kPhage0 = 72.033, kPhage1 = 72.5,
-                 kPhage2 = 75.642, kLotsOfPhage = 79.099, kLissajou = 89.057, kTorusKnot = 96.164,
-                 kPhageField = 110.039, kRealDna = 137.284, kOverTheDna = 150.855, kCellDivide = 219.64,
-                 kGreetings = 274.673;
+constexpr double kStage2 = sceneStart(Scene::kitchen_stage2), kRatView = sceneStart(Scene::kitchen_ratview),
+                 kLampBlink = sceneStart(Scene::kitchen_lampblink), kLampBlink2 = sceneStart(Scene::kitchen_lampblink2),
+                 kFisheye = sceneStart(Scene::kitchen_fisheye), kGreen1 = sceneStart(Scene::kitchen_in_green1),
+                 kGreen2 = sceneStart(Scene::kitchen_in_green2), kToMicroscope = sceneStart(Scene::go_to_microscope),
+                 kPhage0 = sceneStart(Scene::flying_phage_0), kPhage1 = sceneStart(Scene::flying_phage_1),
+                 kPhage2 = sceneStart(Scene::flying_phage_2), kLotsOfPhage = sceneStart(Scene::lots_of_phage),
+                 kLissajou = sceneStart(Scene::lissajou_phage), kTorusKnot = sceneStart(Scene::torusknot_phage),
+                 kPhageField = sceneStart(Scene::phagefield), kRealDna = sceneStart(Scene::realdna),
+                 kOverTheDna = sceneStart(Scene::overthedna), kCellDivide = sceneStart(Scene::celldivide),
+                 kGreetings = sceneStart(Scene::greetings);
 // The bed under the closing scene sounds to here, then rings out by itself.
 constexpr double kBedEnd = 361.0, kLength = 367.0;
 
