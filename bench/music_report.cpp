@@ -125,35 +125,11 @@ double strongestOnsetNear(const std::vector<double> &onset, double t, long rate,
 
 // K-weighted power per 100 ms hop (both channels summed), the basis of every loudness figure.
 std::vector<double> kWeightedHops(const Audio &a) {
-  auto shelf = [] {
-    music::Biquad b;
-    const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
-    double K = std::tan(M_PI * f0 / music::kSampleRate), Vh = std::pow(10.0, G / 20.0),
-           Vb = std::pow(Vh, 0.4996667741545416);
-    double a0 = 1.0 + K / Q + K * K;
-    b.b0 = (Vh + Vb * K / Q + K * K) / a0;
-    b.b1 = 2.0 * (K * K - Vh) / a0;
-    b.b2 = (Vh - Vb * K / Q + K * K) / a0;
-    b.a1 = 2.0 * (K * K - 1.0) / a0;
-    b.a2 = (1.0 - K / Q + K * K) / a0;
-    return b;
-  };
-  auto highpass = [] {
-    music::Biquad b;
-    const double f0 = 38.13547087602444, Q = 0.5003270373238773;
-    double K = std::tan(M_PI * f0 / music::kSampleRate), a0 = 1.0 + K / Q + K * K;
-    b.b0 = 1.0;
-    b.b1 = -2.0;
-    b.b2 = 1.0;
-    b.a1 = 2.0 * (K * K - 1.0) / a0;
-    b.a2 = (1.0 - K / Q + K * K) / a0;
-    return b;
-  };
   const size_t hop = static_cast<size_t>(a.rate / 10);
   const size_t hops = a.left.size() / hop;
   std::vector<double> e(hops, 0.0);
   for (const std::vector<float> *c : {&a.left, &a.right}) {
-    music::Biquad s = shelf(), h = highpass();
+    music::Biquad s = music::kWeightingShelf(), h = music::kWeightingHighpass();
     for (size_t i = 0; i < hops * hop; ++i) {
       double y = h.process(s.process((*c)[i]));
       e[i / hop] += y * y;

@@ -270,38 +270,39 @@ void limitStereoWithPeaks(std::vector<float> &left, std::vector<float> &right, c
   }
 }
 
+Biquad kWeightingShelf() {
+  Biquad b;
+  const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
+  double K = std::tan(kPi * f0 / kSampleRate), Vh = std::pow(10.0, G / 20.0), Vb = std::pow(Vh, 0.4996667741545416);
+  double a0 = 1.0 + K / Q + K * K;
+  b.b0 = (Vh + Vb * K / Q + K * K) / a0;
+  b.b1 = 2.0 * (K * K - Vh) / a0;
+  b.b2 = (Vh - Vb * K / Q + K * K) / a0;
+  b.a1 = 2.0 * (K * K - 1.0) / a0;
+  b.a2 = (1.0 - K / Q + K * K) / a0;
+  return b;
+}
+
+Biquad kWeightingHighpass() {
+  Biquad b;
+  const double f0 = 38.13547087602444, Q = 0.5003270373238773;
+  double K = std::tan(kPi * f0 / kSampleRate), a0 = 1.0 + K / Q + K * K;
+  b.b0 = 1.0;
+  b.b1 = -2.0;
+  b.b2 = 1.0;
+  b.a1 = 2.0 * (K * K - 1.0) / a0;
+  b.a2 = (1.0 - K / Q + K * K) / a0;
+  return b;
+}
+
 double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right) {
-  // K-weighting: a high shelf (+4 dB above ~1.7 kHz, the head's effect) and a high pass at 38 Hz.
-  auto shelf = [] {
-    Biquad b;
-    const double f0 = 1681.974450955533, G = 3.999843853973347, Q = 0.7071752369554196;
-    double K = std::tan(kPi * f0 / kSampleRate), Vh = std::pow(10.0, G / 20.0), Vb = std::pow(Vh, 0.4996667741545416);
-    double a0 = 1.0 + K / Q + K * K;
-    b.b0 = (Vh + Vb * K / Q + K * K) / a0;
-    b.b1 = 2.0 * (K * K - Vh) / a0;
-    b.b2 = (Vh - Vb * K / Q + K * K) / a0;
-    b.a1 = 2.0 * (K * K - 1.0) / a0;
-    b.a2 = (1.0 - K / Q + K * K) / a0;
-    return b;
-  };
-  auto highpass = [] {
-    Biquad b;
-    const double f0 = 38.13547087602444, Q = 0.5003270373238773;
-    double K = std::tan(kPi * f0 / kSampleRate), a0 = 1.0 + K / Q + K * K;
-    b.b0 = 1.0;
-    b.b1 = -2.0;
-    b.b2 = 1.0;
-    b.a1 = 2.0 * (K * K - 1.0) / a0;
-    b.a2 = (1.0 - K / Q + K * K) / a0;
-    return b;
-  };
   size_t n = std::min(left.size(), right.size());
   const size_t hop = kSampleRate / 10;  // 100 ms: blocks of 400 ms overlap by 75 %
   size_t hops = n / hop;
   std::vector<double> hopEnergy(hops, 0.0);
   const std::vector<float> *ch[2] = {&left, &right};
   for (const auto *c : ch) {
-    Biquad s = shelf(), h = highpass();
+    Biquad s = kWeightingShelf(), h = kWeightingHighpass();
     for (size_t i = 0; i < hops * hop; ++i) {
       double y = h.process(s.process((*c)[i]));
       hopEnergy[i / hop] += y * y;

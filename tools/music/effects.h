@@ -88,6 +88,12 @@ void limitStereo(std::vector<float> &left, std::vector<float> &right, float ceil
 void limitStereoWithPeaks(std::vector<float> &left, std::vector<float> &right, const std::vector<float> &peaks,
                           float peakScale, float ceiling, float lookaheadMs, float releaseMs);
 
+// The two stages of the K-weighting that loudness is measured through, at
+// the track's rate: a high shelf (+4 dB above ~1.7 kHz, the head's effect)
+// and a high pass at 38 Hz. Run them in that order.
+Biquad kWeightingShelf();
+Biquad kWeightingHighpass();
+
 // Integrated loudness in LUFS: K-weighting, 400 ms blocks overlapping by 75 %,
 // absolute gate at -70 LUFS and relative gate 10 LU under the ungated mean.
 double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right);
