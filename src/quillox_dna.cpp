@@ -88,11 +88,10 @@ void realdna(double time)
 
 void overthedna(double time)
 {
-    float eye[3], target[3];
-    float up[3] = {dnaUp[0], dnaUp[1], dnaUp[2]};
-    overthednaCamera(time, eye, target);
+    Camera c{{}, {}, {dnaUp[0], dnaUp[1], dnaUp[2]}};
+    overthednaCamera(time, c.eye, c.target);
     float cameramatrix[16];
-    lookAt(cameramatrix, eye, target, up);
+    lookAt(cameramatrix, c);
 
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);

@@ -7,9 +7,6 @@
 
 #include "matrix.h"
 
-// Bernstein basis of the Bezier paths (defined with the other paths).
-double Blk(int L, int k, float t);
-
 // One column of stacked segments: its twist (sin(a) * A degrees per segment,
 // with a = rate * time) and where it stands. Seen from the origin along -z.
 struct DnaColumn {
@@ -50,19 +47,15 @@ inline void dnaSegmentMatrix(float offset, float torsion, float x, float z, floa
 }
 
 // realdna: the camera below the molecule looking up along +y, z up.
-inline constexpr float realdnaEye[3] = {0.0f, -120.0f, 0.0f};
-inline constexpr float realdnaTarget[3] = {-1.19f, 60.39f, 16.26f};
 inline constexpr float dnaUp[3] = {0.0f, 0.0f, 1.0f};
+inline constexpr Camera realdnaCamera{{0.0f, -120.0f, 0.0f}, {-1.19f, 60.39f, 16.26f}, {0.0f, 0.0f, 1.0f}};
 
 // Model-view of the molecule: turned about the world z axis by time/2 radians,
 // then seen through the camera.
 inline void realdnaModelView(double time, float *modelmatrix)
 {
-    float eye[3] = {realdnaEye[0], realdnaEye[1], realdnaEye[2]};
-    float target[3] = {realdnaTarget[0], realdnaTarget[1], realdnaTarget[2]};
-    float up[3] = {dnaUp[0], dnaUp[1], dnaUp[2]};
     float cameramatrix[16], rotmatrix[16];
-    lookAt(cameramatrix, eye, target, up);
+    lookAt(cameramatrix, realdnaCamera);
     rotate(rotmatrix, 0, 0, (float)(time / 2));
     matrixMultiply4x4(rotmatrix, cameramatrix, modelmatrix);
 }
@@ -82,18 +75,8 @@ inline constexpr float overthednaPoints[39] = {
 
 inline void overthednaCamera(double time, float *eye, float *target)
 {
-    float controlpoints[39];
-    for (int i = 0; i < 39; i++)
-        controlpoints[i] = overthednaPoints[i];
     float percent = (float)(time / overthednaDuration);
     float ahead = (float)((double)percent + 0.1);
-    for (int j = 0; j < 3; j++)
-        eye[j] = target[j] = 0.0f;
-    for (int k = 0; k <= overthednaDegree; k++) {
-        for (int j = 0; j < 3; j++) {
-            eye[j] = (float)(eye[j] + overthednaEyeScale *
-                                          (controlpoints[3 * k + j] * Blk(overthednaDegree, k, percent)));
-            target[j] = (float)(target[j] + Blk(overthednaDegree, k, ahead) * controlpoints[3 * k + j]);
-        }
-    }
+    bezierPoint(overthednaPoints, overthednaDegree, percent, eye, overthednaEyeScale);
+    bezierPoint(overthednaPoints, overthednaDegree, ahead, target);
 }

@@ -138,10 +138,7 @@ bool greetingVisible(float percent, char c)
 
 void greetingPoint(float percent, float pos[3])
 {
-    pos[0] = pos[1] = pos[2] = 0.0f;
-    for (int k = 0; k <= kGreetingDegree; k++)
-        for (int j = 0; j < 3; j++)
-            pos[j] = (float)(pos[j] + Blk(kGreetingDegree, k, percent) * greeting_controlpoints[3 * k + j]);
+    bezierPoint(greeting_controlpoints, kGreetingDegree, percent, pos);
 }
 
 int greetingsLayout(double t, LetterPlacement out[kGreetingSlots])
@@ -179,9 +176,9 @@ void endeEye(float time, float eye[3])
 
 void endeCamera(float time, float cameramatrix[16])
 {
-    float eye[3], target[3] = {0.0f, 0.0f, (float)-kLogoDistance}, up[3] = {0.0f, 1.0f, 0.0f};
-    endeEye(time, eye);
-    lookAt(cameramatrix, eye, target, up);
+    Camera c{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, (float)-kLogoDistance}, {0.0f, 1.0f, 0.0f}};
+    endeEye(time, c.eye);
+    lookAt(cameramatrix, c);
 }
 
 float endeLogoAngle(float time, int logo)
@@ -191,11 +188,7 @@ float endeLogoAngle(float time, int logo)
 
 void endeLogoMatrix(const float cameramatrix[16], float angle, float m[16])
 {
-    float locmatrix[16], rotmatrix[16], modelmatrix[16];
-    translate(locmatrix, 0.0f, 0.0f, (float)-kLogoDistance);
-    rotate(rotmatrix, 0.0f, 0.0f, angle);
-    matrixMultiply4x4(rotmatrix, locmatrix, modelmatrix);
-    matrixMultiply4x4(modelmatrix, cameramatrix, m);
+    placeModel(m, cameramatrix, 0.0f, 0.0f, (float)-kLogoDistance, 0.0f, 0.0f, angle);
 }
 
 // Letters go straight to view space: no camera, only their own matrix.

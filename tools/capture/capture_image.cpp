@@ -9,31 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "quillox_timeline.h"
+
 namespace {
 
 // Labels are drawn with the same Debian font the asset tools use.
 const char *label_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct Row {
-    double start, end;
-    const char *scene;
-};
-
-// The timeline's windows, for the sheet's labels; the last row has no end.
-constexpr Row rows[24] = {
-    {0, 6.927, "kitchen_stage1"},          {6.927, 13.761, "kitchen_stage2"},
-    {13.761, 27.12, "kitchen_ratview"},    {27.12, 34.115, "kitchen_lampblink"},
-    {34.115, 41.312, "kitchen_lampblink2"}, {41.312, 48.252, "kitchen_fisheye"},
-    {48.252, 55.08, "kitchen_in_green1"},  {55.08, 65.028, "kitchen_in_green2"},
-    {65.028, 68.489, "go_to_microscope"},  {68.489, 72.033, "came_from_microscope"},
-    {72.033, 72.5, "flying_phage_0"},      {72.5, 75.642, "flying_phage_1"},
-    {75.642, 79.099, "flying_phage_2"},    {79.099, 89.057, "lots_of_phage"},
-    {89.057, 96.164, "lissajou_phage"},    {96.164, 110.039, "torusknot_phage"},
-    {110.039, 123.714, "phagefield"},      {123.714, 137.284, "dnatwist"},
-    {137.284, 150.855, "realdna"},         {150.855, 205.95, "overthedna"},
-    {205.95, 219.64, "credits"},           {219.64, 274.673, "celldivide"},
-    {274.673, 315.915, "greetings"},       {315.915, 325.915, "ende"},
-};
 
 void drawText(Image &img, int x, int y, int px, int right, const char *text)
 {
@@ -111,8 +92,13 @@ bool Image::save(const std::string &path) const
 std::vector<ContactShot> contactShots()
 {
     std::vector<ContactShot> shots;
-    for (int i = 0; i < 24; i++)
-        shots.push_back({i + 1, rows[i].scene, (rows[i].start + rows[i].end) / 2, rows[i].start, rows[i].end});
+    for (int i = 0; i < kTimelineRows; i++) {
+        const TimelineRow &r = kTimeline[i];
+        shots.push_back({i + 1, r.scene, (r.start + r.end) / 2, r.start, r.end});
+    }
+    // The closing scene has no end; the sheet shows its first ten seconds.
+    const double endeEnd = kEndeStart + 10.0;
+    shots.push_back({kTimelineRows + 1, "ende", (kEndeStart + endeEnd) / 2, kEndeStart, endeEnd});
     return shots;
 }
 

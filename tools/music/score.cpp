@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "../../src/quillox_timeline.h"
+#include "quillox_timeline.h"
 
 namespace music {
 
