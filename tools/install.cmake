@@ -19,7 +19,7 @@ configure_file(${CMAKE_SOURCE_DIR}/tools/install/vesperlume.6.in ${CMAKE_BINARY_
 install(FILES ${CMAKE_BINARY_DIR}/install/vesperlume.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Turns a PNG rendering of the icon into src/vl_icon.cpp (tools/install/make-icon.sh).
-add_executable(icon_table tools/install/icon_table.cpp src/texture.cpp)
+add_executable(icon_table tools/install/icon_table.cpp src/texture.cpp src/assetfile.cpp)
 target_include_directories(icon_table PRIVATE src)
 target_compile_definitions(icon_table PRIVATE GL_GLEXT_PROTOTYPES=1)
 target_link_libraries(icon_table PRIVATE PNG::PNG OpenGL::GL)
