@@ -593,9 +593,9 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
     const char *bad, *badEnd;
     auto badNumber = [&](NumberError error, const char *what) {
         if (bad == badEnd)
-            fprintf(stderr, "%s:%lu: %s\n", name, lineno, what);
+            warning(name, lineno, "%s", what);
         else if (error == NumberError::NotANumber)
-            fprintf(stderr, "%s:%lu: %s; \"%.*s\" is not a number\n", name, lineno, what,
+            warning(name, lineno, "%s; \"%.*s\" is not a number", what,
                     (int)std::min<size_t>(40, (size_t)(badEnd - bad)), bad);
         else
             reportNumber(name, lineno, bad, badEnd, error);
@@ -609,7 +609,7 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         atLineStart = raw > 0 && piece[raw - 1] == '\n';
         lineLength += atLineStart ? raw - 1 : raw;
         if (lineLength > kAssetMaxLine) {
-            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, lineno, kAssetMaxLine);
+            warning(name, lineno, "line longer than %zu characters", kAssetMaxLine);
             return nullptr;
         }
         if (len < 2)
@@ -629,7 +629,7 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             }
             GLfloat *at = positions.grab(3);
             if (!at) {
-                fprintf(stderr, "%s: out of memory\n", name);
+                warning(name, 0, "out of memory");
                 return nullptr;
             }
             at[0] = xyz[0], at[1] = xyz[1], at[2] = xyz[2];
@@ -639,25 +639,24 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             for (int c = 0; c < 3; c++) {
                 p = skipSeparators(p, end);
                 if (p == end) {
-                    fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
+                    warning(name, lineno, "face has fewer than three corners");
                     return nullptr;
                 }
                 const char *cornerStart = p;
                 FaceError error = takeCorner(&p, end, slots[c]);
                 if (error == FaceError::NotWhole) {
-                    fprintf(stderr, "%s:%lu: face corner \"%.*s\" is not made of whole numbers\n", name, lineno,
-                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)),
-                            cornerStart);
+                    warning(name, lineno, "face corner \"%.*s\" is not made of whole numbers",
+                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)), cornerStart);
                     return nullptr;
                 }
                 if (error != FaceError::None) {
-                    fprintf(stderr, "%s:%lu: face number negative or too large\n", name, lineno);
+                    warning(name, lineno, "face number negative or too large");
                     return nullptr;
                 }
             }
             GLuint *at = corners.grab(3);
             if (!at) {
-                fprintf(stderr, "%s: out of memory\n", name);
+                warning(name, 0, "out of memory");
                 return nullptr;
             }
             const unsigned int tex[3] = {slots[0][1], slots[1][1], slots[2][1]};
@@ -684,16 +683,16 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         }
     }
     if (ferror(f)) {
-        fprintf(stderr, "%s: read error\n", name);
+        warning(name, 0, "read error");
         return nullptr;
     }
     if (!sawAnything) {
-        fprintf(stderr, "%s: empty file\n", name);
+        warning(name, 0, "empty file");
         return nullptr;
     }
     const size_t np = positions.size() / 3, nn = normals.size(), nt = texcoords.size();
     if (np > UINT_MAX / 4 || faces > UINT_MAX / 3) {
-        fprintf(stderr, "%s: too many elements\n", name);
+        warning(name, 0, "too many elements");
         return nullptr;
     }
 
@@ -720,16 +719,13 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         }
         if (what) {
             if (value == 0)
-                fprintf(stderr, "%s:%lu: face corner %d lacks a %s number\n", name, faceLines[k / 3],
-                        (int)(k % 3) + 1, what);
+                warning(name, faceLines[k / 3], "face corner %d lacks a %s number", (int)(k % 3) + 1, what);
             else if (tabbedLines > 0)
-                fprintf(stderr,
-                        "%s:%lu: face refers to %s %lu of %lu; line %lu separates its numbers with tabs, "
-                        "which this reader does not take: use spaces\n",
-                        name, faceLines[k / 3], what, value, have, firstTabbed);
+                warning(name, faceLines[k / 3],
+                        "face refers to %s %lu of %lu; line %lu separates its numbers with tabs, which this reader "
+                        "does not take: use spaces", what, value, have, firstTabbed);
             else
-                fprintf(stderr, "%s:%lu: face refers to %s %lu of %lu\n", name, faceLines[k / 3], what, value,
-                        have);
+                warning(name, faceLines[k / 3], "face refers to %s %lu of %lu", what, value, have);
             return nullptr;
         }
     }
@@ -753,7 +749,7 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             free(mesh->indices);
             free(mesh);
         }
-        fprintf(stderr, "%s: out of memory\n", name);
+        warning(name, 0, "out of memory");
         return nullptr;
     }
     mesh->vcount = (unsigned int)(3 * np);

@@ -53,7 +53,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 int refuse(const char *filename, const char *what)
 {
-    fprintf(stderr, "%s: %s\n", filename, what);
+    warning(filename, 0, "%s", what);
     quillox_load_error = 1;
     return -1;
 }
@@ -95,7 +95,7 @@ GLuint program(GLuint *src, const char *vs, const char *fs)
     }
     GLuint prg = createProgram(2, src);
     if (!prg) {
-        fprintf(stderr, "%s: does not link with %s (the log is on standard output)\n", fs,
+        warning(fs, 0, "does not link with %s (the log is on standard output)",
                 vs ? vs : "the shared vertex shader shaders/square.vs");
         quillox_load_error = 1;
     }
@@ -300,12 +300,12 @@ int tablePiece(FILE *f, const char *filename, char (&line)[200], LineCounter *co
     if (raw == 0)
         return 0;
     if (!counter->add(line, raw)) {
-        fprintf(stderr, "%s:%lu: line longer than %zu characters\n", filename, counter->line, kAssetMaxLine);
+        warning(filename, counter->line, "line longer than %zu characters", kAssetMaxLine);
         quillox_load_error = 1;
         return -1;
     }
     if (!counter->atStart && raw < sizeof line - 1) {
-        fprintf(stderr, "%s:%lu: the file ends inside this line; is it cut short?\n", filename, counter->line);
+        warning(filename, counter->line, "the file ends inside this line; is it cut short?");
         quillox_load_error = 1;
         return -1;
     }
@@ -339,10 +339,9 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
         if (r < 0)
             return -1;
         if (r == 0) {
-            fprintf(stderr,
-                    "%s: has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is "
-                    "cut short or they were not made together\n",
-                    filename, k, count / 3, count);
+            warning(filename, 0,
+                    "has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is cut short "
+                    "or they were not made together", k, count / 3, count);
             quillox_load_error = 1;
             return -1;
         }
@@ -372,7 +371,7 @@ int readColiScene(const char *filename, float *out)
         if (r < 0)
             return -1;
         if (r == 0) {
-            fprintf(stderr, "%s: has %d lines; the table needs 127, one per bacterium\n", filename, i);
+            warning(filename, 0, "has %d lines; the table needs 127, one per bacterium", i);
             quillox_load_error = 1;
             return -1;
         }
@@ -380,7 +379,7 @@ int readColiScene(const char *filename, float *out)
         for (int j = 0; j < 6; j++) {
             char *token = strtok_r(j == 0 ? line : nullptr, j < 5 ? " " : " \n", &save);
             if (!token) {
-                fprintf(stderr, "%s:%lu: expected six numbers\n", filename, counter.line);
+                warning(filename, counter.line, "expected six numbers");
                 quillox_load_error = 1;
                 return -1;
             }

@@ -63,9 +63,9 @@ GLuint loadShader(GLenum shadertype, const char *fn)
     if (shader == 0) {
         printf("No shader for dinner\n");
         if (why[0])
-            fprintf(stderr, "%s: %s\n", fn, why);
+            warning(fn, 0, "%s", why);
         else
-            fprintf(stderr, "%s: does not compile as a %s shader (the log is on standard output)\n", fn, stage);
+            warning(fn, 0, "does not compile as a %s shader (the log is on standard output)", stage);
     }
     free(text);
     return shader;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "quillox.h"
 #include "vl_paths.h"
 #include "vl_present.h"
+#include "vl_start.h"
 #include "vl_x11.h"
 
 #ifndef VL_VERSION
@@ -399,8 +399,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "vesperlume-capture: cannot make the directory %s: %s\n", o.out.c_str(), strerror(errno));
         return 1;
     }
-    setlocale(LC_ALL, "C");
-
     std::vector<ContactShot> shots;
     if (!o.sheet.empty())
         shots = contactShots();
@@ -410,21 +408,18 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
-    if (CreateScene(o.present_w ? o.present_w : o.width, o.present_h ? o.present_h : o.height, 0) != 0) {
-        fprintf(stderr, "vesperlume-capture: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+    VlStart start;
+    start.program = "vesperlume-capture";
+    start.width = o.present_w ? o.present_w : o.width;
+    start.height = o.present_h ? o.present_h : o.height;
+    start.render_width = o.width;
+    start.render_height = o.height;
+    if (vlStart(start) != VL_STARTED)
         return 1;
-    }
-    InitQuillox(o.width, o.height);
-    if (quillox_load_error) {
-        FreeQuillox();
-        RestoreScene();
-        return 1;
-    }
 
     if (o.bench || !o.video.empty()) {
         int status = o.present_w ? runPresentBench(o) : o.bench ? runBench(o) : renderVideo(o);
-        FreeQuillox();
-        RestoreScene();
+        vlStop();
         return status;
     }
 
@@ -462,7 +457,6 @@ int main(int argc, char **argv)
     if (!what.empty())
         printf("vesperlume-capture: wrote %s\n", what.c_str());
 
-    FreeQuillox();
-    RestoreScene();
+    vlStop();
     return status;
 }
