@@ -48,6 +48,7 @@ extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 // quillox_load_error; the caller then tears down and exits with status 1.
 extern int quillox_load_error;
 void InitQuillox(int width, int height);
+// Releases every GL object and array InitQuillox made, also after a refusal part way.
 void FreeQuillox();
 void createSquare();
 

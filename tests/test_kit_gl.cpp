@@ -25,6 +25,17 @@ const char *kFragMismatch = "#version 150\nout vec4 color;\nvoid helper() { colo
 
 class KitShader : public KitGL {};
 
+// Shader and program objects alive now; GL hands out small names, from one
+// space for both kinds.
+std::vector<GLuint> liveShaderObjects()
+{
+    std::vector<GLuint> live;
+    for (GLuint n = 1; n < 4096; n++)
+        if (glIsShader(n) || glIsProgram(n))
+            live.push_back(n);
+    return live;
+}
+
 TEST_F(KitShader, LoadsFilesWithAndWithoutTrailingNewline)
 {
     std::string vs = writeTempFile("v.glsl", kVert);  // no newline at the end
@@ -49,6 +60,7 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
         std::string path;
     } cases[] = {{"/nonexistent/x.glsl"}, {writeTempFile("empty.glsl", "")},
                  {writeTempFile("broken.glsl", "#version 150\nvoid main() { this is not glsl; }\n")}};
+    const std::vector<GLuint> before = liveShaderObjects();
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
         GLuint s = loadShader(GL_FRAGMENT_SHADER, c.path.c_str());
@@ -57,6 +69,8 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
         ASSERT_GE(out.size(), strlen("No shader for dinner\n"));
         EXPECT_EQ(out.substr(out.size() - 21), "No shader for dinner\n") << out;
     }
+    // The shader that failed to compile is deleted, not left behind.
+    EXPECT_EQ(liveShaderObjects(), before);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -65,10 +79,13 @@ TEST_F(KitShader, LinkFailurePrintsLogOnce)
     GLuint s[2] = {createShader(GL_VERTEX_SHADER, kVert), createShader(GL_FRAGMENT_SHADER, kFragMismatch)};
     ASSERT_NE(s[0], 0u);
     ASSERT_NE(s[1], 0u);
+    const std::vector<GLuint> before = liveShaderObjects();
     testing::internal::CaptureStdout();
     GLuint prg = createProgram(2, s);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(prg, 0u);
+    // The program that failed to link is deleted; its shaders stay the caller's.
+    EXPECT_EQ(liveShaderObjects(), before);
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(out.find("No shader for dinner"), std::string::npos);
     // A zero handle among the shaders is skipped rather than raising an error.
