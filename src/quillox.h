@@ -2,9 +2,7 @@
 // the scenes of the four acts. Every resource is a global created once by
 // InitQuillox; scenes are functions of time and create nothing of their own.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 
 #include "mesh3d.h"
 #include "pdb.h"
