@@ -57,9 +57,9 @@ int openRegularFile(const char *path, long long maxBytes, char *why, size_t whyS
 
 void warning(const char *who, unsigned long line, const char *fmt, ...)
 {
-    if (line)
+    if (who && line)
         fprintf(stderr, "%s:%lu: ", who, line);
-    else
+    else if (who)
         fprintf(stderr, "%s: ", who);
     va_list ap;
     va_start(ap, fmt);

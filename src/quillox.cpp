@@ -231,9 +231,9 @@ bool loadBone()
     for (unsigned int k = 0; k < bone->vertnum; k++)
         highest = bone->verts[k].index > highest ? bone->verts[k].index : highest;
     if ((size_t)highest * 3 + 3 > rat->vcount) {
-        fprintf(stderr,
+        warning(nullptr, 0,
                 "%s names rat vertex %u, but data/rat.obj has only %u positions: one of the two files is cut "
-                "short or they were not made together\n",
+                "short or they were not made together",
                 file, highest, rat->vcount / 3);
         quillox_load_error = 1;
         return false;

@@ -3,6 +3,10 @@
 //
 // The demo's own InitQuillox and PlayQuillox run unchanged: this program only
 // replaces the clock (getTimeInterval) and reads each frame back before the swap.
+
+// Before Xlib, whose None macro would clash with the number checks' enum.
+#include "assetfile.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -88,7 +92,7 @@ constexpr double video_end = 315.915 + 5;
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {
-    fprintf(stderr, "vesperlume-capture: %s%s (see --help)\n", what, arg);
+    warning("vesperlume-capture", 0, "%s%s (see --help)", what, arg);
     exit(2);
 }
 
@@ -358,14 +362,15 @@ int renderVideo(const Options &o)
     VideoWriter video;
     std::string why;
     if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
-        fprintf(stderr, "vesperlume-capture: %s\n", why.c_str());
+        warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < total; n++) {
         Image frame = renderAt(o.from + n / o.fps, o.width, o.height);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
-            fprintf(stderr, "\nvesperlume-capture: ffmpeg stopped taking frames\n");
+            fputc('\n', stderr);  // ends the progress line
+            warning("vesperlume-capture", 0, "ffmpeg stopped taking frames");
             closeVideo(video);
             return 1;
         }
@@ -375,7 +380,7 @@ int renderVideo(const Options &o)
     }
     fputc('\n', stderr);
     if (!closeVideo(video)) {
-        fprintf(stderr, "vesperlume-capture: ffmpeg failed to write %s\n", o.video.c_str());
+        warning("vesperlume-capture", 0, "ffmpeg failed to write %s", o.video.c_str());
         return 1;
     }
     printf("vesperlume-capture: wrote %s (%ld frames)\n", o.video.c_str(), total);
@@ -396,7 +401,7 @@ int main(int argc, char **argv)
     if (ChangeToDataDir("vesperlume-capture") != 0)
         return 1;
     if (!o.bench && o.video.empty() && !o.times.empty() && !makeDirectories(o.out)) {
-        fprintf(stderr, "vesperlume-capture: cannot make the directory %s: %s\n", o.out.c_str(), strerror(errno));
+        warning("vesperlume-capture", 0, "cannot make the directory %s: %s", o.out.c_str(), strerror(errno));
         return 1;
     }
     std::vector<ContactShot> shots;
@@ -431,7 +436,7 @@ int main(int argc, char **argv)
         if (std::find(o.times.begin(), o.times.end(), t) != o.times.end()) {
             std::string path = frameName(o.out, t);
             if (!frame.save(path)) {
-                fprintf(stderr, "vesperlume-capture: cannot write %s\n", path.c_str());
+                warning("vesperlume-capture", 0, "cannot write %s", path.c_str());
                 status = 1;
             } else {
                 written++;
@@ -444,7 +449,7 @@ int main(int argc, char **argv)
     if (!shots.empty()) {
         Image sheet = contactSheet(shots, sheetFrames);
         if (!sheet.save(o.sheet)) {
-            fprintf(stderr, "vesperlume-capture: cannot write %s\n", o.sheet.c_str());
+            warning("vesperlume-capture", 0, "cannot write %s", o.sheet.c_str());
             status = 1;
             shots.clear();
         }
