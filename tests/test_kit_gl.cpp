@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,7 +253,10 @@ TEST_F(KitTexture, UploadsEveryChannelCountAsRGBA)
         std::vector<unsigned char> px(w * h * c.ch);
         for (size_t i = 0; i < px.size(); i++)
             px[i] = (unsigned char)(i * 23 + 5);
-        GLuint tex = loadPNGTexture(writePNG("t" + std::to_string(c.ch) + ".png", w, h, c.format, px).c_str());
+        // Built with snprintf: GCC 12 at -O2 sees a false overlap in "t" + std::string.
+        char name[16];
+        snprintf(name, sizeof name, "t%u.png", c.ch);
+        GLuint tex = loadPNGTexture(writePNG(name, w, h, c.format, px).c_str());
         ASSERT_NE(tex, 0u);
         GLint bound = 0, iformat = 0, minf = 0, magf = 0, ws = 0, wt = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
