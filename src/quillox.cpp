@@ -350,6 +350,15 @@ int tablePiece(FILE *f, const char *filename, char (&line)[200], LineCounter *co
     return 1;
 }
 
+// The table file, or null (named on stderr) with the load marked as refused.
+File openTable(const char *filename)
+{
+    File f(openAsset(filename, kMaxTableBytes));
+    if (!f)
+        quillox_load_error = 1;
+    return f;
+}
+
 // A number read whole from [b, e); else the file and line are named.
 bool tableNumber(const char *filename, unsigned long lineno, const char *b, const char *e, float *out)
 {
@@ -365,11 +374,9 @@ bool tableNumber(const char *filename, unsigned long lineno, const char *b, cons
 
 int readSniffTable(const char *filename, float *out, unsigned int count)
 {
-    File f(openAsset(filename, kMaxTableBytes));
-    if (!f) {
-        quillox_load_error = 1;
+    File f = openTable(filename);
+    if (!f)
         return -1;
-    }
     char line[200];
     LineCounter counter;
     for (unsigned int k = 0; k < count; k++) {
@@ -397,11 +404,9 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
 
 int readColiScene(const char *filename, float *out)
 {
-    File f(openAsset(filename, kMaxTableBytes));
-    if (!f) {
-        quillox_load_error = 1;
+    File f = openTable(filename);
+    if (!f)
         return -1;
-    }
     char line[200];
     LineCounter counter;
     for (int i = 0; i < 127; i++) {
