@@ -96,13 +96,28 @@ vl_harness_weston() {
     export VL_XWAYLAND_DISPLAY=$d
 }
 
+# The mode adder is compiled once per version of its source and kept in the
+# user's cache; harnesses started side by side each write their own file and
+# rename it into place.
+vl_harness_addmodes() {
+    local src=$VL_HARNESS_SRC/tests/harness/addmodes.cpp
+    local cache=${XDG_CACHE_HOME:-$HOME/.cache}/vesperlume
+    local bin
+    bin=$cache/addmodes-$(sha256sum "$src" | cut -c1-16) || return 1
+    if [ ! -x "$bin" ]; then
+        mkdir -p "$cache" &&
+            g++ -O1 -o "$bin.$$" "$src" -lXrandr -lX11 &&
+            mv -f "$bin.$$" "$bin" || { rm -f "$bin.$$"; return 1; }
+    fi
+    ln -s "$bin" "$VL_HARNESS_DIR/addmodes"
+}
+
 vl_harness_start() {
     VL_HARNESS_DIR=$(mktemp -d /tmp/vl-harness.XXXXXX)
     export VL_HARNESS_DIR
     mkdir -p "$VL_HARNESS_DIR/run" "$VL_HARNESS_DIR/home"
     chmod 700 "$VL_HARNESS_DIR/run"
-    g++ -O1 -o "$VL_HARNESS_DIR/addmodes" "$VL_HARNESS_SRC/tests/harness/addmodes.cpp" -lXrandr -lX11 ||
-        { vl_harness_log "cannot build the mode adder"; return 1; }
+    vl_harness_addmodes || { vl_harness_log "cannot build the mode adder"; return 1; }
 
     vl_harness_xvfb main || return 1
     export DISPLAY=$VL_HARNESS_LAST

@@ -29,9 +29,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build -j2 --output-on-failure --timeout 300 || status=1
 ctest --test-dir build-asan -j2 --output-on-failure --timeout 600 || status=1
-if [ -x scripts/fuzz-smoke.sh ]; then
-    scripts/fuzz-smoke.sh || status=1
-fi
+scripts/fuzz-smoke.sh || status=1
 if [ $full -eq 1 ]; then
     scripts/full-run.sh build-asan || status=1
 fi

@@ -1,6 +1,7 @@
 #include "assetfile.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -54,17 +55,30 @@ int openRegularFile(const char *path, long long maxBytes, char *why, size_t whyS
     return fd;
 }
 
+void warning(const char *who, unsigned long line, const char *fmt, ...)
+{
+    if (who && line)
+        fprintf(stderr, "%s:%lu: ", who, line);
+    else if (who)
+        fprintf(stderr, "%s: ", who);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+}
+
 FILE *openAsset(const char *path, long long maxBytes)
 {
     char why[160];
     int fd = openRegularFile(path, maxBytes, why, sizeof why);
     if (fd < 0) {
-        fprintf(stderr, "%s: %s\n", path, why);
+        warning(path, 0, "%s", why);
         return nullptr;
     }
     FILE *f = fdopen(fd, "rb");
     if (!f) {
-        fprintf(stderr, "%s: cannot open: %s\n", path, strerror(errno));
+        warning(path, 0, "cannot open: %s", strerror(errno));
         close(fd);
     }
     return f;
@@ -154,5 +168,5 @@ void reportNumber(const char *file, unsigned long line, const char *b, const cha
     default:
         break;
     }
-    fprintf(stderr, "%s:%lu: \"%.*s%s\" %s\n", file, line, len, b, more, reason);
+    warning(file, line, "\"%.*s%s\" %s", len, b, more, reason);
 }

@@ -11,6 +11,14 @@
 #include <cstddef>
 #include <cstdio>
 
+// Every diagnostic line for a person goes through here: standard error, one
+// line, "WHO: TEXT" or, with a line number, "WHO:LINE: TEXT". WHO is the file
+// a loader refuses or the program speaking ("vesperlume"); null when the text
+// names what it is about itself. The fixed lines
+// that other programs and tests read on standard output are not diagnostics
+// of this kind and keep their own printf.
+void warning(const char *who, unsigned long line, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
 constexpr size_t kAssetMaxLine = 4096;
 
 // Size limits per kind of asset, far above the demo's own files and low enough

@@ -78,7 +78,7 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
     size_t raw;
     while ((raw = readPiece(f, line, sizeof line)) > 0) {
         if (!counter.add(line, raw)) {
-            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, counter.line, kAssetMaxLine);
+            warning(name, counter.line, "line longer than %zu characters", kAssetMaxLine);
             clearVertices(b);
             return -1;
         }
@@ -86,7 +86,7 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         // The last piece of the file without its newline: a cut file ends so,
         // and its last number may be cut too.
         if (counter.atStart == false && raw < sizeof line - 1 && !isBlank(line)) {
-            fprintf(stderr, "%s:%lu: the file ends inside this line; is it cut short?\n", name, lineno);
+            warning(name, lineno, "the file ends inside this line; is it cut short?");
             clearVertices(b);
             return -1;
         }
@@ -108,7 +108,7 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
                 ok = error == NumberError::None;
             }
             if (!ok) {
-                fprintf(stderr, "%s:%lu: first line needs a label and six numbers\n", name, lineno);
+                warning(name, lineno, "first line needs a label and six numbers");
                 clearVertices(b);
                 return -1;
             }
@@ -131,17 +131,17 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         float weight = 0;
         NumberError error = wtok ? parseNumber(wtok, &weight) : NumberError::NotANumber;
         if (!itok || end == itok || !wtok || error == NumberError::NotANumber) {
-            fprintf(stderr, "%s:%lu: expected a vertex index and a weight\n", name, lineno);
+            warning(name, lineno, "expected a vertex index and a weight");
             clearVertices(b);
             return -1;
         }
         if (*end != '\0' && *end != '\r') {
-            fprintf(stderr, "%s:%lu: vertex index \"%.40s\" is not a whole number\n", name, lineno, itok);
+            warning(name, lineno, "vertex index \"%.40s\" is not a whole number", itok);
             clearVertices(b);
             return -1;
         }
         if (index < 0 || index > (long)(UINT_MAX / 3 - 1) || errno == ERANGE) {
-            fprintf(stderr, "%s:%lu: vertex index %ld out of range\n", name, lineno, index);
+            warning(name, lineno, "vertex index %ld out of range", index);
             clearVertices(b);
             return -1;
         }
@@ -154,12 +154,12 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         addVertex(b, v);
     }
     if (ferror(f)) {
-        fprintf(stderr, "%s: read error\n", name);
+        warning(name, 0, "read error");
         clearVertices(b);
         return -1;
     }
     if (first) {
-        fprintf(stderr, "%s: empty file\n", name);
+        warning(name, 0, "empty file");
         return -1;
     }
     return 0;
@@ -191,8 +191,7 @@ void fillBoneVertex(Bone *b, const float *vbo, unsigned int vcount)
 {
     for (unsigned int k = 0; k < b->vertnum; k++) {
         if ((size_t)b->verts[k].index * 3 + 3 > vcount) {
-            fprintf(stderr, "bone: vertex %u lies beyond the mesh's %u vertices\n", b->verts[k].index,
-                    vcount / 3);
+            warning("bone", 0, "vertex %u lies beyond the mesh's %u vertices", b->verts[k].index, vcount / 3);
             clearVertices(b);
             return;
         }

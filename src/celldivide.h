@@ -5,9 +5,7 @@
 // texture holds cell i: rows 0/1 the high/low base-255 digits of xpos*65535,
 // rows 2/3 those of ypos.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 
 struct Cell {
     float xpos, ypos;

@@ -1,16 +1,17 @@
 // Entry point: options or launcher, window, loading, music, the frame loop, teardown.
 #include <X11/keysym.h>
 #include <csignal>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "assetfile.h"
 #include "quillox.h"
 #include "vl_dialog.h"
 #include "vl_music.h"
 #include "vl_paths.h"
 #include "vl_present.h"
+#include "vl_start.h"
 #include "vl_x11.h"
 
 #ifndef VL_VERSION
@@ -48,7 +49,7 @@ struct Choice {
 int parseArguments(int argc, char **argv, Choice &c)
 {
     auto bad = [](const char *what, const char *arg) {
-        fprintf(stderr, "vesperlume: %s%s (see --help)\n", what, arg);
+        warning("vesperlume", 0, "%s%s (see --help)", what, arg);
         return 2;
     };
     for (int i = 1; i < argc; i++) {
@@ -126,31 +127,20 @@ int main(int argc, char **argv)
         vl_near_y = vl_launcher_y;
     }
 
-    // Every asset file is parsed after this point, so decimal points read the same everywhere.
-    setlocale(LC_ALL, "C");
     quit_signal = 0;
     catchQuitSignals();
 
-    if (CreateScene(width, height, fullscreen) == -1) {
-        std::fprintf(stderr, "vesperlume: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+    VlStart start;
+    start.width = width;
+    start.height = height;
+    start.fullscreen = fullscreen;
+    start.present = true;
+    start.music = true;
+    if (vlStart(start) != VL_STARTED)
         return 1;
-    }
-    // "desktop" becomes the monitor's size here.
+    // "desktop" has become the monitor's size.
     width = vl_width;
     height = vl_height;
-    screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
-
-    InitQuillox(width, height);
-    if (quillox_load_error) {
-        // InitQuillox has named the file; the screen mode still has to come back.
-        FreeQuillox();
-        FreePresent();
-        RestoreScene();
-        return 1;
-    }
-
-    static char music_file[] = "data/anotherworld.ogg";
-    InitMusic(music_file);
 
     while (vl_isrunning && !quit_signal) {
         while (XPending(vl_display) > 0) {
@@ -174,9 +164,6 @@ int main(int argc, char **argv)
         glXSwapBuffers(vl_display, vl_window);
     }
 
-    FreeMusic();
-    FreeQuillox();
-    FreePresent();
-    RestoreScene();
+    vlStop();
     return quit_signal ? 128 + quit_signal : 0;
 }

@@ -167,25 +167,6 @@ inline bool isSeparator(char c)
     return c == ' ' || c == '\n';
 }
 
-// Next token of [*cursor, end): runs of spaces and newlines separate tokens (a
-// tab does not). False when none is left.
-bool nextToken(const char **cursor, const char *end, const char **tb, const char **te)
-{
-    const char *p = *cursor;
-    while (p < end && isSeparator(*p))
-        p++;
-    if (p == end) {
-        *cursor = p;
-        return false;
-    }
-    *tb = p;
-    while (p < end && !isSeparator(*p))
-        p++;
-    *te = p;
-    *cursor = p;
-    return true;
-}
-
 inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -212,25 +193,6 @@ NumberError readNumber(const char *b, const char *e, float *out)
         }
     }
     return parseNumber(b, e, out);
-}
-
-// Reads up to n numbers after the tag; false when a number is missing or does
-// not start like one. Missing numbers are left at 0.
-bool readFloats(const char *line, const char *end, float *out, int n)
-{
-    const char *cursor = line, *tb, *te;
-    nextToken(&cursor, end, &tb, &te);  // the tag
-    bool ok = true;
-    for (int i = 0; i < n; i++) {
-        out[i] = 0;
-        if (!nextToken(&cursor, end, &tb, &te)) {
-            ok = false;
-            continue;
-        }
-        if (readNumber(tb, te, &out[i]) != NumberError::None)
-            ok = false;
-    }
-    return ok;
 }
 
 enum class FaceError { None, FewCorners, BadNumber, NotWhole };
@@ -267,31 +229,6 @@ FaceError readIndexField(const char *s, size_t len, unsigned int *out)
     if ((negative && v != 0) || v > UINT_MAX)
         return FaceError::BadNumber;
     *out = (unsigned int)v;
-    return FaceError::None;
-}
-
-FaceError readFace(const char *line, const char *end, Index *idx)
-{
-    memset(idx, 0, sizeof *idx);
-    const char *cursor = line, *tb, *te;
-    nextToken(&cursor, end, &tb, &te);
-    for (int corner = 0; corner < 3; corner++) {
-        if (!nextToken(&cursor, end, &tb, &te))
-            return FaceError::FewCorners;
-        // Fields split at each "/", empty fields kept.
-        unsigned int *slots[3] = {&idx->vertices[corner], &idx->texcoords[corner], &idx->normals[corner]};
-        const char *field = tb;
-        for (int f = 0; f < 3; f++) {
-            const char *slash = (const char *)memchr(field, '/', (size_t)(te - field));
-            size_t len = slash ? (size_t)(slash - field) : (size_t)(te - field);
-            FaceError e = readIndexField(field, len, slots[f]);
-            if (e != FaceError::None)
-                return e;
-            if (!slash)
-                break;
-            field = slash + 1;
-        }
-    }
     return FaceError::None;
 }
 
@@ -403,116 +340,6 @@ inline FaceError takeCorner(const char **p, const char *end, unsigned int slots[
     return FaceError::None;
 }
 
-template <typename T>
-void appendOne(T **list, unsigned int *count, const T &item)
-{
-    // The list grows by exactly one element per line, as its callers expect.
-    T *grown = (T *)realloc(*list, ((size_t)*count + 1) * sizeof(T));
-    if (!grown)
-        return;
-    grown[*count] = item;
-    *list = grown;
-    *count += 1;
-}
-
-}  // namespace
-
-void addVertices(char *line, VertexCoord **vertices, unsigned int *count)
-{
-    float xyz[3];
-    readFloats(line, line + strlen(line), xyz, 3);
-    appendOne(vertices, count, VertexCoord{xyz[0], xyz[1], xyz[2]});
-}
-
-void addTexCoords(char *line, TexCoord **texcoords, unsigned int *count)
-{
-    float uv[2];
-    readFloats(line, line + strlen(line), uv, 2);
-    appendOne(texcoords, count, TexCoord{uv[0], uv[1]});
-}
-
-void addIndices(char *line, Index **indices, unsigned int *count)
-{
-    Index idx;
-    readFace(line, line + strlen(line), &idx);
-    appendOne(indices, count, idx);
-}
-
-Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount,
-                  VertexCoord *normals, unsigned int ncount, TexCoord *texcoords, unsigned int tcount)
-{
-    // Counts of floats must fit the record's unsigned fields.
-    if (vcount > UINT_MAX / 4 || icount > UINT_MAX / 3)
-        return nullptr;
-    for (unsigned int f = 0; f < icount; f++) {
-        for (int c = 0; c < 3; c++) {
-            const Index &ix = indices[f];
-            if (ix.vertices[c] < 1 || ix.vertices[c] > vcount)
-                return nullptr;
-            if (ncount > 0 && (ix.normals[c] < 1 || ix.normals[c] > ncount))
-                return nullptr;
-            if (tcount > 0 && (ix.texcoords[c] < 1 || ix.texcoords[c] > tcount))
-                return nullptr;
-        }
-    }
-
-    Mesh3D *mesh = (Mesh3D *)calloc(1, sizeof(Mesh3D));
-    if (!mesh)
-        return nullptr;
-    size_t p = vcount;
-    mesh->vertices = (GLfloat *)malloc((3 * p + 1) * sizeof(GLfloat));
-    mesh->normals = (GLfloat *)calloc(3 * p + 1, sizeof(GLfloat));
-    mesh->colors = (GLfloat *)malloc((4 * p + 1) * sizeof(GLfloat));
-    mesh->texcoords = (GLfloat *)calloc(2 * p + 1, sizeof(GLfloat));
-    mesh->indices = (GLuint *)malloc((3 * (size_t)icount + 1) * sizeof(GLuint));
-    if (!mesh->vertices || !mesh->normals || !mesh->colors || !mesh->texcoords || !mesh->indices) {
-        free(mesh->vertices);
-        free(mesh->normals);
-        free(mesh->colors);
-        free(mesh->texcoords);
-        free(mesh->indices);
-        free(mesh);
-        return nullptr;
-    }
-    mesh->vcount = 3 * vcount;
-    mesh->ncount = 3 * vcount;
-    mesh->ccount = 4 * vcount;
-    mesh->tcount = 2 * vcount;
-    mesh->icount = 3 * icount;
-
-    for (size_t i = 0; i < p; i++) {
-        mesh->vertices[3 * i] = vertices[i].x;
-        mesh->vertices[3 * i + 1] = vertices[i].y;
-        mesh->vertices[3 * i + 2] = vertices[i].z;
-        mesh->colors[4 * i] = 0.6f;
-        mesh->colors[4 * i + 1] = 0.6f;
-        mesh->colors[4 * i + 2] = 0.6f;
-        mesh->colors[4 * i + 3] = 1.0f;
-    }
-    // Positions are the one index space: a position shared by corners with
-    // different normals or texture coordinates keeps the last corner's.
-    for (unsigned int f = 0; f < icount; f++) {
-        for (int c = 0; c < 3; c++) {
-            unsigned int pos = indices[f].vertices[c] - 1;
-            mesh->indices[3 * (size_t)f + c] = pos;
-            if (ncount > 0) {
-                const VertexCoord &n = normals[indices[f].normals[c] - 1];
-                mesh->normals[3 * (size_t)pos] = n.x;
-                mesh->normals[3 * (size_t)pos + 1] = n.y;
-                mesh->normals[3 * (size_t)pos + 2] = n.z;
-            }
-            if (tcount > 0) {
-                const TexCoord &t = texcoords[indices[f].texcoords[c] - 1];
-                mesh->texcoords[2 * (size_t)pos] = t.u;
-                mesh->texcoords[2 * (size_t)pos + 1] = t.v;
-            }
-        }
-    }
-    return mesh;
-}
-
-namespace {
-
 // Face numbers of one kind (texture or normal), three per face. Most files
 // write none of a kind, so the list stays empty until a non-zero one comes.
 class CornerNumbers {
@@ -558,7 +385,176 @@ private:
     unsigned long last_ = 0;
 };
 
+template <typename T>
+void appendOne(T **list, unsigned int *count, const T &item)
+{
+    // The list grows by exactly one element per line, as its callers expect.
+    T *grown = (T *)realloc(*list, ((size_t)*count + 1) * sizeof(T));
+    if (!grown)
+        return;
+    grown[*count] = item;
+    *list = grown;
+    *count += 1;
+}
+
+// Past the leading separators and the tag of a NUL-terminated line.
+const char *afterTag(const char *line, const char *end)
+{
+    return tokenEnd(skipSeparators(line, end), end);
+}
+
+// The line's first n numbers after its tag, read as the file parser reads
+// them; a missing or unreadable number reads 0.
+void lineNumbers(const char *line, float *out, int n)
+{
+    const char *end = line + strlen(line);
+    const char *p = afterTag(line, end);
+    for (int i = 0; i < n; i++) {
+        out[i] = 0;
+        p = skipSeparators(p, end);
+        if (p < end)
+            takeNumber(&p, end, &out[i]);
+    }
+}
+
+// The arrays of a mesh from its positions (3 floats each) and corners
+// (0-based position numbers, 3 per face), both taken over; the normal and
+// texture numbers of corner k come from normalOf(k) and texOf(k), 1-based
+// and already checked. Null when memory runs out.
+//
+// Positions are the one index space: a position shared by corners with
+// different normals or texture coordinates keeps the last corner's.
+template <typename NormalOf, typename TexOf>
+Mesh3D *assembleMesh(GLfloat *vertices, GLuint *indices, size_t np, size_t faces, const VertexCoord *normals,
+                     size_t nn, const TexCoord *texcoords, size_t nt, NormalOf normalOf, TexOf texOf)
+{
+    Mesh3D *mesh = (Mesh3D *)calloc(1, sizeof(Mesh3D));
+    if (mesh) {
+        mesh->vertices = vertices;
+        mesh->indices = indices;
+        mesh->normals = (GLfloat *)calloc(3 * np + 1, sizeof(GLfloat));
+        mesh->colors = (GLfloat *)malloc((4 * np + 1) * sizeof(GLfloat));
+        mesh->texcoords = (GLfloat *)calloc(2 * np + 1, sizeof(GLfloat));
+    }
+    if (!mesh || !mesh->vertices || !mesh->normals || !mesh->colors || !mesh->texcoords || !mesh->indices) {
+        free(vertices);
+        free(indices);
+        if (mesh) {
+            free(mesh->normals);
+            free(mesh->colors);
+            free(mesh->texcoords);
+            free(mesh);
+        }
+        return nullptr;
+    }
+    mesh->vcount = (unsigned int)(3 * np);
+    mesh->ncount = (unsigned int)(3 * np);
+    mesh->ccount = (unsigned int)(4 * np);
+    mesh->tcount = (unsigned int)(2 * np);
+    mesh->icount = (unsigned int)(3 * faces);
+    prefault(mesh->colors, (4 * np + 1) * sizeof(GLfloat));
+    if (nn > 0)
+        prefault(mesh->normals, (3 * np + 1) * sizeof(GLfloat));
+    if (nt > 0)
+        prefault(mesh->texcoords, (2 * np + 1) * sizeof(GLfloat));
+    for (size_t i = 0; i < np; i++) {
+        mesh->colors[4 * i] = 0.6f;
+        mesh->colors[4 * i + 1] = 0.6f;
+        mesh->colors[4 * i + 2] = 0.6f;
+        mesh->colors[4 * i + 3] = 1.0f;
+    }
+    if (nn > 0 || nt > 0) {
+        for (size_t k = 0; k < 3 * faces; k++) {
+            const size_t pos = mesh->indices[k];
+            if (nn > 0) {
+                const VertexCoord &n = normals[normalOf(k) - 1];
+                mesh->normals[3 * pos] = n.x;
+                mesh->normals[3 * pos + 1] = n.y;
+                mesh->normals[3 * pos + 2] = n.z;
+            }
+            if (nt > 0) {
+                const TexCoord &t = texcoords[texOf(k) - 1];
+                mesh->texcoords[2 * pos] = t.u;
+                mesh->texcoords[2 * pos + 1] = t.v;
+            }
+        }
+    }
+    return mesh;
+}
+
 }  // namespace
+
+// The line helpers read a line the way the file parser does, with its
+// tokenizer; they check nothing and always append.
+void addVertices(char *line, VertexCoord **vertices, unsigned int *count)
+{
+    float xyz[3];
+    lineNumbers(line, xyz, 3);
+    appendOne(vertices, count, VertexCoord{xyz[0], xyz[1], xyz[2]});
+}
+
+void addTexCoords(char *line, TexCoord **texcoords, unsigned int *count)
+{
+    float uv[2];
+    lineNumbers(line, uv, 2);
+    appendOne(texcoords, count, TexCoord{uv[0], uv[1]});
+}
+
+void addIndices(char *line, Index **indices, unsigned int *count)
+{
+    Index idx;
+    memset(&idx, 0, sizeof idx);
+    const char *end = line + strlen(line);
+    const char *p = afterTag(line, end);
+    for (int c = 0; c < 3; c++) {
+        p = skipSeparators(p, end);
+        if (p == end)
+            break;
+        unsigned int slots[3] = {};  // position, texture, normal
+        FaceError e = takeCorner(&p, end, slots);
+        idx.vertices[c] = slots[0];
+        idx.texcoords[c] = slots[1];
+        idx.normals[c] = slots[2];
+        if (e != FaceError::None)
+            break;
+    }
+    appendOne(indices, count, idx);
+}
+
+Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount,
+                  VertexCoord *normals, unsigned int ncount, TexCoord *texcoords, unsigned int tcount)
+{
+    // Counts of floats must fit the record's unsigned fields.
+    if (vcount > UINT_MAX / 4 || icount > UINT_MAX / 3)
+        return nullptr;
+    for (unsigned int f = 0; f < icount; f++) {
+        for (int c = 0; c < 3; c++) {
+            const Index &ix = indices[f];
+            if (ix.vertices[c] < 1 || ix.vertices[c] > vcount)
+                return nullptr;
+            if (ncount > 0 && (ix.normals[c] < 1 || ix.normals[c] > ncount))
+                return nullptr;
+            if (tcount > 0 && (ix.texcoords[c] < 1 || ix.texcoords[c] > tcount))
+                return nullptr;
+        }
+    }
+    GLfloat *positions = (GLfloat *)malloc((3 * (size_t)vcount + 1) * sizeof(GLfloat));
+    GLuint *corners = (GLuint *)malloc((3 * (size_t)icount + 1) * sizeof(GLuint));
+    if (positions && corners) {
+        for (size_t i = 0; i < vcount; i++) {
+            positions[3 * i] = vertices[i].x;
+            positions[3 * i + 1] = vertices[i].y;
+            positions[3 * i + 2] = vertices[i].z;
+        }
+        for (size_t k = 0; k < 3 * (size_t)icount; k++)
+            corners[k] = indices[k / 3].vertices[k % 3] - 1;
+    }
+    return assembleMesh(
+        positions, corners, vcount, icount, normals, ncount, texcoords, tcount,
+        [&](size_t k) { return indices[k / 3].normals[k % 3]; },
+        [&](size_t k) { return indices[k / 3].texcoords[k % 3]; });
+}
+
 
 Mesh3D *parseOBJStream(FILE *f, const char *name)
 {
@@ -593,9 +589,9 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
     const char *bad, *badEnd;
     auto badNumber = [&](NumberError error, const char *what) {
         if (bad == badEnd)
-            fprintf(stderr, "%s:%lu: %s\n", name, lineno, what);
+            warning(name, lineno, "%s", what);
         else if (error == NumberError::NotANumber)
-            fprintf(stderr, "%s:%lu: %s; \"%.*s\" is not a number\n", name, lineno, what,
+            warning(name, lineno, "%s; \"%.*s\" is not a number", what,
                     (int)std::min<size_t>(40, (size_t)(badEnd - bad)), bad);
         else
             reportNumber(name, lineno, bad, badEnd, error);
@@ -609,7 +605,7 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         atLineStart = raw > 0 && piece[raw - 1] == '\n';
         lineLength += atLineStart ? raw - 1 : raw;
         if (lineLength > kAssetMaxLine) {
-            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, lineno, kAssetMaxLine);
+            warning(name, lineno, "line longer than %zu characters", kAssetMaxLine);
             return nullptr;
         }
         if (len < 2)
@@ -629,7 +625,7 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             }
             GLfloat *at = positions.grab(3);
             if (!at) {
-                fprintf(stderr, "%s: out of memory\n", name);
+                warning(name, 0, "out of memory");
                 return nullptr;
             }
             at[0] = xyz[0], at[1] = xyz[1], at[2] = xyz[2];
@@ -639,25 +635,24 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             for (int c = 0; c < 3; c++) {
                 p = skipSeparators(p, end);
                 if (p == end) {
-                    fprintf(stderr, "%s:%lu: face has fewer than three corners\n", name, lineno);
+                    warning(name, lineno, "face has fewer than three corners");
                     return nullptr;
                 }
                 const char *cornerStart = p;
                 FaceError error = takeCorner(&p, end, slots[c]);
                 if (error == FaceError::NotWhole) {
-                    fprintf(stderr, "%s:%lu: face corner \"%.*s\" is not made of whole numbers\n", name, lineno,
-                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)),
-                            cornerStart);
+                    warning(name, lineno, "face corner \"%.*s\" is not made of whole numbers",
+                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)), cornerStart);
                     return nullptr;
                 }
                 if (error != FaceError::None) {
-                    fprintf(stderr, "%s:%lu: face number negative or too large\n", name, lineno);
+                    warning(name, lineno, "face number negative or too large");
                     return nullptr;
                 }
             }
             GLuint *at = corners.grab(3);
             if (!at) {
-                fprintf(stderr, "%s: out of memory\n", name);
+                warning(name, 0, "out of memory");
                 return nullptr;
             }
             const unsigned int tex[3] = {slots[0][1], slots[1][1], slots[2][1]};
@@ -684,16 +679,16 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         }
     }
     if (ferror(f)) {
-        fprintf(stderr, "%s: read error\n", name);
+        warning(name, 0, "read error");
         return nullptr;
     }
     if (!sawAnything) {
-        fprintf(stderr, "%s: empty file\n", name);
+        warning(name, 0, "empty file");
         return nullptr;
     }
     const size_t np = positions.size() / 3, nn = normals.size(), nt = texcoords.size();
     if (np > UINT_MAX / 4 || faces > UINT_MAX / 3) {
-        fprintf(stderr, "%s: too many elements\n", name);
+        warning(name, 0, "too many elements");
         return nullptr;
     }
 
@@ -720,74 +715,22 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         }
         if (what) {
             if (value == 0)
-                fprintf(stderr, "%s:%lu: face corner %d lacks a %s number\n", name, faceLines[k / 3],
-                        (int)(k % 3) + 1, what);
+                warning(name, faceLines[k / 3], "face corner %d lacks a %s number", (int)(k % 3) + 1, what);
             else if (tabbedLines > 0)
-                fprintf(stderr,
-                        "%s:%lu: face refers to %s %lu of %lu; line %lu separates its numbers with tabs, "
-                        "which this reader does not take: use spaces\n",
-                        name, faceLines[k / 3], what, value, have, firstTabbed);
+                warning(name, faceLines[k / 3],
+                        "face refers to %s %lu of %lu; line %lu separates its numbers with tabs, which this reader "
+                        "does not take: use spaces", what, value, have, firstTabbed);
             else
-                fprintf(stderr, "%s:%lu: face refers to %s %lu of %lu\n", name, faceLines[k / 3], what, value,
-                        have);
+                warning(name, faceLines[k / 3], "face refers to %s %lu of %lu", what, value, have);
             return nullptr;
         }
     }
 
-    // Positions are the one index space: a position shared by corners with
-    // different normals or texture coordinates keeps the last corner's.
-    Mesh3D *mesh = (Mesh3D *)calloc(1, sizeof(Mesh3D));
-    if (mesh) {
-        mesh->vertices = positions.release();
-        mesh->indices = corners.release();
-        mesh->normals = (GLfloat *)calloc(3 * np + 1, sizeof(GLfloat));
-        mesh->colors = (GLfloat *)malloc((4 * np + 1) * sizeof(GLfloat));
-        mesh->texcoords = (GLfloat *)calloc(2 * np + 1, sizeof(GLfloat));
-    }
-    if (!mesh || !mesh->vertices || !mesh->normals || !mesh->colors || !mesh->texcoords || !mesh->indices) {
-        if (mesh) {
-            free(mesh->vertices);
-            free(mesh->normals);
-            free(mesh->colors);
-            free(mesh->texcoords);
-            free(mesh->indices);
-            free(mesh);
-        }
-        fprintf(stderr, "%s: out of memory\n", name);
-        return nullptr;
-    }
-    mesh->vcount = (unsigned int)(3 * np);
-    mesh->ncount = (unsigned int)(3 * np);
-    mesh->ccount = (unsigned int)(4 * np);
-    mesh->tcount = (unsigned int)(2 * np);
-    mesh->icount = (unsigned int)(3 * faces);
-    prefault(mesh->colors, (4 * np + 1) * sizeof(GLfloat));
-    if (nn > 0)
-        prefault(mesh->normals, (3 * np + 1) * sizeof(GLfloat));
-    if (nt > 0)
-        prefault(mesh->texcoords, (2 * np + 1) * sizeof(GLfloat));
-    for (size_t i = 0; i < np; i++) {
-        mesh->colors[4 * i] = 0.6f;
-        mesh->colors[4 * i + 1] = 0.6f;
-        mesh->colors[4 * i + 2] = 0.6f;
-        mesh->colors[4 * i + 3] = 1.0f;
-    }
-    if (nn > 0 || nt > 0) {
-        for (size_t k = 0; k < 3 * faces; k++) {
-            const size_t pos = mesh->indices[k];
-            if (nn > 0) {
-                const VertexCoord &n = normals[cornerNormals[k] - 1];
-                mesh->normals[3 * pos] = n.x;
-                mesh->normals[3 * pos + 1] = n.y;
-                mesh->normals[3 * pos + 2] = n.z;
-            }
-            if (nt > 0) {
-                const TexCoord &t = texcoords[cornerTex[k] - 1];
-                mesh->texcoords[2 * pos] = t.u;
-                mesh->texcoords[2 * pos + 1] = t.v;
-            }
-        }
-    }
+    Mesh3D *mesh = assembleMesh(
+        positions.release(), corners.release(), np, faces, normals.data(), nn, texcoords.data(), nt,
+        [&](size_t k) { return cornerNormals[k]; }, [&](size_t k) { return cornerTex[k]; });
+    if (!mesh)
+        warning(name, 0, "out of memory");
     return mesh;
 }
 

@@ -9,9 +9,7 @@
 // range, too few numbers or corners, a missing normal or texture number) is
 // refused: one line on stderr naming the file and line, and a null mesh.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 #include <cstdio>
 
 struct Mesh3D {

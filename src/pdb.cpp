@@ -89,7 +89,7 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
         if (line[n - 1] != '\n' && n == buffer.size() - 1) {
             if (count == PDB_MAX_ATOMS)
                 break;  // the kept atoms are whole; what follows them is not read
-            fprintf(stderr, "%s:%lu: line longer than %zu characters\n", name, lineno, kAssetMaxLine);
+            warning(name, lineno, "line longer than %zu characters", kAssetMaxLine);
             result = -1;
             break;
         }
@@ -107,7 +107,7 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
         if (got < 5 && count == PDB_MAX_ATOMS)
             continue;  // past the cap only a whole atom record counts
         if (got < 5) {
-            fprintf(stderr, "%s:%lu: atom record cut short\n", name, lineno);
+            warning(name, lineno, "atom record cut short");
             result = -1;
             break;
         }
@@ -123,12 +123,12 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
         while (k < 3 && (xyz[k] = nextToken(&cursor)))
             k++;
         if (k < 3) {
-            fprintf(stderr, "%s:%lu: atom record lacks its coordinates\n", name, lineno);
+            warning(name, lineno, "atom record lacks its coordinates");
             result = -1;
             break;
         }
         if (cut) {
-            fprintf(stderr, "%s:%lu: the file ends inside this atom record; is it cut short?\n", name, lineno);
+            warning(name, lineno, "the file ends inside this atom record; is it cut short?");
             result = -1;
             break;
         }
@@ -148,12 +148,12 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
         count++;
     }
     if (result == 0 && ferror(f)) {
-        fprintf(stderr, "%s: read error\n", name);
+        warning(name, 0, "read error");
         result = -1;
     }
     if (more)
-        fprintf(stderr, "%s: more than %lu atoms of chains D, E or F; the first %lu are kept\n", name,
-                PDB_MAX_ATOMS, PDB_MAX_ATOMS);
+        warning(name, 0, "more than %lu atoms of chains D, E or F; the first %lu are kept", PDB_MAX_ATOMS,
+                PDB_MAX_ATOMS);
     if (result != 0) {
         free(atoms);
         return result;

@@ -4,9 +4,7 @@
 // 10000 atoms; fields are found by blanks, not by columns. Each atom becomes
 // a sphere of radius 1 sampled every 0.5 rad: 91 points and 468 indices.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 #include <cstdio>
 
 struct ATOM {

@@ -46,6 +46,73 @@ namespace {
 // How far loading got, so that a refused asset can still be torn down cleanly.
 bool pdb_loaded, cells_created, programs_built, target_built;
 
+// The load tables. FreeQuillox walks the same tables, so whatever is added to
+// loading is released too.
+struct NamedMesh {
+    Mesh3D **mesh;
+    const char *file;
+};
+// Loaded in this order, then the 26 letters.
+constexpr NamedMesh kMeshes[] = {
+    {&kitchen, "data/kitchen2.obj"},   {&walls, "data/kitchenwall.obj"},
+    {&rat, "data/rat.obj"},            {&dnasegment, "data/weight.obj"},
+    {&tube, "data/tube.obj"},          {&phage, "data/bacteriophage.obj"},
+    {&ecoli, "data/coli2.obj"},        {&logo1, "data/logo1.obj"},
+    {&logo2, "data/logo2.obj"},
+};
+// Released in this order: the scene meshes, the molecule, the logos, the letters.
+constexpr Mesh3D **kMeshesFreedBeforeMolecule[] = {&kitchen, &walls, &rat, &dnasegment, &tube, &ecoli, &phage};
+constexpr Mesh3D **kMeshesFreedAfterMolecule[] = {&logo1, &logo2};
+
+struct NamedImage {
+    GLuint *texture;
+    const char *file;
+};
+constexpr NamedImage kImages[] = {
+    {&kitchentex, "data/kitchen.png"},      {&walltex, "data/wall.png"},
+    {&rattex, "data/rat.png"},              {&still, "data/still.png"},
+    {&simplemessage, "data/simplemsg.png"}, {&checkmessage, "data/checkmsg.png"},
+};
+
+// Each program with its shader pair and files; a null vertex shader is the
+// one of square_src, shared. bind ties the program to what it draws.
+struct ProgramFiles {
+    GLuint *program;
+    GLuint *src;
+    const char *vs, *fs;
+    void (*bind)(GLuint prg);
+};
+void bindKitchen(GLuint prg);
+void bindRat(GLuint prg);
+void bindDnaTwist(GLuint prg);
+void bindLetters(GLuint prg);
+void bindSquare(GLuint prg);
+constexpr ProgramFiles kPrograms[] = {
+    {&kitchen_shader, kitchen_src, "shaders/kitchen.vs", "shaders/kitchen.fs", bindKitchen},
+    {&rat_shader, rat_src, "shaders/rat.vs", "shaders/rat.fs", bindRat},
+    {&dnatwist_shader, dnatwist_src, "shaders/dnatwist.vs", "shaders/dnatwist.fs", bindDnaTwist},
+    {&letter_shader, letter_src, "shaders/letter.vs", "shaders/letter.fs", bindLetters},
+    {&square_shader, square_src, "shaders/square.vs", "shaders/square.fs", bindSquare},
+    {&twist_shader, twist_src, nullptr, "shaders/square2.fs", bindSquare},
+    {&dof_shader, dof_src, "shaders/dof.vs", "shaders/dof.fs", bindSquare},
+    {&cell_shader, cell_src, nullptr, "shaders/cell.fs", bindSquare},
+};
+
+// The GL objects without a loader of their own, released after the ones
+// listed above: the offscreen colour texture, the full-screen square and
+// the sniff buffer.
+struct GLObject {
+    GLuint *name;
+    void (*release)(GLsizei n, const GLuint *names);
+};
+void deleteTextures(GLsizei n, const GLuint *names) { glDeleteTextures(n, names); }
+void deleteBuffers(GLsizei n, const GLuint *names) { glDeleteBuffers(n, names); }
+void deleteVertexArrays(GLsizei n, const GLuint *names) { glDeleteVertexArrays(n, names); }
+constexpr GLObject kPlainObjects[] = {
+    {&rendertexture, deleteTextures}, {&square, deleteVertexArrays}, {&squarevbo, deleteBuffers},
+    {&sniffvbo, deleteBuffers},
+};
+
 struct FileCloser {
     void operator()(FILE *f) const { fclose(f); }
 };
@@ -53,7 +120,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 int refuse(const char *filename, const char *what)
 {
-    fprintf(stderr, "%s: %s\n", filename, what);
+    warning(filename, 0, "%s", what);
     quillox_load_error = 1;
     return -1;
 }
@@ -95,7 +162,7 @@ GLuint program(GLuint *src, const char *vs, const char *fs)
     }
     GLuint prg = createProgram(2, src);
     if (!prg) {
-        fprintf(stderr, "%s: does not link with %s (the log is on standard output)\n", fs,
+        warning(fs, 0, "does not link with %s (the log is on standard output)",
                 vs ? vs : "the shared vertex shader shaders/square.vs");
         quillox_load_error = 1;
     }
@@ -123,18 +190,7 @@ void bindSquare(GLuint prg)
 
 bool loadMeshes()
 {
-    struct Named {
-        Mesh3D **mesh;
-        const char *file;
-    };
-    const Named named[] = {
-        {&kitchen, "data/kitchen2.obj"},   {&walls, "data/kitchenwall.obj"},
-        {&rat, "data/rat.obj"},            {&dnasegment, "data/weight.obj"},
-        {&tube, "data/tube.obj"},          {&phage, "data/bacteriophage.obj"},
-        {&ecoli, "data/coli2.obj"},        {&logo1, "data/logo1.obj"},
-        {&logo2, "data/logo2.obj"},
-    };
-    for (const Named &n : named)
+    for (const NamedMesh &n : kMeshes)
         if (!(*n.mesh = mesh(n.file)))
             return false;
     char filename[11] = "data/?.obj";
@@ -175,9 +231,9 @@ bool loadBone()
     for (unsigned int k = 0; k < bone->vertnum; k++)
         highest = bone->verts[k].index > highest ? bone->verts[k].index : highest;
     if ((size_t)highest * 3 + 3 > rat->vcount) {
-        fprintf(stderr,
+        warning(nullptr, 0,
                 "%s names rat vertex %u, but data/rat.obj has only %u positions: one of the two files is cut "
-                "short or they were not made together\n",
+                "short or they were not made together",
                 file, highest, rat->vcount / 3);
         quillox_load_error = 1;
         return false;
@@ -186,55 +242,46 @@ bool loadBone()
     return true;
 }
 
+void bindKitchen(GLuint prg)
+{
+    for (Mesh3D *m : {kitchen, walls})
+        bindMesh(prg, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
+}
+
+void bindRat(GLuint prg)
+{
+    bindMesh(prg, rat->vao, rat->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
+    bindVarToBuff(prg, "sniff", sniffvbo, 1);
+}
+
+void bindDnaTwist(GLuint prg)
+{
+    for (Mesh3D *m : {dnasegment, tube, ecoli, phage})
+        bindMesh(prg, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+    bindMesh(prg, dna.vao, dna.vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+}
+
+// The logos are drawn with the molecule's program; they are bound after the
+// letters, as the letters' program is made.
+void bindLetters(GLuint prg)
+{
+    for (Mesh3D *m : letters)
+        bindMesh(prg, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"tcoord", 3, 2}});
+    for (Mesh3D *m : {logo1, logo2})
+        bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
+}
+
 bool buildPrograms()
 {
     // Set first: a refusal part way leaves some programs to delete.
     programs_built = true;
-    kitchen_shader = program(kitchen_src, "shaders/kitchen.vs", "shaders/kitchen.fs");
-    if (!kitchen_shader)
-        return false;
-    for (Mesh3D *m : {kitchen, walls})
-        bindMesh(kitchen_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
-
-    rat_shader = program(rat_src, "shaders/rat.vs", "shaders/rat.fs");
-    if (!rat_shader)
-        return false;
-    bindMesh(rat_shader, rat->vao, rat->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"uvcord", 3, 2}});
-    bindVarToBuff(rat_shader, "sniff", sniffvbo, 1);
-
-    dnatwist_shader = program(dnatwist_src, "shaders/dnatwist.vs", "shaders/dnatwist.fs");
-    if (!dnatwist_shader)
-        return false;
-    for (Mesh3D *m : {dnasegment, tube, ecoli, phage})
-        bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
-    bindMesh(dnatwist_shader, dna.vao, dna.vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
-
-    letter_shader = program(letter_src, "shaders/letter.vs", "shaders/letter.fs");
-    if (!letter_shader)
-        return false;
-    for (Mesh3D *m : letters)
-        bindMesh(letter_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}, {"tcoord", 3, 2}});
-    for (Mesh3D *m : {logo1, logo2})
-        bindMesh(dnatwist_shader, m->vao, m->vbo, {{"vertex", 0, 3}, {"normal", 1, 3}});
-
-    square_shader = program(square_src, "shaders/square.vs", "shaders/square.fs");
-    if (!square_shader)
-        return false;
-    bindSquare(square_shader);
-    twist_src[0] = square_src[0];
-    twist_shader = program(twist_src, nullptr, "shaders/square2.fs");
-    if (!twist_shader)
-        return false;
-    bindSquare(twist_shader);
-    dof_shader = program(dof_src, "shaders/dof.vs", "shaders/dof.fs");
-    if (!dof_shader)
-        return false;
-    bindSquare(dof_shader);
-    cell_src[0] = square_src[0];
-    cell_shader = program(cell_src, nullptr, "shaders/cell.fs");
-    if (!cell_shader)
-        return false;
-    bindSquare(cell_shader);
+    for (const ProgramFiles &p : kPrograms) {
+        if (!p.vs)
+            p.src[0] = square_src[0];
+        if (!(*p.program = program(p.src, p.vs, p.fs)))
+            return false;
+        p.bind(*p.program);
+    }
     glBindVertexArray(0);
     return true;
 }
@@ -271,16 +318,7 @@ void createRenderTarget(int width, int height)
 
 bool loadImages()
 {
-    struct Named {
-        GLuint *texture;
-        const char *file;
-    };
-    const Named named[] = {
-        {&kitchentex, "data/kitchen.png"}, {&walltex, "data/wall.png"},
-        {&rattex, "data/rat.png"},         {&still, "data/still.png"},
-        {&simplemessage, "data/simplemsg.png"}, {&checkmessage, "data/checkmsg.png"},
-    };
-    for (const Named &n : named)
+    for (const NamedImage &n : kImages)
         if (!(*n.texture = image(n.file)))
             return false;
     return true;
@@ -300,16 +338,25 @@ int tablePiece(FILE *f, const char *filename, char (&line)[200], LineCounter *co
     if (raw == 0)
         return 0;
     if (!counter->add(line, raw)) {
-        fprintf(stderr, "%s:%lu: line longer than %zu characters\n", filename, counter->line, kAssetMaxLine);
+        warning(filename, counter->line, "line longer than %zu characters", kAssetMaxLine);
         quillox_load_error = 1;
         return -1;
     }
     if (!counter->atStart && raw < sizeof line - 1) {
-        fprintf(stderr, "%s:%lu: the file ends inside this line; is it cut short?\n", filename, counter->line);
+        warning(filename, counter->line, "the file ends inside this line; is it cut short?");
         quillox_load_error = 1;
         return -1;
     }
     return 1;
+}
+
+// The table file, or null (named on stderr) with the load marked as refused.
+File openTable(const char *filename)
+{
+    File f(openAsset(filename, kMaxTableBytes));
+    if (!f)
+        quillox_load_error = 1;
+    return f;
 }
 
 // A number read whole from [b, e); else the file and line are named.
@@ -327,11 +374,9 @@ bool tableNumber(const char *filename, unsigned long lineno, const char *b, cons
 
 int readSniffTable(const char *filename, float *out, unsigned int count)
 {
-    File f(openAsset(filename, kMaxTableBytes));
-    if (!f) {
-        quillox_load_error = 1;
+    File f = openTable(filename);
+    if (!f)
         return -1;
-    }
     char line[200];
     LineCounter counter;
     for (unsigned int k = 0; k < count; k++) {
@@ -339,10 +384,9 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
         if (r < 0)
             return -1;
         if (r == 0) {
-            fprintf(stderr,
-                    "%s: has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is "
-                    "cut short or they were not made together\n",
-                    filename, k, count / 3, count);
+            warning(filename, 0,
+                    "has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is cut short "
+                    "or they were not made together", k, count / 3, count);
             quillox_load_error = 1;
             return -1;
         }
@@ -360,11 +404,9 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
 
 int readColiScene(const char *filename, float *out)
 {
-    File f(openAsset(filename, kMaxTableBytes));
-    if (!f) {
-        quillox_load_error = 1;
+    File f = openTable(filename);
+    if (!f)
         return -1;
-    }
     char line[200];
     LineCounter counter;
     for (int i = 0; i < 127; i++) {
@@ -372,7 +414,7 @@ int readColiScene(const char *filename, float *out)
         if (r < 0)
             return -1;
         if (r == 0) {
-            fprintf(stderr, "%s: has %d lines; the table needs 127, one per bacterium\n", filename, i);
+            warning(filename, 0, "has %d lines; the table needs 127, one per bacterium", i);
             quillox_load_error = 1;
             return -1;
         }
@@ -380,7 +422,7 @@ int readColiScene(const char *filename, float *out)
         for (int j = 0; j < 6; j++) {
             char *token = strtok_r(j == 0 ? line : nullptr, j < 5 ? " " : " \n", &save);
             if (!token) {
-                fprintf(stderr, "%s:%lu: expected six numbers\n", filename, counter.line);
+                warning(filename, counter.line, "expected six numbers");
                 quillox_load_error = 1;
                 return -1;
             }
@@ -447,39 +489,34 @@ void InitQuillox(int width, int height)
 
 void FreeQuillox()
 {
-    for (Mesh3D **m : {&kitchen, &walls, &rat, &dnasegment, &tube, &ecoli, &phage})
+    auto freeMesh = [](Mesh3D **m) {
         if (*m) {
             freeMesh3D(*m);
             *m = nullptr;
         }
+    };
+    for (Mesh3D **m : kMeshesFreedBeforeMolecule)
+        freeMesh(m);
     if (pdb_loaded) {
         freePDB(&dna);
         pdb_loaded = false;
     }
-    for (Mesh3D **m : {&logo1, &logo2})
-        if (*m) {
-            freeMesh3D(*m);
-            *m = nullptr;
-        }
+    for (Mesh3D **m : kMeshesFreedAfterMolecule)
+        freeMesh(m);
     for (Mesh3D *&m : letters)
-        if (m) {
-            freeMesh3D(m);
-            m = nullptr;
-        }
+        freeMesh(&m);
     if (programs_built) {
-        deleteProgram(kitchen_shader, 2, kitchen_src);
-        deleteProgram(rat_shader, 2, rat_src);
-        deleteProgram(dnatwist_shader, 2, dnatwist_src);
-        deleteProgram(letter_shader, 2, letter_src);
-        deleteProgram(square_shader, 2, square_src);
-        deleteProgram(twist_shader, 2, twist_src);
-        deleteProgram(dof_shader, 2, dof_src);
-        deleteProgram(cell_shader, 2, cell_src);
+        for (const ProgramFiles &p : kPrograms) {
+            deleteProgram(*p.program, 2, p.src);
+            *p.program = 0;
+            p.src[0] = p.src[1] = 0;
+        }
         programs_built = false;
     }
     if (target_built) {
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(1, &depthbuffer);
+        framebuffer = depthbuffer = 0;
         target_built = false;
     }
     if (cells_created) {
@@ -490,6 +527,18 @@ void FreeQuillox()
         deleteBone(bone);
         bone = nullptr;
     }
+    for (const NamedImage &n : kImages)
+        if (*n.texture) {
+            glDeleteTextures(1, n.texture);
+            *n.texture = 0;
+        }
+    for (const GLObject &o : kPlainObjects)
+        if (*o.name) {
+            o.release(1, o.name);
+            *o.name = 0;
+        }
+    free(sniff);
+    sniff = nullptr;
 }
 
 void createSquare()

@@ -2,9 +2,7 @@
 // the scenes of the four acts. Every resource is a global created once by
 // InitQuillox; scenes are functions of time and create nothing of their own.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 
 #include "mesh3d.h"
 #include "pdb.h"
@@ -48,6 +46,7 @@ extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 // quillox_load_error; the caller then tears down and exits with status 1.
 extern int quillox_load_error;
 void InitQuillox(int width, int height);
+// Releases every GL object and array InitQuillox made, also after a refusal part way.
 void FreeQuillox();
 void createSquare();
 

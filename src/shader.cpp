@@ -21,6 +21,8 @@ GLuint createShader(GLenum shadertype, const char *source)
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_FALSE) {
         shaderError(shader, 2);
+        // Every create has its release, on the error path too.
+        glDeleteShader(shader);
         return 0;
     }
     return shader;
@@ -63,9 +65,9 @@ GLuint loadShader(GLenum shadertype, const char *fn)
     if (shader == 0) {
         printf("No shader for dinner\n");
         if (why[0])
-            fprintf(stderr, "%s: %s\n", fn, why);
+            warning(fn, 0, "%s", why);
         else
-            fprintf(stderr, "%s: does not compile as a %s shader (the log is on standard output)\n", fn, stage);
+            warning(fn, 0, "does not compile as a %s shader (the log is on standard output)", stage);
     }
     free(text);
     return shader;
@@ -84,12 +86,14 @@ GLuint createProgram(int count, GLuint *shaders)
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == GL_FALSE) {
         shaderError(program, 1);
+        glDeleteProgram(program);  // the shaders stay the caller's
         return 0;
     }
     glValidateProgram(program);
     glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
     if (status == GL_FALSE) {
         shaderError(program, 1);
+        glDeleteProgram(program);
         return 0;
     }
     return program;

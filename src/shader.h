@@ -3,9 +3,7 @@
 // names the file and what went wrong (not a regular file, empty, does not
 // compile as a vertex or fragment shader) in one line on standard error.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 
 GLuint createShader(GLenum shadertype, const char *source);
 GLuint loadShader(GLenum shadertype, const char *fn);

@@ -120,7 +120,7 @@ int decodePNGStream(FILE *f, const char *name, PNGImage *image)
     image->pixels = nullptr;
     unsigned char sig[8];
     if (fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-        fprintf(stderr, "%s: not a PNG file\n", name);
+        warning(name, 0, "not a PNG file");
         return -1;
     }
     DecodeState st;
@@ -132,7 +132,7 @@ int decodePNGStream(FILE *f, const char *name, PNGImage *image)
     if (r != 0) {
         free(buf.pixels);
         image->width = image->height = image->channels = 0;
-        fprintf(stderr, "%s: damaged PNG: %s\n", name, st.message[0] ? st.message : "unknown error");
+        warning(name, 0, "damaged PNG: %s", st.message[0] ? st.message : "unknown error");
         return -1;
     }
     image->pixels = buf.pixels;
@@ -165,8 +165,7 @@ GLuint loadPNGTexture(const char *filename)
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (image.width > (unsigned int)maxSize || image.height > (unsigned int)maxSize) {
-        fprintf(stderr, "%s: image of %ux%u exceeds the GL limit of %d\n", filename, image.width,
-                image.height, maxSize);
+        warning(filename, 0, "image of %ux%u exceeds the GL limit of %d", image.width, image.height, maxSize);
         freePNGImage(&image);
         return 0;
     }

@@ -6,9 +6,7 @@
 // forward-compatible context has no luminance-alpha upload. Rows are stored
 // bottom row first and tightly packed (the unpack alignment is 1 at start-up).
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 #include <cstdio>
 
 struct PNGImage {

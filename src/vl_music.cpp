@@ -309,7 +309,7 @@ int configureDevice(snd_pcm_t *pcm)
 
 void sayNoSound(const char *reason)
 {
-    fprintf(stderr, "vesperlume: no sound (%s); running silent\n", reason);
+    warning("vesperlume", 0, "no sound (%s); running silent", reason);
 }
 
 // ---- The clock --------------------------------------------------------------
@@ -437,7 +437,7 @@ void deviceLost(double t, int err)
     closeDevice();
     sound = Sound::Lost;
     next_attempt = t + kRetrySeconds;
-    fprintf(stderr, "vesperlume: sound device lost (%s); running silent, trying it again every second\n",
+    warning("vesperlume", 0, "sound device lost (%s); running silent, trying it again every second",
             alsa_said[0] ? alsa_said : snd_strerror(err));
 }
 
@@ -467,7 +467,7 @@ void tryDevice(double t)
         healthy_lag = music_zero;
     }
     seekTrack(frameFor(t, healthy_lag));
-    fprintf(stderr, "vesperlume: sound device back; the music goes on at %.1f s\n", (double)track_next / device_rate);
+    warning("vesperlume", 0, "sound device back; the music goes on at %.1f s", (double)track_next / device_rate);
 }
 
 }  // namespace
@@ -562,11 +562,10 @@ int PlayingMusic(snd_pcm_t *handle)
                 vorbis_info *info = ov_info(&vl_music, bitstream);
                 current_link = bitstream;
                 if (!info || info->rate != track_rate || info->channels != track_channels) {
-                    fprintf(stderr,
-                            "vesperlume: %s: a later part of the track has %ld Hz and %d channels instead of %d Hz "
-                            "and %d; the music ends here\n",
-                            music_name.c_str(), info ? info->rate : 0L, info ? info->channels : 0, track_rate,
-                            track_channels);
+                    warning("vesperlume", 0,
+                            "%s: a later part of the track has %ld Hz and %d channels instead of %d Hz and %d; the "
+                            "music ends here", music_name.c_str(), info ? info->rate : 0L, info ? info->channels : 0,
+                            track_rate, track_channels);
                     vl_music_ended = true;
                     break;
                 }

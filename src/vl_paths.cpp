@@ -1,6 +1,8 @@
 // Finding data/ and shaders/ wherever the program was started from.
 #include "vl_paths.h"
 
+#include "assetfile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,6 @@ int ChangeToDataDir(const char *program)
     std::string looked = getcwd(cwd, sizeof cwd) ? cwd : ".";
     for (size_t i = 1; i < dirs.size(); i++)
         looked += (i + 1 == dirs.size() ? " and " : ", ") + dirs[i];
-    fprintf(stderr, "%s: no data/ and shaders/ directories in %s\n", program, looked.c_str());
+    warning(program, 0, "no data/ and shaders/ directories in %s", looked.c_str());
     return -1;
 }

@@ -6,22 +6,19 @@ find_library(VL_XFIXES_LIB Xfixes REQUIRED)
 # The timeline alone, its scenes and clock replaced by recorders in the test.
 add_executable(test_timeline tests/test_timeline.cpp src/quillox_timeline.cpp)
 target_include_directories(test_timeline PRIVATE src)
-target_compile_definitions(test_timeline PRIVATE GL_GLEXT_PROTOTYPES=1)
 target_link_libraries(test_timeline PRIVATE GTest::gtest_main)
 gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
 # main with the real window module; launcher, demo and music are recorders.
 add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/vl_x11.cpp src/vl_icon.cpp
-  src/vl_present.cpp src/vl_paths.cpp)
+  src/vl_present.cpp src/vl_paths.cpp src/vl_start.cpp src/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE src)
-target_compile_definitions(test_mainloop PRIVATE GL_GLEXT_PROTOTYPES=1)
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)
 
 # The window module; XRandR set calls are counted through --wrap.
 add_executable(test_x11 tests/test_x11.cpp src/vl_x11.cpp src/vl_icon.cpp)
 target_include_directories(test_x11 PRIVATE src)
-target_compile_definitions(test_x11 PRIVATE GL_GLEXT_PROTOTYPES=1)
 target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr ${VL_XFIXES_LIB}
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo")
 # They switch the screen mode of the shared display: nothing else runs meanwhile.

@@ -2,9 +2,7 @@
 // for the kit's GL tests; made once per process and kept until it ends. It does
 // not go through the demo's window code on purpose.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>

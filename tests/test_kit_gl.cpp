@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ const char *kFrag = "#version 150\nin vec3 n;\nout vec4 color;\nvoid main() { co
 const char *kFragMismatch = "#version 150\nout vec4 color;\nvoid helper() { color = vec4(1.0); }\n";
 
 class KitShader : public KitGL {};
+
+// Shader and program objects alive now; GL hands out small names, from one
+// space for both kinds.
+std::vector<GLuint> liveShaderObjects()
+{
+    std::vector<GLuint> live;
+    for (GLuint n = 1; n < 4096; n++)
+        if (glIsShader(n) || glIsProgram(n))
+            live.push_back(n);
+    return live;
+}
 
 TEST_F(KitShader, LoadsFilesWithAndWithoutTrailingNewline)
 {
@@ -49,6 +61,7 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
         std::string path;
     } cases[] = {{"/nonexistent/x.glsl"}, {writeTempFile("empty.glsl", "")},
                  {writeTempFile("broken.glsl", "#version 150\nvoid main() { this is not glsl; }\n")}};
+    const std::vector<GLuint> before = liveShaderObjects();
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
         GLuint s = loadShader(GL_FRAGMENT_SHADER, c.path.c_str());
@@ -57,6 +70,8 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
         ASSERT_GE(out.size(), strlen("No shader for dinner\n"));
         EXPECT_EQ(out.substr(out.size() - 21), "No shader for dinner\n") << out;
     }
+    // The shader that failed to compile is deleted, not left behind.
+    EXPECT_EQ(liveShaderObjects(), before);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -65,10 +80,13 @@ TEST_F(KitShader, LinkFailurePrintsLogOnce)
     GLuint s[2] = {createShader(GL_VERTEX_SHADER, kVert), createShader(GL_FRAGMENT_SHADER, kFragMismatch)};
     ASSERT_NE(s[0], 0u);
     ASSERT_NE(s[1], 0u);
+    const std::vector<GLuint> before = liveShaderObjects();
     testing::internal::CaptureStdout();
     GLuint prg = createProgram(2, s);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(prg, 0u);
+    // The program that failed to link is deleted; its shaders stay the caller's.
+    EXPECT_EQ(liveShaderObjects(), before);
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(out.find("No shader for dinner"), std::string::npos);
     // A zero handle among the shaders is skipped rather than raising an error.
@@ -235,7 +253,10 @@ TEST_F(KitTexture, UploadsEveryChannelCountAsRGBA)
         std::vector<unsigned char> px(w * h * c.ch);
         for (size_t i = 0; i < px.size(); i++)
             px[i] = (unsigned char)(i * 23 + 5);
-        GLuint tex = loadPNGTexture(writePNG("t" + std::to_string(c.ch) + ".png", w, h, c.format, px).c_str());
+        // Built with snprintf: GCC 12 at -O2 sees a false overlap in "t" + std::string.
+        char name[16];
+        snprintf(name, sizeof name, "t%u.png", c.ch);
+        GLuint tex = loadPNGTexture(writePNG(name, w, h, c.format, px).c_str());
         ASSERT_NE(tex, 0u);
         GLint bound = 0, iformat = 0, minf = 0, magf = 0, ws = 0, wt = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

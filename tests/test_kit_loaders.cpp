@@ -199,6 +199,42 @@ TEST(OBJ, PublicLineHelpersAppendOneElement)
     free(ix);
 }
 
+TEST(OBJ, LineHelpersAndBuildMeshGiveWhatTheFileParserGives)
+{
+    const char *lines[] = {"v 0.1 -2.5e3 .5\n", "v 1 0 0\r\n", "v 0 1 0\n", "vt 0.25 0.75\n", "vt 1 1\n",
+                           "vn 0 0 1\n", "vn 0 1 0\n", "f 1/1/1 2/2/1 3/1/2\n", "f 3/2/1 2/1/1 1/2/1 9\n"};
+    VertexCoord *v = nullptr, *n = nullptr;
+    TexCoord *t = nullptr;
+    Index *ix = nullptr;
+    unsigned vc = 0, nc = 0, tc = 0, ic = 0;
+    std::string text;
+    for (const char *l : lines) {
+        text += l;
+        std::string copy = l;
+        if (l[0] == 'f')
+            addIndices(copy.data(), &ix, &ic);
+        else if (l[1] == 't')
+            addTexCoords(copy.data(), &t, &tc);
+        else
+            addVertices(copy.data(), l[1] == 'n' ? &n : &v, l[1] == 'n' ? &nc : &vc);
+    }
+    MeshPtr built(buildMesh(ix, ic, v, vc, n, nc, t, tc)), parsed(parseText("helpers.obj", text));
+    ASSERT_NE(built.m, nullptr);
+    ASSERT_NE(parsed.m, nullptr);
+    ASSERT_EQ(built->vcount, parsed->vcount);
+    ASSERT_EQ(built->icount, parsed->icount);
+    EXPECT_EQ(memcmp(built->vertices, parsed->vertices, built->vcount * 4), 0);
+    EXPECT_EQ(memcmp(built->normals, parsed->normals, built->ncount * 4), 0);
+    EXPECT_EQ(memcmp(built->colors, parsed->colors, built->ccount * 4), 0);
+    EXPECT_EQ(memcmp(built->texcoords, parsed->texcoords, built->tcount * 4), 0);
+    EXPECT_EQ(memcmp(built->indices, parsed->indices, built->icount * 4), 0);
+    EXPECT_EQ(built->normals[3 * 2 + 2], 1.0f);  // position 3 keeps the later face's normal
+    free(v);
+    free(n);
+    free(t);
+    free(ix);
+}
+
 const char *kAssimpOBJ = "/usr/share/assimp/models/OBJ/";
 
 TEST(OBJCorpus, AssimpModels)

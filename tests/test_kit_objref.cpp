@@ -1,7 +1,7 @@
 // The block-reading OBJ parser against a plain reading of the same files:
 // fgets into a 200-byte buffer, strtok on spaces and newlines, strtod and
-// strtol, the same refusals. Both must give the same arrays bit for bit, or
-// the same message.
+// strtol, the same refusals, its own assembly. Both must give the same arrays
+// bit for bit, or the same message.
 #include "kit_files.h"
 #include "mesh3d.h"
 
@@ -206,8 +206,40 @@ Outcome reference(const std::string &path)
             }
         }
     }
-    r.mesh = buildMesh(faces.data(), (unsigned)faces.size(), pos.data(), (unsigned)pos.size(), nor.data(),
-                       (unsigned)nor.size(), tex.data(), (unsigned)tex.size());
+    // The reference's own assembly: positions are the index space, every
+    // colour is 0.6 grey, a shared position keeps the last corner's normal
+    // and texture coordinate.
+    const size_t np = pos.size(), nf = faces.size();
+    Mesh3D *m = (Mesh3D *)calloc(1, sizeof(Mesh3D));
+    m->vertices = (GLfloat *)calloc(3 * np + 1, sizeof(GLfloat));
+    m->normals = (GLfloat *)calloc(3 * np + 1, sizeof(GLfloat));
+    m->colors = (GLfloat *)calloc(4 * np + 1, sizeof(GLfloat));
+    m->texcoords = (GLfloat *)calloc(2 * np + 1, sizeof(GLfloat));
+    m->indices = (GLuint *)calloc(3 * nf + 1, sizeof(GLuint));
+    m->vcount = m->ncount = (unsigned)(3 * np);
+    m->ccount = (unsigned)(4 * np);
+    m->tcount = (unsigned)(2 * np);
+    m->icount = (unsigned)(3 * nf);
+    for (size_t i = 0; i < np; i++) {
+        const float xyz[3] = {pos[i].x, pos[i].y, pos[i].z}, grey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+        memcpy(m->vertices + 3 * i, xyz, sizeof xyz);
+        memcpy(m->colors + 4 * i, grey, sizeof grey);
+    }
+    for (size_t i = 0; i < nf; i++) {
+        for (int c = 0; c < 3; c++) {
+            const unsigned p = faces[i].vertices[c] - 1;
+            m->indices[3 * i + c] = p;
+            if (!nor.empty()) {
+                const VertexCoord &n = nor[faces[i].normals[c] - 1];
+                m->normals[3 * p] = n.x, m->normals[3 * p + 1] = n.y, m->normals[3 * p + 2] = n.z;
+            }
+            if (!tex.empty()) {
+                const TexCoord &t = tex[faces[i].texcoords[c] - 1];
+                m->texcoords[2 * p] = t.u, m->texcoords[2 * p + 1] = t.v;
+            }
+        }
+    }
+    r.mesh = m;
     return r;
 }
 

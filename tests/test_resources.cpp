@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "quillox.h"
@@ -43,7 +44,46 @@ GLint texParam(GLuint tex, GLenum pname)
     return v;
 }
 
+// Every GL object alive now, of the kinds start-up makes, as "kind name".
+// GL hands out small names, so a scan of the first few thousand sees them all.
+std::vector<std::string> liveObjects()
+{
+    struct Kind {
+        const char *kind;
+        GLboolean (*is)(GLuint);
+    } kinds[] = {
+        {"buffer", [](GLuint n) { return glIsBuffer(n); }},
+        {"texture", [](GLuint n) { return glIsTexture(n); }},
+        {"vertex array", [](GLuint n) { return glIsVertexArray(n); }},
+        {"framebuffer", [](GLuint n) { return glIsFramebuffer(n); }},
+        {"renderbuffer", [](GLuint n) { return glIsRenderbuffer(n); }},
+        {"program", [](GLuint n) { return glIsProgram(n); }},
+        {"shader", [](GLuint n) { return glIsShader(n); }},
+    };
+    std::vector<std::string> live;
+    for (const Kind &k : kinds)
+        for (GLuint n = 1; n < 4096; n++)
+            if (k.is(n))
+                live.push_back(std::string(k.kind) + " " + std::to_string(n));
+    return live;
+}
+
 }  // namespace
+
+// Teardown mirrors loading: nothing InitQuillox made outlives FreeQuillox.
+TEST(ResourceRelease, FreeQuilloxLeavesNoObjectOfStartUpAlive)
+{
+    ASSERT_EQ(CreateScene(640, 480, 0), 0) << "needs an X display with GLX";
+    const std::vector<std::string> before = liveObjects();
+    InitQuillox(640, 480);
+    ASSERT_EQ(quillox_load_error, 0);
+    // 35 meshes with a vertex array and five buffers each, at the least.
+    EXPECT_GT(liveObjects().size(), before.size() + 35 * 6);
+    FreeQuillox();
+    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(sniff, nullptr);
+    RestoreScene();
+}
 
 TEST_F(Resources, LoadsEverythingWithoutAGLError)
 {

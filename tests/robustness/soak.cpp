@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "quillox.h"
 #include "vl_music.h"
+#include "vl_start.h"
 #include "vl_x11.h"
 
 namespace {
@@ -51,20 +51,14 @@ int main(int argc, char **argv)
     const double warmup = seconds >= 40 ? 10 : seconds / 4;
     const double sample_every = seconds >= 120 ? 10 : 1;
 
-    setlocale(LC_ALL, "C");
     const int width = 640, height = 480;
-    if (CreateScene(width, height, 0) == -1) {
-        fprintf(stderr, "vl-soak: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+    VlStart demo;
+    demo.program = "vl-soak";
+    demo.width = width;
+    demo.height = height;
+    demo.music = true;
+    if (vlStart(demo) != VL_STARTED)
         return 3;
-    }
-    InitQuillox(width, height);
-    if (quillox_load_error) {
-        FreeQuillox();
-        RestoreScene();
-        return 3;
-    }
-    static char music_file[] = "data/anotherworld.ogg";
-    InitMusic(music_file);
     if (vl_audio_buffer)
         ov_pcm_seek(&vl_music, ov_pcm_total(&vl_music, -1));
 
@@ -93,9 +87,7 @@ int main(int argc, char **argv)
         glXSwapBuffers(vl_display, vl_window);
         frames++;
     }
-    FreeMusic();
-    FreeQuillox();
-    RestoreScene();
+    vlStop();
 
     const double growth = last_mb - warm_mb;
     printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n",

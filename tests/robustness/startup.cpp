@@ -7,7 +7,6 @@
 // feeding the sound device between frames, then tears down and exits 0.
 #include <X11/Xlib.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "quillox.h"
 #include "vl_music.h"
+#include "vl_start.h"
 #include "vl_x11.h"
 
 namespace {
@@ -47,19 +47,18 @@ int main(int argc, char **argv)
         times.push_back(320);
     }
 
-    setlocale(LC_ALL, "C");
-    if (CreateScene(width, height, fullscreen) == -1) {
-        fprintf(stderr, "vl-startup: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+    VlStart start;
+    start.program = "vl-startup";
+    start.width = width;
+    start.height = height;
+    start.fullscreen = fullscreen;
+    start.music = true;
+    switch (vlStart(start)) {
+    case VL_NO_WINDOW:
         return 3;
-    }
-    InitQuillox(width, height);
-    if (quillox_load_error) {
-        FreeQuillox();
-        RestoreScene();
+    case VL_ASSET_REFUSED:
         return 1;
     }
-    static char music_file[] = "data/anotherworld.ogg";
-    InitMusic(music_file);
     for (double t : times) {
         clock_now = t;
         PlayQuillox();
@@ -67,8 +66,6 @@ int main(int argc, char **argv)
         glXSwapBuffers(vl_display, vl_window);
     }
     glFinish();
-    FreeMusic();
-    FreeQuillox();
-    RestoreScene();
+    vlStop();
     return 0;
 }

@@ -3,12 +3,15 @@
 //
 // The demo's own InitQuillox and PlayQuillox run unchanged: this program only
 // replaces the clock (getTimeInterval) and reads each frame back before the swap.
+
+// Before Xlib, whose None macro would clash with the number checks' enum.
+#include "assetfile.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "quillox.h"
 #include "vl_paths.h"
 #include "vl_present.h"
+#include "vl_start.h"
 #include "vl_x11.h"
 
 #ifndef VL_VERSION
@@ -88,7 +92,7 @@ constexpr double video_end = 315.915 + 5;
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {
-    fprintf(stderr, "vesperlume-capture: %s%s (see --help)\n", what, arg);
+    warning("vesperlume-capture", 0, "%s%s (see --help)", what, arg);
     exit(2);
 }
 
@@ -358,14 +362,15 @@ int renderVideo(const Options &o)
     VideoWriter video;
     std::string why;
     if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
-        fprintf(stderr, "vesperlume-capture: %s\n", why.c_str());
+        warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < total; n++) {
         Image frame = renderAt(o.from + n / o.fps, o.width, o.height);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
-            fprintf(stderr, "\nvesperlume-capture: ffmpeg stopped taking frames\n");
+            fputc('\n', stderr);  // ends the progress line
+            warning("vesperlume-capture", 0, "ffmpeg stopped taking frames");
             closeVideo(video);
             return 1;
         }
@@ -375,7 +380,7 @@ int renderVideo(const Options &o)
     }
     fputc('\n', stderr);
     if (!closeVideo(video)) {
-        fprintf(stderr, "vesperlume-capture: ffmpeg failed to write %s\n", o.video.c_str());
+        warning("vesperlume-capture", 0, "ffmpeg failed to write %s", o.video.c_str());
         return 1;
     }
     printf("vesperlume-capture: wrote %s (%ld frames)\n", o.video.c_str(), total);
@@ -396,11 +401,9 @@ int main(int argc, char **argv)
     if (ChangeToDataDir("vesperlume-capture") != 0)
         return 1;
     if (!o.bench && o.video.empty() && !o.times.empty() && !makeDirectories(o.out)) {
-        fprintf(stderr, "vesperlume-capture: cannot make the directory %s: %s\n", o.out.c_str(), strerror(errno));
+        warning("vesperlume-capture", 0, "cannot make the directory %s: %s", o.out.c_str(), strerror(errno));
         return 1;
     }
-    setlocale(LC_ALL, "C");
-
     std::vector<ContactShot> shots;
     if (!o.sheet.empty())
         shots = contactShots();
@@ -410,21 +413,18 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
-    if (CreateScene(o.present_w ? o.present_w : o.width, o.present_h ? o.present_h : o.height, 0) != 0) {
-        fprintf(stderr, "vesperlume-capture: %s\n", vl_scene_error ? vl_scene_error : "cannot create the window");
+    VlStart start;
+    start.program = "vesperlume-capture";
+    start.width = o.present_w ? o.present_w : o.width;
+    start.height = o.present_h ? o.present_h : o.height;
+    start.render_width = o.width;
+    start.render_height = o.height;
+    if (vlStart(start) != VL_STARTED)
         return 1;
-    }
-    InitQuillox(o.width, o.height);
-    if (quillox_load_error) {
-        FreeQuillox();
-        RestoreScene();
-        return 1;
-    }
 
     if (o.bench || !o.video.empty()) {
         int status = o.present_w ? runPresentBench(o) : o.bench ? runBench(o) : renderVideo(o);
-        FreeQuillox();
-        RestoreScene();
+        vlStop();
         return status;
     }
 
@@ -436,7 +436,7 @@ int main(int argc, char **argv)
         if (std::find(o.times.begin(), o.times.end(), t) != o.times.end()) {
             std::string path = frameName(o.out, t);
             if (!frame.save(path)) {
-                fprintf(stderr, "vesperlume-capture: cannot write %s\n", path.c_str());
+                warning("vesperlume-capture", 0, "cannot write %s", path.c_str());
                 status = 1;
             } else {
                 written++;
@@ -449,7 +449,7 @@ int main(int argc, char **argv)
     if (!shots.empty()) {
         Image sheet = contactSheet(shots, sheetFrames);
         if (!sheet.save(o.sheet)) {
-            fprintf(stderr, "vesperlume-capture: cannot write %s\n", o.sheet.c_str());
+            warning("vesperlume-capture", 0, "cannot write %s", o.sheet.c_str());
             status = 1;
             shots.clear();
         }
@@ -462,7 +462,6 @@ int main(int argc, char **argv)
     if (!what.empty())
         printf("vesperlume-capture: wrote %s\n", what.c_str());
 
-    FreeQuillox();
-    RestoreScene();
+    vlStop();
     return status;
 }

@@ -1,0 +1,54 @@
+#include "vl_start.h"
+
+#include <clocale>
+
+#include "assetfile.h"
+#include "quillox.h"
+#include "vl_music.h"
+#include "vl_present.h"
+#include "vl_x11.h"
+
+namespace {
+bool music_open;
+}
+
+int vlStart(const VlStart &s)
+{
+    // Every asset file is parsed after this point, so decimal points read the same everywhere.
+    setlocale(LC_ALL, "C");
+    if (CreateScene(s.width, s.height, s.fullscreen) == -1) {
+        warning(s.program, 0, "%s", vl_scene_error ? vl_scene_error : "cannot create the window");
+        return VL_NO_WINDOW;
+    }
+    // "desktop" (0 x 0) has become the monitor's size here.
+    const int width = s.render_width ? s.render_width : vl_width;
+    const int height = s.render_height ? s.render_height : vl_height;
+    if (s.present)
+        screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
+
+    InitQuillox(width, height);
+    if (quillox_load_error) {
+        // InitQuillox has named the file; the screen mode still has to come back.
+        FreeQuillox();
+        FreePresent();
+        RestoreScene();
+        return VL_ASSET_REFUSED;
+    }
+
+    music_open = s.music;
+    if (s.music) {
+        static char music_file[] = "data/anotherworld.ogg";
+        InitMusic(music_file);
+    }
+    return VL_STARTED;
+}
+
+void vlStop()
+{
+    if (music_open)
+        FreeMusic();
+    music_open = false;
+    FreeQuillox();
+    FreePresent();
+    RestoreScene();
+}
