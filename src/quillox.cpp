@@ -24,9 +24,9 @@ Bone *bone;
 
 GLfloat *sniff;
 GLuint sniffvbo;
-float coliscene[762];
-float phagescene[480];
-float phagecube[9][9][9][3];
+float coliscene[6 * kBacteriaCount];
+float phagescene[6 * kPhagePathCount];
+float phagecube[kBlockEdge][kBlockEdge][kBlockEdge][3];
 float perspectivematrix[16];
 
 GLuint kitchen_shader, rat_shader, dnatwist_shader, letter_shader;

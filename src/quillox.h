@@ -7,6 +7,8 @@
 #include "mesh3d.h"
 #include "pdb.h"
 #include "bone.h"
+#include "matrix.h"
+#include "quillox_phage.h"
 
 // Meshes, in loading order.
 extern Mesh3D *kitchen, *walls, *rat, *dnasegment, *tube, *phage, *ecoli, *logo1, *logo2;
@@ -19,9 +21,9 @@ extern Bone *bone;
 // Tables.
 extern GLfloat *sniff;
 extern GLuint sniffvbo;
-extern float coliscene[762];
-extern float phagescene[480];
-extern float phagecube[9][9][9][3];
+extern float coliscene[6 * kBacteriaCount];
+extern float phagescene[6 * kPhagePathCount];
+extern float phagecube[kBlockEdge][kBlockEdge][kBlockEdge][3];
 extern float perspectivematrix[16];
 
 // Shader programs and their (vertex, fragment) shader pairs.
@@ -61,11 +63,6 @@ void PlayQuillox();
 // Phage block.
 void randomSpeed();
 void generateFractal(int x, int y, int z, int dim);
-
-// Bernstein basis for the Bezier paths, in double precision.
-double factorial(int n);
-double nCr(int L, int k);
-double Blk(int L, int k, float t);
 
 // Act one: the kitchen.
 void drawKitchen(float *cameramatrix, int mode);

@@ -8,8 +8,7 @@
 // character runs in 4 s, 0.4 s after the one before it; the logos stand
 // 14.266 units away and the camera sways 0.7 rad either side.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
+#include "gl.h"
 
 // One letter to draw: its mesh index ('a' = 0) and where it stands in view space.
 struct LetterPlacement {

@@ -4,9 +4,7 @@
 // scales it onto the window, aspect kept, centred, black bars around. When the
 // sizes match nothing of this runs: the frame goes to the window directly.
 #pragma once
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "gl.h"
 
 struct VlRect {
     int x, y, width, height;

@@ -12,8 +12,5 @@ target_link_libraries(modelkit PUBLIC PkgConfig::MK_FREETYPE PkgConfig::GLU PNG:
 target_compile_definitions(modelkit PUBLIC
   MODELKIT_DEFAULT_FONT="/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/modelkit/objview.cpp)
-  add_executable(objview ${CMAKE_SOURCE_DIR}/tools/modelkit/objview.cpp)
-  target_link_libraries(objview PRIVATE modelkit vlcore)
-  target_compile_definitions(objview PRIVATE GL_GLEXT_PROTOTYPES=1)
-endif()
+add_executable(objview ${CMAKE_SOURCE_DIR}/tools/modelkit/objview.cpp)
+target_link_libraries(objview PRIVATE modelkit vlcore)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quillox.h"
+#include "quillox_timeline.h"
 #include "vl_music.h"
 #include "vl_start.h"
 #include "vl_x11.h"
@@ -20,11 +21,6 @@
 namespace {
 double clock_now;
 
-// Row boundaries of the timeline, ending with the start of the closing scene.
-constexpr double rows[] = {0,       6.927,   13.761,  27.12,   34.115,  41.312,  48.252,
-                           55.08,   65.028,  68.489,  72.033,  72.5,    75.642,  79.099,
-                           89.057,  96.164,  110.039, 123.714, 137.284, 150.855, 205.95,
-                           219.64,  274.673, 315.915};
 } // namespace
 
 // Replaces the wall clock: every frame shows the time asked for.
@@ -42,8 +38,8 @@ int main(int argc, char **argv)
         for (char *s = strtok(argv[4], ","); s; s = strtok(nullptr, ","))
             times.push_back(atof(s));
     } else {
-        for (size_t i = 0; i + 1 < std::size(rows); i++)
-            times.push_back((rows[i] + rows[i + 1]) / 2);
+        for (const TimelineRow &r : kTimeline)
+            times.push_back((r.start + r.end) / 2);
         times.push_back(320);
     }
 

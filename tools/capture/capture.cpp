@@ -26,6 +26,7 @@
 #include "capture_image.h"
 #include "video.h"
 #include "quillox.h"
+#include "quillox_timeline.h"
 #include "vl_paths.h"
 #include "vl_present.h"
 #include "vl_start.h"
@@ -88,7 +89,7 @@ struct Options {
 };
 
 // The default video runs through the timeline and a few seconds of the close.
-constexpr double video_end = 315.915 + 5;
+constexpr double video_end = kEndeStart + 5;
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {

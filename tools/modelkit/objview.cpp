@@ -7,6 +7,8 @@
 // front, right side, top and three-quarter. Faces seen from behind are red,
 // so inverted winding shows at once. Needs an X display with GLX 3.2
 // (Xvfb with Mesa llvmpipe will do).
+#include "gl.h"
+
 #include <GL/glx.h>
 
 #include <cmath>
