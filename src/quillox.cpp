@@ -12,6 +12,7 @@
 #include "assetfile.h"
 #include "celldivide.h"
 #include "matrix.h"
+#include "quillox_finale.h"
 #include "shader.h"
 #include "texture.h"
 #include "vl_time.h"
@@ -36,6 +37,7 @@ GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
 
 GLuint square, squarevbo;
 GLuint framebuffer, rendertexture, depthbuffer;
+GLuint multicolour, multidepth;
 
 GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
@@ -286,8 +288,18 @@ bool buildPrograms()
     return true;
 }
 
+// The offscreen target takes the samples of what the frame ends up in: where
+// the window is multisampled the scenes draw into multisampled renderbuffers,
+// and resolveOffscreen() copies them into rendertexture and depthbuffer
+// before a compositing pass reads those.
 void createRenderTarget(int width, int height)
 {
+    GLint samples = 0, most = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = samples < most ? samples : most;
+
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
@@ -300,7 +312,6 @@ void createRenderTarget(int width, int height)
     // Clamp to edge: a forward-compatible context refuses the old GL_CLAMP.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
 
     glGenTextures(1, &rendertexture);
     glBindTexture(GL_TEXTURE_2D, rendertexture);
@@ -310,9 +321,23 @@ void createRenderTarget(int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (samples > 1) {
+        glGenRenderbuffers(1, &multicolour);
+        glBindRenderbuffer(GL_RENDERBUFFER, multicolour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glGenRenderbuffers(1, &multidepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, multidepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multicolour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multidepth);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
     target_built = true;
 }
 
@@ -482,6 +507,8 @@ void InitQuillox(int width, int height)
         return;
     }
     createRenderTarget(width, height);
+    createDofTargets(width, height);
+    createCreditTargets(width, height);
     if (!loadImages())
         return;
     startTime();
@@ -514,9 +541,14 @@ void FreeQuillox()
         programs_built = false;
     }
     if (target_built) {
+        freeFinaleTargets();
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(1, &depthbuffer);
-        framebuffer = depthbuffer = 0;
+        if (multicolour)
+            glDeleteRenderbuffers(1, &multicolour);
+        if (multidepth)
+            glDeleteRenderbuffers(1, &multidepth);
+        framebuffer = depthbuffer = multicolour = multidepth = 0;
         target_built = false;
     }
     if (cells_created) {

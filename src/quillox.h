@@ -35,6 +35,8 @@ extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
 // Full-screen square and the offscreen render target.
 extern GLuint square, squarevbo;
 extern GLuint framebuffer, rendertexture, depthbuffer;
+// With a multisampled frame: the offscreen target's samples (else 0).
+extern GLuint multicolour, multidepth;
 // Where a frame ends up: 0 (the window) when the picture goes 1:1 to it,
 // else a target of the chosen size that the platform scales onto the window.
 // Scenes bind this, never 0, when they leave the offscreen target.
