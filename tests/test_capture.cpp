@@ -248,3 +248,47 @@ TEST(Capture, VideoKeepsPictureAndSoundInStep)
     }
     EXPECT_GT(bestScore / std::sqrt(ev * et), 0.8) << "the video's sound is not the track at this time";
 }
+
+// Mean absolute Laplacian of the luma inside a box (x0, y0 from the top):
+// the energy of pixel-sized detail, which aliased thin lines are made of.
+double detail(const PNGImage &img, int x0, int y0, int x1, int y1)
+{
+    auto luma = [&](int x, int y) {
+        const unsigned char *p = img.pixels + ((size_t)(img.height - 1 - y) * img.width + x) * img.channels;
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double sum = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            sum += std::fabs(4 * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// Supersampling draws the same picture with its thin lines (whiskers, phage
+// fibres) filtered instead of broken into single pixels.
+TEST(Capture, SupersampledFramesKeepThePictureAndSmoothItsThinLines)
+{
+    struct Case {
+        const char *at, *file;
+        int x0, y0, x1, y1;  // where the thin lines are, at 320x240
+    } cases[] = {{"20", "/t0020.000.png", 40, 40, 240, 80}, {"84", "/t0084.000.png", 1, 1, 319, 239}};
+    std::string dir = scratch();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        ASSERT_EQ(run("--size 320x240 --out " + dir + "/plain --at " + c.at), 0);
+        ASSERT_EQ(run("--size 320x240 --supersample 3 --out " + dir + "/fine --at " + c.at), 0);
+        PNGImage plain = {}, fine = {};
+        ASSERT_EQ(decodePNG((dir + "/plain" + c.file).c_str(), &plain), 0);
+        ASSERT_EQ(decodePNG((dir + "/fine" + c.file).c_str(), &fine), 0);
+        ASSERT_EQ(fine.width, 320u);
+        ASSERT_EQ(fine.height, 240u);
+        double a = detail(plain, c.x0, c.y0, c.x1, c.y1), b = detail(fine, c.x0, c.y0, c.x1, c.y1);
+        printf("%s s: detail %.2f plain, %.2f supersampled; mean difference %.2f\n", c.at, a, b,
+               meanDifference(plain, fine));
+        // Measured 0.54 and 0.61 of the plain frame's detail.
+        EXPECT_LT(b, 0.75 * a);
+        EXPECT_LT(meanDifference(plain, fine), 6.0) << "not the same picture";
+        freePNGImage(&plain);
+        freePNGImage(&fine);
+    }
+}

@@ -44,6 +44,7 @@ const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
+    "       (both also take [--supersample N])\n"
     "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH]\n"
     "       vesperlume-capture --help | --version\n"
     "\n"
@@ -58,6 +59,9 @@ const char *usage =
     "  --video FILE.mp4      every frame at a fixed rate (default 60 fps, 1920x1080,\n"
     "                        from 0 to 5 s into the closing scene), piped to ffmpeg\n"
     "                        and muxed with data/anotherworld.ogg as H.264/AAC\n"
+    "  --supersample N       draw each frame at N times the size (N = 1..4; default\n"
+    "                        2 with --video, else 1) and filter it down, for smooth\n"
+    "                        edges on any driver\n"
     "  --bench               frame times per timeline row: N frames (default 20)\n"
     "                        spread over each row, drawn and finished (glFinish),\n"
     "                        median and 95th percentile in milliseconds, and the\n"
@@ -86,6 +90,7 @@ struct Options {
     bool bench = false;
     int frames = 20;
     int present_w = 0, present_h = 0;
+    int supersample = 0;  // 0: the default of the mode
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -195,6 +200,11 @@ Options parse(int argc, char **argv)
             o.frames = (int)number(value());
             if (o.frames < 1 || o.frames > 100000)
                 fail("bad frame count");
+        } else if (a == "--supersample") {
+            double n = number(value());
+            if (n != std::floor(n) || n < 1 || n > 4)
+                fail("--supersample takes 1, 2, 3 or 4");
+            o.supersample = (int)n;
         } else if (a == "--video") {
             o.video = value();
         } else if (a == "--contact-sheet") {
@@ -205,6 +215,12 @@ Options parse(int argc, char **argv)
     }
     if (o.present_w && !o.bench)
         fail("--present goes with --bench");
+    if (o.present_w && o.supersample > 1)
+        fail("--supersample does not mix with --present");
+    if (!o.supersample)
+        o.supersample = o.video.empty() || o.bench ? 1 : 2;
+    if (o.width * o.supersample > 8192 || o.height * o.supersample > 8192)
+        fail("the supersampled frame would be larger than 8192 pixels a side");
     o.out = fromStartDir(o.out);
     o.video = fromStartDir(o.video);
     o.sheet = fromStartDir(o.sheet);
@@ -243,19 +259,23 @@ void drainEvents()
         XNextEvent(vl_display, &e);
 }
 
-// Renders the frame at demo time t and returns it top row first.
-Image renderAt(double t, int width, int height)
+// Renders the frame at demo time t and returns it top row first. With
+// supersampling the scenes drew into the larger target that start-up made
+// screenframebuffer; it is read from there and filtered down.
+Image renderAt(double t, int width, int height, int supersample)
 {
     capture_clock = t;
     drainEvents();
     PlayQuillox();
-    Image frame(width, height);
+    Image frame(width * supersample, height * supersample);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screenframebuffer);
+    glReadBuffer(screenframebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
     frame.flipRows();
     glXSwapBuffers(vl_display, vl_window);
-    return frame;
+    return downsample(frame, supersample);
 }
 
 std::string frameName(const std::string &dir, double t)
@@ -368,7 +388,7 @@ int renderVideo(const Options &o)
     }
     const auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < total; n++) {
-        Image frame = renderAt(o.from + n / o.fps, o.width, o.height);
+        Image frame = renderAt(o.from + n / o.fps, o.width, o.height, o.supersample);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
             fputc('\n', stderr);  // ends the progress line
             warning("vesperlume-capture", 0, "ffmpeg stopped taking frames");
@@ -418,8 +438,10 @@ int main(int argc, char **argv)
     start.program = "vesperlume-capture";
     start.width = o.present_w ? o.present_w : o.width;
     start.height = o.present_h ? o.present_h : o.height;
-    start.render_width = o.width;
-    start.render_height = o.height;
+    start.render_width = o.width * o.supersample;
+    start.render_height = o.height * o.supersample;
+    // The larger picture goes to a target of its own, not the small window.
+    start.present = o.supersample > 1;
     if (vlStart(start) != VL_STARTED)
         return 1;
 
@@ -433,7 +455,7 @@ int main(int argc, char **argv)
     int written = 0;
     std::vector<Image> sheetFrames(shots.size());
     for (double t : times) {
-        Image frame = renderAt(t, o.width, o.height);
+        Image frame = renderAt(t, o.width, o.height, o.supersample);
         if (std::find(o.times.begin(), o.times.end(), t) != o.times.end()) {
             std::string path = frameName(o.out, t);
             if (!frame.save(path)) {

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,6 +49,96 @@ void drawText(Image &img, int x, int y, int px, int right, const char *text)
 }
 
 }  // namespace
+
+namespace {
+
+float toLinear(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float toDisplay(float l)
+{
+    return l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1 / 2.4f) - 0.055f;
+}
+
+// The taps of one output position along an axis: first source index and weights.
+struct Taps {
+    int first;
+    std::vector<float> weights;
+};
+
+std::vector<Taps> triangleTaps(int outSize, int factor)
+{
+    std::vector<Taps> taps(outSize);
+    for (int o = 0; o < outSize; o++) {
+        const float centre = (o + 0.5f) * factor;
+        Taps &t = taps[o];
+        t.first = (int)std::floor(centre - factor);
+        float sum = 0;
+        for (int i = t.first; i < centre + factor; i++) {
+            float w = std::max(0.0f, 1 - std::fabs(i + 0.5f - centre) / factor);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        for (float &w : t.weights)
+            w /= sum;
+    }
+    return taps;
+}
+
+unsigned char byte(float v)
+{
+    return (unsigned char)std::clamp((int)std::lround(v * 255), 0, 255);
+}
+
+}  // namespace
+
+Image downsample(const Image &big, int factor)
+{
+    if (factor <= 1)
+        return big;
+    const int w = big.width / factor, h = big.height / factor;
+    float linear[256];
+    for (int i = 0; i < 256; i++)
+        linear[i] = toLinear(i / 255.0f);
+    auto clampTo = [](int i, int n) { return std::clamp(i, 0, n - 1); };
+
+    // Rows first: big.height x w, four channels, colour in linear light.
+    const std::vector<Taps> across = triangleTaps(w, factor);
+    std::vector<float> rows((size_t)big.height * w * 4);
+    for (int y = 0; y < big.height; y++)
+        for (int x = 0; x < w; x++) {
+            float acc[4] = {0, 0, 0, 0};
+            const Taps &t = across[x];
+            for (size_t k = 0; k < t.weights.size(); k++) {
+                const unsigned char *p = &big.pixels[((size_t)y * big.width + clampTo(t.first + (int)k, big.width)) * 4];
+                for (int c = 0; c < 3; c++)
+                    acc[c] += t.weights[k] * linear[p[c]];
+                acc[3] += t.weights[k] * (p[3] / 255.0f);
+            }
+            std::copy(acc, acc + 4, &rows[((size_t)y * w + x) * 4]);
+        }
+
+    const std::vector<Taps> down = triangleTaps(h, factor);
+    Image out(w, h);
+    for (int y = 0; y < h; y++) {
+        const Taps &t = down[y];
+        for (int x = 0; x < w; x++) {
+            float acc[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < t.weights.size(); k++) {
+                const float *p = &rows[((size_t)clampTo(t.first + (int)k, big.height) * w + x) * 4];
+                for (int c = 0; c < 4; c++)
+                    acc[c] += t.weights[k] * p[c];
+            }
+            unsigned char *q = &out.pixels[((size_t)y * w + x) * 4];
+            for (int c = 0; c < 3; c++)
+                q[c] = byte(toDisplay(std::max(0.0f, acc[c])));
+            q[3] = byte(acc[3]);
+        }
+    }
+    return out;
+}
 
 void Image::flipRows()
 {
