@@ -21,7 +21,7 @@
 namespace {
 
 const char usage[] =
-    "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed]\n"
+    "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed] [--samples N]\n"
     "       vesperlume --help | --version\n"
     "\n"
     "Plays the demo. With no options a launcher asks for the size and whether\n"
@@ -30,6 +30,8 @@ const char usage[] =
     "                  \"desktop\" takes the monitor's own size\n"
     "  --fullscreen    cover the monitor (the default)\n"
     "  --windowed      a window of the chosen size\n"
+    "  --samples N     anti-aliasing with N samples per pixel (2..8), 0 for\n"
+    "                  none (default: 4, none on a software GL renderer)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -43,6 +45,7 @@ const char usage[] =
 struct Choice {
     bool launcher = true;
     int width = 1024, height = 768, fullscreen = 1;
+    int samples = -1;  // chosen by the renderer
 };
 
 // -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
@@ -74,6 +77,14 @@ int parseArguments(int argc, char **argv, Choice &c)
                        c.width > 8192 || c.height > 8192) {
                 return bad("bad size: ", v);
             }
+            c.launcher = false;
+        } else if (!strcmp(a, "--samples")) {
+            if (i + 1 >= argc)
+                return bad("missing value after ", a);
+            const char *v = argv[++i];
+            char end = 0;
+            if (sscanf(v, "%d%c", &c.samples, &end) != 1 || c.samples < 0 || c.samples > 8 || c.samples == 1)
+                return bad("bad sample count: ", v);
             c.launcher = false;
         } else {
             return bad("unknown argument: ", a);
@@ -135,6 +146,7 @@ int main(int argc, char **argv)
     start.height = height;
     start.fullscreen = fullscreen;
     start.present = true;
+    start.samples = choice.samples;
     start.music = true;
     if (vlStart(start) != VL_STARTED)
         return 1;

@@ -1,10 +1,14 @@
 // Scaled presentation: one offscreen target of the picture's size and a blit.
 #include "vl_present.h"
 
+#include <algorithm>
+
 namespace {
 
 GLuint target, colour, depth;
-int target_w, target_h;
+int target_w, target_h, target_samples;
+// With samples: the single-sample copy a scaled blit reads from.
+GLuint resolved, resolvedcolour;
 // What the next PresentFrame does: nothing when in_use is false.
 bool in_use;
 VlRect dest;
@@ -20,29 +24,50 @@ void releaseTarget()
         glDeleteRenderbuffers(1, &colour);
     if (depth)
         glDeleteRenderbuffers(1, &depth);
-    target = colour = depth = 0;
-    target_w = target_h = 0;
+    if (resolved)
+        glDeleteFramebuffers(1, &resolved);
+    if (resolvedcolour)
+        glDeleteRenderbuffers(1, &resolvedcolour);
+    target = colour = depth = resolved = resolvedcolour = 0;
+    target_w = target_h = target_samples = 0;
 }
 
-void makeTarget(int w, int h)
+GLuint renderbuffer(int samples, GLenum format, int w, int h)
+{
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    return rb;
+}
+
+void makeTarget(int w, int h, int samples)
 {
     releaseTarget();
     glGenFramebuffers(1, &target);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    colour = renderbuffer(samples, GL_RGBA8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    depth = renderbuffer(samples, GL_DEPTH_COMPONENT24, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (samples > 1) {
+        glGenFramebuffers(1, &resolved);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+        resolvedcolour = renderbuffer(0, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedcolour);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     target_w = w;
     target_h = h;
+    target_samples = samples;
 }
 
 }  // namespace
+
+int vl_present_samples;
 
 VlRect fitPicture(int picture_w, int picture_h, int win_w, int win_h)
 {
@@ -60,10 +85,13 @@ VlRect fitPicture(int picture_w, int picture_h, int win_w, int win_h)
 
 GLuint PresentTarget(int picture_w, int picture_h, int win_w, int win_h)
 {
-    in_use = picture_w != win_w || picture_h != win_h;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = vl_present_samples > 1 ? std::min(vl_present_samples, (int)most) : 0;
+    in_use = picture_w != win_w || picture_h != win_h || samples > 1;
     if (in_use) {
-        if (!target || target_w != picture_w || target_h != picture_h)
-            makeTarget(picture_w, picture_h);
+        if (!target || target_w != picture_w || target_h != picture_h || target_samples != samples)
+            makeTarget(picture_w, picture_h, samples);
         dest = fitPicture(picture_w, picture_h, win_w, win_h);
         nbars = 0;
         if (dest.x > 0) {
@@ -98,8 +126,17 @@ void PresentFrame()
         }
         glDisable(GL_SCISSOR_TEST);
     }
+    const bool one_to_one = dest == VlRect{0, 0, target_w, target_h};
+    if (target_samples > 1 && !one_to_one) {
+        // Samples are resolved only between targets of one size; the scaling
+        // blit then reads the resolved copy.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glBlitFramebuffer(0, 0, target_w, target_h, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
     glBlitFramebuffer(0, 0, target_w, target_h, dest.x, dest.y, dest.x + dest.width, dest.y + dest.height,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, one_to_one ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 

@@ -1,6 +1,7 @@
 #include "vl_start.h"
 
 #include <clocale>
+#include <cstring>
 
 #include "assetfile.h"
 #include "quillox.h"
@@ -10,7 +11,17 @@
 
 namespace {
 bool music_open;
+
+int chooseSamples(int asked)
+{
+    if (asked >= 0)
+        return asked;
+    const char *renderer = (const char *)glGetString(GL_RENDERER);
+    if (renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe")))
+        return 0;
+    return 4;
 }
+}  // namespace
 
 int vlStart(const VlStart &s)
 {
@@ -23,7 +34,8 @@ int vlStart(const VlStart &s)
     // "desktop" (0 x 0) has become the monitor's size here.
     const int width = s.render_width ? s.render_width : vl_width;
     const int height = s.render_height ? s.render_height : vl_height;
-    if (s.present)
+    vl_present_samples = chooseSamples(s.samples);
+    if (s.present || vl_present_samples > 1)
         screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
 
     InitQuillox(width, height);

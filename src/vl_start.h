@@ -14,6 +14,9 @@ struct VlStart {
     int render_width = 0, render_height = 0;
     bool present = false;  // draw into the scaling presentation target when the window's size differs
     bool music = false;    // open the sound device and the track
+    // Samples per pixel of the drawn frame: 0 none, -1 four where the GL
+    // renderer is not a software one (there they cost more than a frame has).
+    int samples = 0;
 };
 
 enum { VL_STARTED = 0, VL_NO_WINDOW = -1, VL_ASSET_REFUSED = 1 };

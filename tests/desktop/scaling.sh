@@ -67,20 +67,25 @@ for size in 800x600 1024x768; do
     check "wide screen, $size: exit status" "$status" 0
 done
 
-# A windowed demo that the user makes wider, then taller, than 4:3.
-start_demo --size 800x600 --windowed
-if win=$(demo_window) && wait_frame "$win"; then
-    for to in "1200 600" "800 900"; do
-        xdotool windowsize --sync "$win" $to
-        sleep 1
-        expect_centred "windowed 800x600 resized to ${to/ /x}" "$("$probe" box "$win")" 800 600
-    done
-    xdotool key --window "$win" Escape
-else
-    fail "windowed: no demo window with a frame"
-fi
-finish_demo
-check "windowed: exit status" "$status" 0
+# A windowed demo that the user makes wider, then taller, than 4:3: drawn
+# plain, and with samples (resolved 1:1 at first, then through a copy of one
+# sample per pixel for the scaling blit).
+for samples in 0 4; do
+    start_demo --size 800x600 --windowed --samples $samples
+    if win=$(demo_window) && wait_frame "$win"; then
+        expect_centred "windowed 800x600, $samples samples" "$("$probe" box "$win")" 800 600
+        for to in "1200 600" "800 900"; do
+            xdotool windowsize --sync "$win" $to
+            sleep 1
+            expect_centred "windowed 800x600, $samples samples, resized to ${to/ /x}" "$("$probe" box "$win")" 800 600
+        done
+        xdotool key --window "$win" Escape
+    else
+        fail "windowed, $samples samples: no demo window with a frame"
+    fi
+    finish_demo
+    check "windowed, $samples samples: exit status" "$status" 0
+done
 
 [ $failures -eq 0 ] && echo "scaling: passed" || echo "scaling: $failures failure(s)"
 exit $failures

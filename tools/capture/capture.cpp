@@ -45,7 +45,7 @@ const char *usage =
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
     "       (both also take [--supersample N])\n"
-    "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH]\n"
+    "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH] [--samples N]\n"
     "       vesperlume-capture --help | --version\n"
     "\n"
     "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
@@ -69,6 +69,9 @@ const char *usage =
     "  --present WxH         with --bench: a window of WxH showing the picture of\n"
     "                        --size scaled as fullscreen does, and each row timed\n"
     "                        both drawn 1:1 and through the scaling blit\n"
+    "  --samples N           with --bench: frames drawn with N samples per pixel\n"
+    "                        (2..8) into the demo's multisampled target, resolved\n"
+    "                        onto the window as the demo does\n"
     "\n"
     "The files are read from data/ and shaders/ in the working directory, beside\n"
     "the executable or in the installed share/vesperlume; relative output names\n"
@@ -91,6 +94,7 @@ struct Options {
     int frames = 20;
     int present_w = 0, present_h = 0;
     int supersample = 0;  // 0: the default of the mode
+    int samples = 0;
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -205,6 +209,11 @@ Options parse(int argc, char **argv)
             if (n != std::floor(n) || n < 1 || n > 4)
                 fail("--supersample takes 1, 2, 3 or 4");
             o.supersample = (int)n;
+        } else if (a == "--samples") {
+            double n = number(value());
+            if (n != std::floor(n) || n < 2 || n > 8)
+                fail("--samples takes 2 to 8");
+            o.samples = (int)n;
         } else if (a == "--video") {
             o.video = value();
         } else if (a == "--contact-sheet") {
@@ -215,6 +224,8 @@ Options parse(int argc, char **argv)
     }
     if (o.present_w && !o.bench)
         fail("--present goes with --bench");
+    if (o.samples && (!o.bench || o.present_w))
+        fail("--samples goes with --bench alone");
     if (o.present_w && o.supersample > 1)
         fail("--supersample does not mix with --present");
     if (!o.supersample)
@@ -325,6 +336,7 @@ int runBench(const Options &o)
             double c0 = processMilliseconds();
             auto a = std::chrono::steady_clock::now();
             PlayQuillox();
+            PresentFrame();
             glFinish();
             auto b = std::chrono::steady_clock::now();
             cpu.push_back(processMilliseconds() - c0);
@@ -442,6 +454,7 @@ int main(int argc, char **argv)
     start.render_height = o.height * o.supersample;
     // The larger picture goes to a target of its own, not the small window.
     start.present = o.supersample > 1;
+    start.samples = o.samples;
     if (vlStart(start) != VL_STARTED)
         return 1;
 
