@@ -8,15 +8,22 @@ uniform sampler2D geometry;
 
 out vec4 colour;
 
+// The shadow's offset and spread as fractions of the frame's height, so it
+// looks the same at every size (6 and 3 pixels at 480 lines).
+const float kShadowOffset = 6.0 / 480.0;
+const float kShadowSpread = 3.0 / 480.0;
+
 void main()
 {
     vec3 back = texture(still, uv).rgb;
-    vec2 px = 1.0 / vec2(textureSize(geometry, 0));
-    vec2 offset = vec2(6.0, -6.0) * px;
+    vec2 size = vec2(textureSize(geometry, 0));
+    // One unit of the frame's height, in texture coordinates on each axis.
+    vec2 line = vec2(size.y / size.x, 1.0);
+    vec2 offset = vec2(kShadowOffset, -kShadowOffset) * line;
     float shadow = 0.0;
     for (int i = -1; i <= 1; i++)
         for (int j = -1; j <= 1; j++)
-            shadow += step(0.5 / 255.0, texture(geometry, uv - offset + vec2(i, j) * 3.0 * px).a);
+            shadow += step(0.5 / 255.0, texture(geometry, uv - offset + vec2(i, j) * kShadowSpread * line).a);
     back *= 1.0 - 0.6 * shadow / 9.0;
     // Alpha is the letters' distance; anything above 0 is covered.
     vec4 letters = texture(geometry, uv);
