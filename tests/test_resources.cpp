@@ -70,18 +70,38 @@ std::vector<std::string> liveObjects()
 
 }  // namespace
 
-// Teardown mirrors loading: nothing InitQuillox made outlives FreeQuillox.
+// Teardown mirrors loading: nothing InitQuillox made outlives FreeQuillox,
+// also when the frame is multisampled and the offscreen target with it.
 TEST(ResourceRelease, FreeQuilloxLeavesNoObjectOfStartUpAlive)
 {
     ASSERT_EQ(CreateScene(640, 480, 0), 0) << "needs an X display with GLX";
-    const std::vector<std::string> before = liveObjects();
-    InitQuillox(640, 480);
-    ASSERT_EQ(quillox_load_error, 0);
-    // 35 meshes with a vertex array and five buffers each, at the least.
-    EXPECT_GT(liveObjects().size(), before.size() + 35 * 6);
-    FreeQuillox();
-    EXPECT_EQ(liveObjects(), before);
-    EXPECT_EQ(sniff, nullptr);
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        GLuint frame = 0, colour = 0;
+        if (samples) {
+            glGenRenderbuffers(1, &colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, colour);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, 640, 480);
+            glGenFramebuffers(1, &frame);
+            glBindFramebuffer(GL_FRAMEBUFFER, frame);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+            screenframebuffer = frame;
+        }
+        const std::vector<std::string> before = liveObjects();
+        InitQuillox(640, 480);
+        ASSERT_EQ(quillox_load_error, 0);
+        EXPECT_EQ(multicolour != 0, samples > 1);
+        // 35 meshes with a vertex array and five buffers each, at the least.
+        EXPECT_GT(liveObjects().size(), before.size() + 35 * 6);
+        FreeQuillox();
+        EXPECT_EQ(liveObjects(), before);
+        EXPECT_EQ(sniff, nullptr);
+        screenframebuffer = 0;
+        if (frame) {
+            glDeleteFramebuffers(1, &frame);
+            glDeleteRenderbuffers(1, &colour);
+        }
+    }
     RestoreScene();
 }
 
