@@ -1,0 +1,215 @@
+// vesperlume-studio: the demo in a window with the clock under the user's
+// hand: pause, seek, step through the timeline's rows, loop one, change the
+// speed, and a timeline bar to click on.
+//
+// The demo's own InitQuillox and PlayQuillox run unchanged; this program
+// replaces the clock (getTimeInterval) and draws its bar over each frame.
+
+// Before Xlib, whose None macro would clash with the number checks' enum.
+#include "assetfile.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bar.h"
+#include "quillox.h"
+#include "replay.h"
+#include "transport.h"
+#include "vl_paths.h"
+#include "vl_start.h"
+#include "vl_x11.h"
+
+#ifndef VL_VERSION
+#define VL_VERSION "unknown"
+#endif
+
+double studio_clock;
+
+namespace {
+
+const char usage[] =
+    "usage: vesperlume-studio [--size WxH] [--at T]\n"
+    "       vesperlume-studio --help | --version\n"
+    "\n"
+    "Plays the demo in a window with the clock in your hands.\n"
+    "  --size WxH   window and frame size (default 1024x768)\n"
+    "  --at T       start at T seconds on the timeline (default 0)\n"
+    "\n"
+    "Keys:\n"
+    "  Space             pause / play\n"
+    "  Left / Right      1 s back / forward; with Shift 10 s\n"
+    "  PageUp / PageDown the start of the previous / next timeline row\n"
+    "  Home              the start of the demo\n"
+    "  [ / ]             loop the row now playing / stop looping\n"
+    "  - / +             half / double speed, 0.25x to 4x\n"
+    "  Escape            quit (so does closing the window)\n"
+    "The bar along the bottom is the timeline, row boundaries marked: click or\n"
+    "drag on it to seek.\n"
+    "\n"
+    "Scenes that keep state between frames are replayed after a seek lands in\n"
+    "them, so the frame shown is the one a run from their row's start shows:\n"
+    "  celldivide     the cell colony: every frame at 60 per second from the\n"
+    "                 row's start, up to 3300 frames (some seconds at the end)\n"
+    "  lots_of_phage  the jumping camera: up to 600 frames from the row's start\n"
+    "  rows 4 to 9    the rat's head pose: one frame of kitchen_ratview's end\n"
+    "Replayed frames are drawn into one pixel and not shown; while dragging on\n"
+    "the bar the replay waits for the release. The phage camera's places come\n"
+    "from the demo's one random stream, so they are places the camera takes,\n"
+    "not the very ones of a full run.\n";
+
+[[noreturn]] void fail(const char *what, const char *arg = "")
+{
+    warning("vesperlume-studio", 0, "%s%s (see --help)", what, arg);
+    exit(2);
+}
+
+struct Options {
+    int width = 1024, height = 768;
+    double at = 0;
+};
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                fail("missing value after ", a.c_str());
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            fputs(usage, stdout);
+            exit(0);
+        } else if (a == "--version") {
+            printf("vesperlume-studio %s\n", VL_VERSION);
+            exit(0);
+        } else if (a == "--size") {
+            const char *v = value();
+            char end = 0;
+            if (sscanf(v, "%dx%d%c", &o.width, &o.height, &end) != 2 || o.width < 16 || o.height < 16 ||
+                o.width > 8192 || o.height > 8192)
+                fail("bad size: ", v);
+        } else if (a == "--at") {
+            const char *v = value();
+            char *end = nullptr;
+            o.at = strtod(v, &end);
+            if (end == v || *end || !std::isfinite(o.at) || o.at < 0)
+                fail("not a time on the timeline: ", v);
+        } else {
+            fail("unknown argument: ", a.c_str());
+        }
+    }
+    return o;
+}
+
+// A key's effect on the transport; true when it moved the clock by a jump.
+bool onKey(Transport &tr, KeySym ks, bool shift)
+{
+    const double before = tr.time;
+    switch (ks) {
+    case XK_space: togglePause(tr); break;
+    case XK_Left: stepBy(tr, shift ? -10 : -1); break;
+    case XK_Right: stepBy(tr, shift ? 10 : 1); break;
+    case XK_Page_Up: previousRow(tr); break;
+    case XK_Page_Down: nextRow(tr); break;
+    case XK_Home: home(tr); break;
+    case XK_bracketleft: loopOn(tr); break;
+    case XK_bracketright: loopOff(tr); break;
+    case XK_minus:
+    case XK_KP_Subtract: slower(tr); break;
+    case XK_plus:
+    case XK_equal:
+    case XK_KP_Add: faster(tr); break;
+    default: break;
+    }
+    return tr.time != before;
+}
+
+}  // namespace
+
+// The demo clock, set by the transport before each frame.
+double getTimeInterval()
+{
+    return studio_clock;
+}
+
+int main(int argc, char **argv)
+{
+    const Options o = parse(argc, argv);
+    if (ChangeToDataDir("vesperlume-studio") != 0)
+        return 1;
+
+    VlStart start;
+    start.program = "vesperlume-studio";
+    start.width = o.width;
+    start.height = o.height;
+    if (vlStart(start) != VL_STARTED)
+        return 1;
+    // The demo's window listens to keys only; the bar needs the mouse.
+    XSelectInput(vl_display, vl_window,
+                 KeyPressMask | ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                     Button1MotionMask);
+    initBar();
+    keepReplayStart();
+
+    Transport tr;
+    seekTo(tr, o.at);
+    replayTo(tr.time);
+    bool dragging = false, replay_due = false;
+    auto last = std::chrono::steady_clock::now();
+    bool running = true;
+    while (running) {
+        while (XPending(vl_display) > 0) {
+            XEvent ev;
+            XNextEvent(vl_display, &ev);
+            if (ev.type == KeyPress) {
+                // Index 0 ignores the modifiers; Shift is read from the state.
+                const KeySym ks = XLookupKeysym(&ev.xkey, 0);
+                if (ks == XK_Escape)
+                    running = false;
+                else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
+                    replay_due = true;
+            } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
+                       ev.xbutton.y >= vl_window_height - kBarHeight) {
+                dragging = true;
+                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+            } else if (ev.type == MotionNotify && dragging) {
+                seekTo(tr, barTime(ev.xmotion.x, vl_window_width));
+            } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1 && dragging) {
+                dragging = false;
+                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+                replay_due = true;
+            } else if (IsCloseRequest(ev)) {
+                running = false;
+            } else {
+                TrackWindowSize(ev);
+            }
+        }
+        if (replay_due && !dragging) {
+            replayTo(tr.time);
+            replay_due = false;
+            // The replay's own time is not played time.
+            last = std::chrono::steady_clock::now();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        advance(tr, dt);
+        studio_clock = tr.time;
+        PlayQuillox();
+        drawBar(tr, vl_window_width, vl_window_height);
+        glXSwapBuffers(vl_display, vl_window);
+    }
+
+    freeBar();
+    vlStop();
+    return 0;
+}
