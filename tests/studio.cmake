@@ -2,3 +2,8 @@
 add_executable(test_studio_transport tests/test_studio_transport.cpp src/quillox_timeline.cpp)
 target_link_libraries(test_studio_transport PRIVATE studio_transport GTest::gtest_main)
 gtest_discover_tests(test_studio_transport DISCOVERY_MODE PRE_TEST)
+
+# Reads a window back from the X server, for the scripted studio run.
+add_executable(studio_grab tests/studio/grab.cpp tools/capture/capture_image.cpp)
+target_include_directories(studio_grab PRIVATE tools/capture src)
+target_link_libraries(studio_grab PRIVATE X11 PNG::PNG PkgConfig::STUDIO_FT)

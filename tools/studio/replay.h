@@ -2,8 +2,9 @@
 // run would have after a seek, by drawing the frames that lead there.
 #pragma once
 
-// The frame step of a replay: the demo's pace at 60 frames per second.
-constexpr double kReplayStep = 1.0 / 60;
+// The pace of a replay, frames per second; frame n of a row is drawn at
+// start + n / kReplayFps, as the capture tool times its frames.
+constexpr double kReplayFps = 60;
 
 // Call once after loading: keeps the colony's first state for later replays.
 void keepReplayStart();

@@ -18,7 +18,10 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "bar.h"
+#include "capture_image.h"
 #include "quillox.h"
 #include "replay.h"
 #include "transport.h"
@@ -35,12 +38,13 @@ double studio_clock;
 namespace {
 
 const char usage[] =
-    "usage: vesperlume-studio [--size WxH] [--at T]\n"
+    "usage: vesperlume-studio [--size WxH] [--at T] [--paused]\n"
     "       vesperlume-studio --help | --version\n"
     "\n"
     "Plays the demo in a window with the clock in your hands.\n"
     "  --size WxH   window and frame size (default 1024x768)\n"
     "  --at T       start at T seconds on the timeline (default 0)\n"
+    "  --paused     start paused (Space plays)\n"
     "\n"
     "Keys:\n"
     "  Space             pause / play\n"
@@ -49,6 +53,9 @@ const char usage[] =
     "  Home              the start of the demo\n"
     "  [ / ]             loop the row now playing / stop looping\n"
     "  - / +             half / double speed, 0.25x to 4x\n"
+    "  F12               write the frame (without the bar) as tSSSS.mmm.png in\n"
+    "                    the directory the studio was started in, named as the\n"
+    "                    capture tool names its frames\n"
     "  Escape            quit (so does closing the window)\n"
     "The bar along the bottom is the timeline, row boundaries marked: click or\n"
     "drag on it to seek.\n"
@@ -73,6 +80,7 @@ const char usage[] =
 struct Options {
     int width = 1024, height = 768;
     double at = 0;
+    bool paused = false;
 };
 
 Options parse(int argc, char **argv)
@@ -103,6 +111,8 @@ Options parse(int argc, char **argv)
             o.at = strtod(v, &end);
             if (end == v || *end || !std::isfinite(o.at) || o.at < 0)
                 fail("not a time on the timeline: ", v);
+        } else if (a == "--paused") {
+            o.paused = true;
         } else {
             fail("unknown argument: ", a.c_str());
         }
@@ -133,6 +143,24 @@ bool onKey(Transport &tr, KeySym ks, bool shift)
     return tr.time != before;
 }
 
+// Frames are named as the capture tool names them, so the two compare by name.
+void screenshot(const std::string &dir, double t, int width, int height)
+{
+    Image frame(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    frame.flipRows();
+    char name[64];
+    snprintf(name, sizeof name, "/t%08.3f.png", t);
+    const std::string path = dir + name;
+    if (frame.save(path))
+        printf("vesperlume-studio: wrote %s\n", path.c_str());
+    else
+        warning("vesperlume-studio", 0, "cannot write %s", path.c_str());
+    fflush(stdout);
+}
+
 }  // namespace
 
 // The demo clock, set by the transport before each frame.
@@ -144,6 +172,8 @@ double getTimeInterval()
 int main(int argc, char **argv)
 {
     const Options o = parse(argc, argv);
+    char cwd[4096];
+    const std::string start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     if (ChangeToDataDir("vesperlume-studio") != 0)
         return 1;
 
@@ -162,8 +192,9 @@ int main(int argc, char **argv)
 
     Transport tr;
     seekTo(tr, o.at);
+    tr.paused = o.paused;
     replayTo(tr.time);
-    bool dragging = false, replay_due = false;
+    bool dragging = false, replay_due = false, shot_due = false;
     auto last = std::chrono::steady_clock::now();
     bool running = true;
     while (running) {
@@ -175,6 +206,8 @@ int main(int argc, char **argv)
                 const KeySym ks = XLookupKeysym(&ev.xkey, 0);
                 if (ks == XK_Escape)
                     running = false;
+                else if (ks == XK_F12)
+                    shot_due = true;
                 else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
                     replay_due = true;
             } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
@@ -205,6 +238,10 @@ int main(int argc, char **argv)
         advance(tr, dt);
         studio_clock = tr.time;
         PlayQuillox();
+        if (shot_due) {
+            screenshot(start_dir, tr.time, vl_width, vl_height);
+            shot_due = false;
+        }
         drawBar(tr, vl_window_width, vl_window_height);
         glXSwapBuffers(vl_display, vl_window);
     }
