@@ -7,3 +7,8 @@ gtest_discover_tests(test_studio_transport DISCOVERY_MODE PRE_TEST)
 add_executable(studio_grab tests/studio/grab.cpp tools/capture/capture_image.cpp)
 target_include_directories(studio_grab PRIVATE tools/capture src)
 target_link_libraries(studio_grab PRIVATE X11 PNG::PNG PkgConfig::STUDIO_FT)
+
+# Frames after seeks against the capture tool's; runs under the harness.
+add_test(NAME studio_seek_matches_capture
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/seek_matches_capture.sh
+    $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:vesperlume-capture> ${CMAKE_BINARY_DIR}/studio-seek)
