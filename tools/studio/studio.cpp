@@ -25,6 +25,7 @@
 #include "quillox.h"
 #include "replay.h"
 #include "transport.h"
+#include "vl_music.h"
 #include "vl_paths.h"
 #include "vl_start.h"
 #include "vl_x11.h"
@@ -181,6 +182,7 @@ int main(int argc, char **argv)
     start.program = "vesperlume-studio";
     start.width = o.width;
     start.height = o.height;
+    start.music = true;
     if (vlStart(start) != VL_STARTED)
         return 1;
     // The demo's window listens to keys only; the bar needs the mouse.
@@ -195,6 +197,8 @@ int main(int argc, char **argv)
     tr.paused = o.paused;
     replayTo(tr.time);
     bool dragging = false, replay_due = false, shot_due = false;
+    bool music_live = false, music_jump = false;
+    double report_at = 0;
     auto last = std::chrono::steady_clock::now();
     bool running = true;
     while (running) {
@@ -229,14 +233,38 @@ int main(int argc, char **argv)
         if (replay_due && !dragging) {
             replayTo(tr.time);
             replay_due = false;
+            music_jump = true;
             // The replay's own time is not played time.
             last = std::chrono::steady_clock::now();
         }
         const auto now = std::chrono::steady_clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
+        const double before = tr.time;
         advance(tr, dt);
+        // A loop's wrap is a jump for the music like any seek.
+        if (tr.time < before)
+            music_jump = true;
         studio_clock = tr.time;
+        // The music plays only at 1x and not while paused or dragging.
+        const bool audible = !tr.paused && tr.speed == 1 && !dragging;
+        if (audible && (!music_live || music_jump)) {
+            SeekMusic(tr.time);
+            music_live = true;
+            report_at = tr.time + 3;
+        } else if (!audible && music_live) {
+            HushMusic();
+            music_live = false;
+        }
+        music_jump = false;
+        if (music_live) {
+            SyncPlay();
+            if (report_at > 0 && tr.time >= report_at) {
+                printf("vesperlume-studio: music %+.3f s from the pictures, 3 s after it jumped\n", MusicDrift());
+                fflush(stdout);
+                report_at = 0;
+            }
+        }
         PlayQuillox();
         if (shot_due) {
             screenshot(start_dir, tr.time, vl_width, vl_height);
