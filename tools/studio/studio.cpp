@@ -61,12 +61,16 @@ const char usage[] =
     "The bar along the bottom is the timeline, row boundaries marked: click or\n"
     "drag on it to seek.\n"
     "\n"
+    "The music follows: a seek or a loop's wrap moves the track and refills the\n"
+    "sound device; pause, dragging and speeds other than 1x silence it.\n"
+    "\n"
     "Scenes that keep state between frames are replayed after a seek lands in\n"
     "them, so the frame shown is the one a run from their row's start shows:\n"
     "  celldivide     the cell colony: every frame at 60 per second from the\n"
-    "                 row's start, up to 3300 frames (some seconds at the end)\n"
-    "  lots_of_phage  the jumping camera: up to 600 frames from the row's start\n"
-    "  rows 4 to 9    the rat's head pose: one frame of kitchen_ratview's end\n"
+    "                 row's start, up to 3300 frames (0.3 s at 1024x768 on a\n"
+    "                 software renderer)\n"
+    "  lots_of_phage  the jumping camera: up to 600 frames (1.6 s)\n"
+    "  rows 4 to 9    the rat's head pose: one frame, kitchen_ratview's last\n"
     "Replayed frames are drawn into one pixel and not shown; while dragging on\n"
     "the bar the replay waits for the release. The phage camera's places come\n"
     "from the demo's one random stream, so they are places the camera takes,\n"
@@ -162,6 +166,20 @@ void screenshot(const std::string &dir, double t, int width, int height)
     fflush(stdout);
 }
 
+// Replays what leads to t and says what it cost when there was anything.
+void replayed(double t)
+{
+    const auto a = std::chrono::steady_clock::now();
+    const int frames = replayTo(t);
+    if (frames > 0) {
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+        printf("vesperlume-studio: replayed %d %s of %s in %.0f ms\n", frames, frames == 1 ? "frame" : "frames",
+               rowScene(rowAt(t)), ms);
+        fflush(stdout);
+    }
+}
+
 }  // namespace
 
 // The demo clock, set by the transport before each frame.
@@ -195,7 +213,7 @@ int main(int argc, char **argv)
     Transport tr;
     seekTo(tr, o.at);
     tr.paused = o.paused;
-    replayTo(tr.time);
+    replayed(tr.time);
     bool dragging = false, replay_due = false, shot_due = false;
     bool music_live = false, music_jump = false;
     double report_at = 0;
@@ -231,7 +249,7 @@ int main(int argc, char **argv)
             }
         }
         if (replay_due && !dragging) {
-            replayTo(tr.time);
+            replayed(tr.time);
             replay_due = false;
             music_jump = true;
             // The replay's own time is not played time.
