@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +19,14 @@
 #include <cstring>
 #include <string>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "bar.h"
 #include "capture_image.h"
 #include "quillox.h"
 #include "replay.h"
+#include "shader.h"
 #include "transport.h"
 #include "vl_music.h"
 #include "vl_paths.h"
@@ -180,6 +183,31 @@ void replayed(double t)
     }
 }
 
+// Shader files written since the last frame: each is compiled and linked
+// again now; a failure keeps the old program and prints the log.
+void reloadChangedShaders(int watch)
+{
+    alignas(inotify_event) char events[4096];
+    ssize_t got;
+    while (watch >= 0 && (got = read(watch, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const inotify_event *e = (const inotify_event *)(events + at);
+            at += sizeof(inotify_event) + e->len;
+            if (!e->len)
+                continue;
+            const std::string file = std::string("shaders/") + e->name;
+            std::string log;
+            const int relinked = reloadShaderFile(file.c_str(), log);
+            if (relinked < 0)
+                warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
+            else if (relinked > 0)
+                printf("vesperlume-studio: %s reloaded, %d %s relinked\n", file.c_str(), relinked,
+                       relinked == 1 ? "program" : "programs");
+            fflush(stdout);
+        }
+    }
+}
+
 }  // namespace
 
 // The demo clock, set by the transport before each frame.
@@ -208,6 +236,10 @@ int main(int argc, char **argv)
                  KeyPressMask | ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                      Button1MotionMask);
     initBar();
+    // Editors save by writing in place or by moving a new file over the old.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, "shaders", IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+        warning("vesperlume-studio", 0, "shader files are not watched: %s", strerror(errno));
     keepReplayStart();
 
     Transport tr;
@@ -248,6 +280,7 @@ int main(int argc, char **argv)
                 TrackWindowSize(ev);
             }
         }
+        reloadChangedShaders(watch);
         if (replay_due && !dragging) {
             replayed(tr.time);
             replay_due = false;
@@ -292,6 +325,8 @@ int main(int argc, char **argv)
         glXSwapBuffers(vl_display, vl_window);
     }
 
+    if (watch >= 0)
+        close(watch);
     freeBar();
     vlStop();
     return 0;
