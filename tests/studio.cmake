@@ -12,3 +12,8 @@ target_link_libraries(studio_grab PRIVATE X11 PNG::PNG PkgConfig::STUDIO_FT)
 add_test(NAME studio_seek_matches_capture
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/seek_matches_capture.sh
     $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:vesperlume-capture> ${CMAKE_BINARY_DIR}/studio-seek)
+
+# Shader files edited under the running studio; runs under the harness.
+add_test(NAME studio_shader_reload
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/shader_reload.sh
+    $<TARGET_FILE:vesperlume-studio> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-reload)
