@@ -7,6 +7,38 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+// What a live reload needs: which file each shader came from, and the
+// programs made. Only the preview tool asks; the demo just fills them.
+struct ShaderFile {
+    GLuint shader;
+    GLenum type;
+    std::string file;
+};
+std::vector<ShaderFile> shader_files;
+std::vector<GLuint> linked_programs;
+
+std::string infoLog(GLuint obj, bool program)
+{
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(obj, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(obj, GL_INFO_LOG_LENGTH, &length);
+    std::string log((size_t)std::max(length, 1), '\0');
+    if (program)
+        glGetProgramInfoLog(obj, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(obj, length, nullptr, log.data());
+    log.resize(strlen(log.c_str()));
+    return log;
+}
+}  // namespace
+
 GLuint createShader(GLenum shadertype, const char *source)
 {
     // No text, no compilation: the caller reports the missing shader.
@@ -68,6 +100,8 @@ GLuint loadShader(GLenum shadertype, const char *fn)
             warning(fn, 0, "%s", why);
         else
             warning(fn, 0, "does not compile as a %s shader (the log is on standard output)", stage);
+    } else {
+        shader_files.push_back({shader, shadertype, fn});
     }
     free(text);
     return shader;
@@ -96,7 +130,102 @@ GLuint createProgram(int count, GLuint *shaders)
         glDeleteProgram(program);
         return 0;
     }
+    linked_programs.push_back(program);
     return program;
+}
+
+int reloadShaderFile(const char *fn, std::string &log)
+{
+    FILE *f = fopen(fn, "rb");
+    if (!f) {
+        log = std::string(fn) + ": cannot be opened";
+        return -1;
+    }
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, n);
+    fclose(f);
+    const char *source = text.c_str();
+    int relinked = 0;
+    log.clear();
+    for (const ShaderFile &sf : shader_files) {
+        if (sf.file != fn || !glIsShader(sf.shader))
+            continue;
+        // The new text is tried on objects of its own first: a failure leaves
+        // the programs in use untouched.
+        GLuint trial = glCreateShader(sf.type);
+        glShaderSource(trial, 1, &source, nullptr);
+        glCompileShader(trial);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(trial, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            log = std::string(fn) + " does not compile:\n" + infoLog(trial, false);
+            glDeleteShader(trial);
+            return -1;
+        }
+        for (GLuint prg : linked_programs) {
+            if (!glIsProgram(prg))
+                continue;
+            GLuint attached[8];
+            GLsizei count = 0;
+            glGetAttachedShaders(prg, 8, &count, attached);
+            if (std::find(attached, attached + count, sf.shader) == attached + count)
+                continue;
+            // Attributes keep their places, so vertex arrays bound to the old
+            // program still feed the new one.
+            std::vector<std::pair<std::string, GLint>> places;
+            GLint attributes = 0;
+            glGetProgramiv(prg, GL_ACTIVE_ATTRIBUTES, &attributes);
+            for (GLint i = 0; i < attributes; i++) {
+                char name[128];
+                GLint size;
+                GLenum type;
+                glGetActiveAttrib(prg, (GLuint)i, sizeof name, nullptr, &size, &type, name);
+                places.push_back({name, glGetAttribLocation(prg, name)});
+            }
+            GLuint test = glCreateProgram();
+            for (GLsizei i = 0; i < count; i++)
+                glAttachShader(test, attached[i] == sf.shader ? trial : attached[i]);
+            for (const auto &p : places)
+                glBindAttribLocation(test, (GLuint)p.second, p.first.c_str());
+            glLinkProgram(test);
+            glGetProgramiv(test, GL_LINK_STATUS, &ok);
+            if (!ok)
+                log = std::string(fn) + " does not link:\n" + infoLog(test, true);
+            glDeleteProgram(test);
+            if (!ok) {
+                glDeleteShader(trial);
+                return -1;
+            }
+        }
+        glDeleteShader(trial);
+        // Every program holding the shader links with the new text: now the real ones.
+        glShaderSource(sf.shader, 1, &source, nullptr);
+        glCompileShader(sf.shader);
+        for (GLuint prg : linked_programs) {
+            if (!glIsProgram(prg))
+                continue;
+            GLuint attached[8];
+            GLsizei count = 0;
+            glGetAttachedShaders(prg, 8, &count, attached);
+            if (std::find(attached, attached + count, sf.shader) == attached + count)
+                continue;
+            GLint attributes = 0;
+            glGetProgramiv(prg, GL_ACTIVE_ATTRIBUTES, &attributes);
+            for (GLint i = 0; i < attributes; i++) {
+                char name[128];
+                GLint size;
+                GLenum type;
+                glGetActiveAttrib(prg, (GLuint)i, sizeof name, nullptr, &size, &type, name);
+                glBindAttribLocation(prg, (GLuint)glGetAttribLocation(prg, name), name);
+            }
+            glLinkProgram(prg);
+            relinked++;
+        }
+    }
+    return relinked;
 }
 
 void deleteProgram(GLuint prg, int count, GLuint *shaders)

@@ -653,6 +653,33 @@ void SyncPlay()
         warmUp(t);
 }
 
+void SeekMusic(double t)
+{
+    if (sound != Sound::Playing || !vl_music_open)
+        return;
+    snd_pcm_drop(vl_audio);
+    snd_pcm_prepare(vl_audio);
+    pad = 0;
+    seekTrack(frameFor(t, 0));
+    // The clock and the track share their zero now; the device's own latency
+    // is then taken out within a chunk by the refinement after a correction.
+    anchored = true;
+    warming = false;
+    music_zero = healthy_lag = 0;
+    heard_before = -1;
+    settle_until = 0;
+    refine_until = t + kRefineSeconds;
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(vl_audio);
+    while (avail >= (snd_pcm_sframes_t)vl_frames && PlayingMusic(vl_audio) == 0)
+        avail = snd_pcm_avail_update(vl_audio);
+}
+
+void HushMusic()
+{
+    if (sound == Sound::Playing)
+        snd_pcm_drop(vl_audio);
+}
+
 double MusicDrift()
 {
     if (sound != Sound::Playing || !anchored)

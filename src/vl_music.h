@@ -25,6 +25,14 @@ void SyncPlay();
 int PlayingMusic(snd_pcm_t *handle);
 void FreeMusic();
 
+// For a player whose clock jumps: the queue is dropped, the track moved to
+// clock time t (the track's start at clock 0) and the device refilled, and
+// from then on the music is kept in step with the clock at that offset.
+void SeekMusic(double t);
+// Drops what the device still holds, so nothing more is heard until the next
+// SeekMusic; SyncPlay must not be called in between.
+void HushMusic();
+
 // Where the music stands against the pictures, for reports and tests: the
 // track position now being heard minus the pictures' clock since the music
 // started, in seconds (negative: the music is behind). 0 without a device.

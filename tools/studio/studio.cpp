@@ -1,0 +1,336 @@
+// vesperlume-studio: the demo in a window with the clock under the user's
+// hand: pause, seek, step through the timeline's rows, loop one, change the
+// speed, and a timeline bar to click on.
+//
+// The demo's own InitQuillox and PlayQuillox run unchanged; this program
+// replaces the clock (getTimeInterval) and draws its bar over each frame.
+
+// Before Xlib, whose None macro would clash with the number checks' enum.
+#include "assetfile.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "bar.h"
+#include "capture_image.h"
+#include "quillox.h"
+#include "replay.h"
+#include "shader.h"
+#include "transport.h"
+#include "vl_music.h"
+#include "vl_paths.h"
+#include "vl_start.h"
+#include "vl_x11.h"
+
+#ifndef VL_VERSION
+#define VL_VERSION "unknown"
+#endif
+
+double studio_clock;
+
+namespace {
+
+const char usage[] =
+    "usage: vesperlume-studio [--size WxH] [--at T] [--paused]\n"
+    "       vesperlume-studio --help | --version\n"
+    "\n"
+    "Plays the demo in a window with the clock in your hands.\n"
+    "  --size WxH   window and frame size (default 1024x768)\n"
+    "  --at T       start at T seconds on the timeline (default 0)\n"
+    "  --paused     start paused (Space plays)\n"
+    "\n"
+    "Keys:\n"
+    "  Space             pause / play\n"
+    "  Left / Right      1 s back / forward; with Shift 10 s\n"
+    "  PageUp / PageDown the start of the previous / next timeline row\n"
+    "  Home              the start of the demo\n"
+    "  [ / ]             loop the row now playing / stop looping\n"
+    "  - / +             half / double speed, 0.25x to 4x\n"
+    "  F12               write the frame (without the bar) as tSSSS.mmm.png in\n"
+    "                    the directory the studio was started in, named as the\n"
+    "                    capture tool names its frames\n"
+    "  Escape            quit (so does closing the window)\n"
+    "The bar along the bottom is the timeline, row boundaries marked: click or\n"
+    "drag on it to seek.\n"
+    "\n"
+    "The music follows: a seek or a loop's wrap moves the track and refills the\n"
+    "sound device; pause, dragging and speeds other than 1x silence it.\n"    "\n"
+    "Shader files under shaders/ are watched: a file written is compiled and\n"
+    "linked again before the next frame; when it fails, the last good program\n"
+    "stays and the compiler's log goes to standard error.\n"
+    "\n"
+    "Scenes that keep state between frames are replayed after a seek lands in\n"
+    "them, so the frame shown is the one a run from their row's start shows:\n"
+    "  celldivide     the cell colony: every frame at 60 per second from the\n"
+    "                 row's start, up to 3300 frames (0.3 s at 1024x768 on a\n"
+    "                 software renderer)\n"
+    "  lots_of_phage  the jumping camera: up to 600 frames (1.6 s)\n"
+    "  rows 4 to 9    the rat's head pose: one frame, kitchen_ratview's last\n"
+    "Replayed frames are drawn into one pixel and not shown; while dragging on\n"
+    "the bar the replay waits for the release. The phage camera's places come\n"
+    "from the demo's one random stream, so they are places the camera takes,\n"
+    "not the very ones of a full run.\n";
+
+[[noreturn]] void fail(const char *what, const char *arg = "")
+{
+    warning("vesperlume-studio", 0, "%s%s (see --help)", what, arg);
+    exit(2);
+}
+
+struct Options {
+    int width = 1024, height = 768;
+    double at = 0;
+    bool paused = false;
+};
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                fail("missing value after ", a.c_str());
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            fputs(usage, stdout);
+            exit(0);
+        } else if (a == "--version") {
+            printf("vesperlume-studio %s\n", VL_VERSION);
+            exit(0);
+        } else if (a == "--size") {
+            const char *v = value();
+            char end = 0;
+            if (sscanf(v, "%dx%d%c", &o.width, &o.height, &end) != 2 || o.width < 16 || o.height < 16 ||
+                o.width > 8192 || o.height > 8192)
+                fail("bad size: ", v);
+        } else if (a == "--at") {
+            const char *v = value();
+            char *end = nullptr;
+            o.at = strtod(v, &end);
+            if (end == v || *end || !std::isfinite(o.at) || o.at < 0)
+                fail("not a time on the timeline: ", v);
+        } else if (a == "--paused") {
+            o.paused = true;
+        } else {
+            fail("unknown argument: ", a.c_str());
+        }
+    }
+    return o;
+}
+
+// A key's effect on the transport; true when it moved the clock by a jump.
+bool onKey(Transport &tr, KeySym ks, bool shift)
+{
+    const double before = tr.time;
+    switch (ks) {
+    case XK_space: togglePause(tr); break;
+    case XK_Left: stepBy(tr, shift ? -10 : -1); break;
+    case XK_Right: stepBy(tr, shift ? 10 : 1); break;
+    case XK_Page_Up: previousRow(tr); break;
+    case XK_Page_Down: nextRow(tr); break;
+    case XK_Home: home(tr); break;
+    case XK_bracketleft: loopOn(tr); break;
+    case XK_bracketright: loopOff(tr); break;
+    case XK_minus:
+    case XK_KP_Subtract: slower(tr); break;
+    case XK_plus:
+    case XK_equal:
+    case XK_KP_Add: faster(tr); break;
+    default: break;
+    }
+    return tr.time != before;
+}
+
+// Frames are named as the capture tool names them, so the two compare by name.
+void screenshot(const std::string &dir, double t, int width, int height)
+{
+    Image frame(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    frame.flipRows();
+    char name[64];
+    snprintf(name, sizeof name, "/t%08.3f.png", t);
+    const std::string path = dir + name;
+    if (frame.save(path))
+        printf("vesperlume-studio: wrote %s\n", path.c_str());
+    else
+        warning("vesperlume-studio", 0, "cannot write %s", path.c_str());
+    fflush(stdout);
+}
+
+// Replays what leads to t and says what it cost when there was anything.
+void replayed(double t)
+{
+    const auto a = std::chrono::steady_clock::now();
+    const int frames = replayTo(t);
+    if (frames > 0) {
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+        printf("vesperlume-studio: replayed %d %s of %s in %.0f ms\n", frames, frames == 1 ? "frame" : "frames",
+               rowScene(rowAt(t)), ms);
+        fflush(stdout);
+    }
+}
+
+// Shader files written since the last frame: each is compiled and linked
+// again now; a failure keeps the old program and prints the log.
+void reloadChangedShaders(int watch)
+{
+    alignas(inotify_event) char events[4096];
+    ssize_t got;
+    while (watch >= 0 && (got = read(watch, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const inotify_event *e = (const inotify_event *)(events + at);
+            at += sizeof(inotify_event) + e->len;
+            if (!e->len)
+                continue;
+            const std::string file = std::string("shaders/") + e->name;
+            std::string log;
+            const int relinked = reloadShaderFile(file.c_str(), log);
+            if (relinked < 0)
+                warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
+            else if (relinked > 0)
+                printf("vesperlume-studio: %s reloaded, %d %s relinked\n", file.c_str(), relinked,
+                       relinked == 1 ? "program" : "programs");
+            fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+// The demo clock, set by the transport before each frame.
+double getTimeInterval()
+{
+    return studio_clock;
+}
+
+int main(int argc, char **argv)
+{
+    const Options o = parse(argc, argv);
+    char cwd[4096];
+    const std::string start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    if (ChangeToDataDir("vesperlume-studio") != 0)
+        return 1;
+
+    VlStart start;
+    start.program = "vesperlume-studio";
+    start.width = o.width;
+    start.height = o.height;
+    start.music = true;
+    if (vlStart(start) != VL_STARTED)
+        return 1;
+    // The demo's window listens to keys only; the bar needs the mouse.
+    XSelectInput(vl_display, vl_window,
+                 KeyPressMask | ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                     Button1MotionMask);
+    initBar();
+    // Editors save by writing in place or by moving a new file over the old.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, "shaders", IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+        warning("vesperlume-studio", 0, "shader files are not watched: %s", strerror(errno));
+    keepReplayStart();
+
+    Transport tr;
+    seekTo(tr, o.at);
+    tr.paused = o.paused;
+    replayed(tr.time);
+    bool dragging = false, replay_due = false, shot_due = false;
+    bool music_live = false, music_jump = false;
+    double report_at = 0;
+    auto last = std::chrono::steady_clock::now();
+    bool running = true;
+    while (running) {
+        while (XPending(vl_display) > 0) {
+            XEvent ev;
+            XNextEvent(vl_display, &ev);
+            if (ev.type == KeyPress) {
+                // Index 0 ignores the modifiers; Shift is read from the state.
+                const KeySym ks = XLookupKeysym(&ev.xkey, 0);
+                if (ks == XK_Escape)
+                    running = false;
+                else if (ks == XK_F12)
+                    shot_due = true;
+                else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
+                    replay_due = true;
+            } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
+                       ev.xbutton.y >= vl_window_height - kBarHeight) {
+                dragging = true;
+                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+            } else if (ev.type == MotionNotify && dragging) {
+                seekTo(tr, barTime(ev.xmotion.x, vl_window_width));
+            } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1 && dragging) {
+                dragging = false;
+                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+                replay_due = true;
+            } else if (IsCloseRequest(ev)) {
+                running = false;
+            } else {
+                TrackWindowSize(ev);
+            }
+        }
+        reloadChangedShaders(watch);
+        if (replay_due && !dragging) {
+            replayed(tr.time);
+            replay_due = false;
+            music_jump = true;
+            // The replay's own time is not played time.
+            last = std::chrono::steady_clock::now();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        const double before = tr.time;
+        advance(tr, dt);
+        // A loop's wrap is a jump for the music like any seek.
+        if (tr.time < before)
+            music_jump = true;
+        studio_clock = tr.time;
+        // The music plays only at 1x and not while paused or dragging.
+        const bool audible = !tr.paused && tr.speed == 1 && !dragging;
+        if (audible && (!music_live || music_jump)) {
+            SeekMusic(tr.time);
+            music_live = true;
+            report_at = tr.time + 3;
+        } else if (!audible && music_live) {
+            HushMusic();
+            music_live = false;
+        }
+        music_jump = false;
+        if (music_live) {
+            SyncPlay();
+            if (report_at > 0 && tr.time >= report_at) {
+                printf("vesperlume-studio: music %+.3f s from the pictures, 3 s after it jumped\n", MusicDrift());
+                fflush(stdout);
+                report_at = 0;
+            }
+        }
+        PlayQuillox();
+        if (shot_due) {
+            screenshot(start_dir, tr.time, vl_width, vl_height);
+            shot_due = false;
+        }
+        drawBar(tr, vl_window_width, vl_window_height);
+        glXSwapBuffers(vl_display, vl_window);
+    }
+
+    if (watch >= 0)
+        close(watch);
+    freeBar();
+    vlStop();
+    return 0;
+}
