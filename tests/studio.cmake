@@ -17,3 +17,6 @@ add_test(NAME studio_seek_matches_capture
 add_test(NAME studio_shader_reload
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/shader_reload.sh
     $<TARGET_FILE:vesperlume-studio> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-reload)
+# Both drive the studio's window with synthetic keys on the shared test display;
+# another test's fullscreen window or mode switch there would swallow them.
+set_tests_properties(studio_seek_matches_capture studio_shader_reload PROPERTIES RUN_SERIAL TRUE)
