@@ -134,6 +134,18 @@ GLuint createProgram(int count, GLuint *shaders)
     return program;
 }
 
+// The shaders of a live program that holds `shader`, or 0 when it is gone or
+// does not hold it.
+static GLsizei shadersIfHolding(GLuint prg, GLuint shader, GLuint attached[8])
+{
+    GLsizei count = 0;
+    if (!glIsProgram(prg))
+        return 0;
+    glGetAttachedShaders(prg, 8, &count, attached);
+    return std::find(attached, attached + count, shader) == attached + count ? 0 : count;
+}
+
+
 int reloadShaderFile(const char *fn, std::string &log)
 {
     FILE *f = fopen(fn, "rb");
@@ -166,12 +178,9 @@ int reloadShaderFile(const char *fn, std::string &log)
             return -1;
         }
         for (GLuint prg : linked_programs) {
-            if (!glIsProgram(prg))
-                continue;
             GLuint attached[8];
-            GLsizei count = 0;
-            glGetAttachedShaders(prg, 8, &count, attached);
-            if (std::find(attached, attached + count, sf.shader) == attached + count)
+            const GLsizei count = shadersIfHolding(prg, sf.shader, attached);
+            if (count == 0)
                 continue;
             // Attributes keep their places, so vertex arrays bound to the old
             // program still feed the new one.
@@ -205,12 +214,9 @@ int reloadShaderFile(const char *fn, std::string &log)
         glShaderSource(sf.shader, 1, &source, nullptr);
         glCompileShader(sf.shader);
         for (GLuint prg : linked_programs) {
-            if (!glIsProgram(prg))
-                continue;
             GLuint attached[8];
-            GLsizei count = 0;
-            glGetAttachedShaders(prg, 8, &count, attached);
-            if (std::find(attached, attached + count, sf.shader) == attached + count)
+            const GLsizei count = shadersIfHolding(prg, sf.shader, attached);
+            if (count == 0)
                 continue;
             GLint attributes = 0;
             glGetProgramiv(prg, GL_ACTIVE_ATTRIBUTES, &attributes);
