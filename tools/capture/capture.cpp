@@ -402,9 +402,11 @@ int renderVideo(const Options &o)
     for (long n = 0; n < total; n++) {
         Image frame = renderAt(o.from + n / o.fps, o.width, o.height, o.supersample);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
+            // ffmpeg quit early (it refused the sound or the output): the
+            // same failure as a bad close, whichever the scheduler shows first.
             fputc('\n', stderr);  // ends the progress line
-            warning("vesperlume-capture", 0, "ffmpeg stopped taking frames");
             closeVideo(video);
+            warning("vesperlume-capture", 0, "ffmpeg failed to write %s (it stopped taking frames)", o.video.c_str());
             return 1;
         }
         if (n % 10 == 0 || n + 1 == total)
