@@ -4,9 +4,8 @@ target_link_libraries(test_studio_transport PRIVATE studio_transport GTest::gtes
 gtest_discover_tests(test_studio_transport DISCOVERY_MODE PRE_TEST)
 
 # Reads a window back from the X server, for the scripted studio run.
-add_executable(studio_grab tests/studio/grab.cpp tools/capture/capture_image.cpp)
-target_include_directories(studio_grab PRIVATE tools/capture src)
-target_link_libraries(studio_grab PRIVATE X11 PNG::PNG PkgConfig::STUDIO_FT)
+add_executable(studio_grab tests/studio/grab.cpp)
+target_link_libraries(studio_grab PRIVATE capture_image X11)
 
 # Frames after seeks against the capture tool's; runs under the harness.
 add_test(NAME studio_seek_matches_capture

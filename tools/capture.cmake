@@ -1,7 +1,10 @@
 # vesperlume-capture: the real demo with a controlled clock, writing frames.
-pkg_check_modules(CAPTURE_FT REQUIRED IMPORTED_TARGET freetype2)
-add_executable(vesperlume-capture tools/capture/capture.cpp tools/capture/capture_image.cpp
-  tools/capture/video.cpp)
-target_include_directories(vesperlume-capture PRIVATE tools/capture)
-target_link_libraries(vesperlume-capture PRIVATE vlcore PNG::PNG PkgConfig::CAPTURE_FT)
+# Its frames, filter and contact sheet are a library of their own, which the
+# studio and its tests share; text and PNG files come from modelkit.
+add_library(capture_image STATIC tools/capture/capture_image.cpp)
+target_include_directories(capture_image PUBLIC tools/capture)
+target_link_libraries(capture_image PUBLIC vlcore modelkit)
+
+add_executable(vesperlume-capture tools/capture/capture.cpp tools/capture/video.cpp)
+target_link_libraries(vesperlume-capture PRIVATE capture_image vlcore)
 add_dependencies(vesperlume-capture assets stage_shaders)

@@ -1,51 +1,36 @@
 #include "capture_image.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "modelkit/image.h"
 #include "quillox_timeline.h"
 
 namespace {
 
-// Labels are drawn with the same Debian font the asset tools use.
+// Labels are drawn with the regular face of the font the asset tools use.
 const char *label_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-void drawText(Image &img, int x, int y, int px, int right, const char *text)
+// Text in `shade` (0-255) over a strip of `background`, written into img at
+// (x, top); the strip clips the text at its own right edge.
+void drawLabel(Image &img, int x, int top, int width, int height, int baseline, int px, const char *text)
 {
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib))
+    const unsigned char background = 24, shade = 235;
+    width = std::min(width, img.width - x);
+    height = std::min(height, img.height - top);
+    if (width <= 0 || height <= 0)
         return;
-    FT_Face face;
-    if (FT_New_Face(lib, label_font, 0, &face) == 0) {
-        FT_Set_Pixel_Sizes(face, 0, px);
-        int pen = x;
-        for (const char *c = text; *c; c++) {
-            if (FT_Load_Char(face, (unsigned char)*c, FT_LOAD_RENDER))
-                continue;
-            FT_Bitmap &bm = face->glyph->bitmap;
-            int left = pen + face->glyph->bitmap_left, top = y - face->glyph->bitmap_top;
-            for (unsigned r = 0; r < bm.rows; r++)
-                for (unsigned col = 0; col < bm.width; col++) {
-                    int X = left + col, Y = top + r;
-                    if (X < 0 || Y < 0 || X >= std::min(img.width, right) || Y >= img.height)
-                        continue;
-                    unsigned a = bm.buffer[r * bm.pitch + col];
-                    unsigned char *p = &img.pixels[((size_t)Y * img.width + X) * 4];
-                    for (int k = 0; k < 3; k++)
-                        p[k] = (unsigned char)((p[k] * (255 - a) + 235 * a) / 255);
-                }
-            pen += face->glyph->advance.x >> 6;
+    const float bg = background / 255.0f, fg = shade / 255.0f;
+    mk::Image strip = mk::makeImage(width, height, 3, {bg, bg, bg, 1});
+    mk::drawText(strip, text, 0, (float)baseline, (float)px, {fg, fg, fg, 1}, label_font);
+    for (int y = 0; y < height; y++)
+        for (int c = 0; c < width; c++) {
+            unsigned char *p = &img.pixels[((size_t)(top + y) * img.width + x + c) * 4];
+            for (int k = 0; k < 3; k++)
+                p[k] = (unsigned char)std::lround(std::clamp(strip.pixels[((size_t)y * width + c) * 3 + k], 0.0f, 1.0f) * 255);
         }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
 }
 
 }  // namespace
@@ -154,30 +139,9 @@ void Image::flipRows()
 
 bool Image::save(const std::string &path) const
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(path.c_str(), "wb"), fclose);
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, f.get());
-    // Frames are opaque: store RGB and drop the alpha the framebuffer carries.
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int r = 0; r < height; r++)
-        png_write_row(png, const_cast<png_bytep>(&pixels[(size_t)r * width * 4]));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    // Frames are opaque: store RGB and drop the alpha the framebuffer carries;
+    // zlib's usual level, since frames come by the hundred.
+    return mk::writePNG8(path, width, height, 4, pixels.data(), false, 6);
 }
 
 std::vector<ContactShot> contactShots()
@@ -224,7 +188,7 @@ Image contactSheet(const std::vector<ContactShot> &shots, const std::vector<Imag
         char text[96];
         snprintf(text, sizeof text, "%d %s  %.3f s", shots[i].row, shots[i].scene, shots[i].time);
         // Small frames get a smaller label, cut at the frame's right edge.
-        drawText(sheet, ox + 4, oy + fh + 16, fw >= 300 ? 13 : 10, ox + fw - 2, text);
+        drawLabel(sheet, ox + 4, oy + fh, fw - 6, label, 16, fw >= 300 ? 13 : 10, text);
     }
     return sheet;
 }

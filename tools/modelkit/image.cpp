@@ -339,15 +339,40 @@ float textWidth(const std::string &text, float pixelHeight, const std::string &f
 // --- PNG -------------------------------------------------------------------------------------
 
 // Kept apart so nothing in the caller lives across libpng's longjmp.
-static bool pngWriteRows(png_structp png, png_infop info, FILE *f, int w, int h, bool alpha, png_bytep *rows) {
+static bool pngWriteRows(png_structp png, png_infop info, FILE *f, int w, int h, bool alpha, bool stripFiller,
+                         int level, png_bytep *rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, level);
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_png(png, info, stripFiller ? PNG_TRANSFORM_STRIP_FILLER_AFTER : PNG_TRANSFORM_IDENTITY, nullptr);
     return true;
+}
+
+bool writePNG8(const std::string &path, int width, int height, int channels, const unsigned char *pixels,
+               bool keepAlpha, int level) {
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || !pixels) {
+        std::fprintf(stderr, "writePNG %s: empty or malformed image\n", path.c_str());
+        return false;
+    }
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "writePNG %s: cannot open for writing\n", path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(&pixels[size_t(y) * size_t(width) * size_t(channels)]);
+    const bool alpha = channels == 4 && keepAlpha;
+    bool ok = png && info && pngWriteRows(png, info, f, width, height, alpha, channels == 4 && !alpha, level, rows.data());
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "writePNG %s: write failed\n", path.c_str());
+    return ok;
 }
 
 bool writePNG(const std::string &path, const Image &img) {
@@ -366,20 +391,7 @@ bool writePNG(const std::string &path, const Image &img) {
                 bytes[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(outCh) + size_t(k)] =
                     png_byte(std::lround(clamp01(v[k]) * 255.0f));
         }
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "writePNG %s: cannot open for writing\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_bytep> rows(size_t(img.height));
-    for (int y = 0; y < img.height; ++y) rows[size_t(y)] = &bytes[size_t(y) * size_t(img.width) * size_t(outCh)];
-    bool ok = png && info && pngWriteRows(png, info, f, img.width, img.height, alpha, rows.data());
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "writePNG %s: write failed\n", path.c_str());
-    return ok;
+    return writePNG8(path, img.width, img.height, outCh, bytes.data());
 }
 
 bool readPNG(const std::string &path, Image &img) {

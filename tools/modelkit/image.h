@@ -87,6 +87,11 @@ std::vector<char32_t> decodeUTF8(const std::string &text);
 // 8-bit RGB or RGBA by the image's channels (1 or 2 channels are written as
 // grey expanded to RGB / RGBA). False with one line on stderr on failure.
 bool writePNG(const std::string &path, const Image &img);
+// The same from 8-bit pixels as they are: `channels` 3 or 4 per pixel, rows
+// top first; with `keepAlpha` false an RGBA picture is stored as RGB. `level`
+// is zlib's compression level (0 to 9).
+bool writePNG8(const std::string &path, int width, int height, int channels, const unsigned char *pixels,
+               bool keepAlpha = true, int level = 9);
 // Reads any PNG libpng understands into 3 or 4 float channels. False on failure.
 bool readPNG(const std::string &path, Image &img);
 
