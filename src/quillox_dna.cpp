@@ -62,9 +62,9 @@ void dnatwist(double time)
     // is always hidden, so the rasteriser need not shade it first.
     glEnable(GL_CULL_FACE);
     // The columns are interleaved segment by segment.
-    for (float offset = 0; offset < dnaSegmentsPerColumn; offset++)
+    for (float offset = 0; offset < kDnaSegmentsPerColumn; offset++)
         for (int c = 0; c < 4; c++)
-            drawspiral(uniloc, offset, torsion[c], dnaColumns[c].x, dnaColumns[c].z);
+            drawspiral(uniloc, offset, torsion[c], kDnaColumns[c].x, kDnaColumns[c].z);
     glDisable(GL_CULL_FACE);
 
     compositeMessage(simplemessage);
@@ -88,7 +88,7 @@ void realdna(double time)
 
 void overthedna(double time)
 {
-    Camera c{{}, {}, {dnaUp[0], dnaUp[1], dnaUp[2]}};
+    Camera c{{}, {}, {kDnaUp[0], kDnaUp[1], kDnaUp[2]}};
     overthednaCamera(time, c.eye, c.target);
     float cameramatrix[16];
     lookAt(cameramatrix, c);

@@ -15,21 +15,21 @@ struct DnaColumn {
     float x, z;
 };
 
-inline constexpr DnaColumn dnaColumns[4] = {
+inline constexpr DnaColumn kDnaColumns[4] = {
     {1.0, 18.0, -10.0f, -127.0f},
     {0.8, 18.0, -15.0f, -80.0f},
     {1.2, 18.0, -30.0f, -107.0f},
     {0.5, 10.0, -35.0f, -97.0f},
 };
 
-inline constexpr int dnaSegmentsPerColumn = 80;
+inline constexpr int kDnaSegmentsPerColumn = 80;
 // The column is centred on the horizon: segment k stands at y = k - 39.
-inline constexpr float dnaColumnBase = 39.0f;
+inline constexpr float kDnaColumnBase = 39.0f;
 
 // Twist of column c (0..3) at absolute time, in radians per segment.
 inline float dnaTorsion(int c, double time)
 {
-    const DnaColumn &col = dnaColumns[c];
+    const DnaColumn &col = kDnaColumns[c];
     float a = (float)(col.rate * time);
     double s = sinf(a);
     return (float)(s * col.degrees * M_PI / 180.0);
@@ -40,32 +40,32 @@ inline float dnaTorsion(int c, double time)
 inline void dnaSegmentMatrix(float offset, float torsion, float x, float z, float *modelmatrix)
 {
     float locmatrix[16], rotmatrix[16];
-    translate(locmatrix, x, offset - dnaColumnBase, z);
+    translate(locmatrix, x, offset - kDnaColumnBase, z);
     float angle = offset * torsion;
     rotate(rotmatrix, 0, angle, 0);
     matrixMultiply4x4(rotmatrix, locmatrix, modelmatrix);
 }
 
 // realdna: the camera below the molecule looking up along +y, z up.
-inline constexpr float dnaUp[3] = {0.0f, 0.0f, 1.0f};
-inline constexpr Camera realdnaCamera{{0.0f, -120.0f, 0.0f}, {-1.19f, 60.39f, 16.26f}, {0.0f, 0.0f, 1.0f}};
+inline constexpr float kDnaUp[3] = {0.0f, 0.0f, 1.0f};
+inline constexpr Camera kRealdnaCamera{{0.0f, -120.0f, 0.0f}, {-1.19f, 60.39f, 16.26f}, {0.0f, 0.0f, 1.0f}};
 
 // Model-view of the molecule: turned about the world z axis by time/2 radians,
 // then seen through the camera.
 inline void realdnaModelView(double time, float *modelmatrix)
 {
     float cameramatrix[16], rotmatrix[16];
-    lookAt(cameramatrix, realdnaCamera);
+    lookAt(cameramatrix, kRealdnaCamera);
     rotate(rotmatrix, 0, 0, (float)(time / 2));
     matrixMultiply4x4(rotmatrix, cameramatrix, modelmatrix);
 }
 
 // overthedna: 13 control points of a degree-12 curve; the eye rides the curve
 // scaled by 1.7 about the origin and looks 0.1 ahead on the unscaled curve.
-inline constexpr int overthednaDegree = 12;
-inline constexpr double overthednaDuration = 55.095;
-inline constexpr double overthednaEyeScale = 1.7;
-inline constexpr float overthednaPoints[39] = {
+inline constexpr int kOverthednaDegree = 12;
+inline constexpr double kOverthednaDuration = 55.095;
+inline constexpr double kOverthednaEyeScale = 1.7;
+inline constexpr float kOverthednaPoints[39] = {
     49.799f, 43.348f, 36.318f,  41.794f, 38.457f, 26.75f,   35.524f, 34.265f, 19.41f,
     21.382f, 25.264f, 3.961f,   5.725f,  26.115f, 3.699f,   -0.371f, 38.465f, 3.982f,
     -6.241f, 49.248f, 16.605f,  -7.804f, 56.12f,  10.255f,  -14.463f, 61.936f, 8.492f,
@@ -75,8 +75,8 @@ inline constexpr float overthednaPoints[39] = {
 
 inline void overthednaCamera(double time, float *eye, float *target)
 {
-    float percent = (float)(time / overthednaDuration);
+    float percent = (float)(time / kOverthednaDuration);
     float ahead = (float)((double)percent + 0.1);
-    bezierPoint(overthednaPoints, overthednaDegree, percent, eye, overthednaEyeScale);
-    bezierPoint(overthednaPoints, overthednaDegree, ahead, target);
+    bezierPoint(kOverthednaPoints, kOverthednaDegree, percent, eye, kOverthednaEyeScale);
+    bezierPoint(kOverthednaPoints, kOverthednaDegree, ahead, target);
 }

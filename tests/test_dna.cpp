@@ -60,7 +60,7 @@ TEST(DnaColumns, TorsionFollowsSineOfEachColumnsRate)
 TEST(DnaColumns, StraightStackWhenSineIsZero)
 {
     float t = dnaTorsion(0, 0.0);
-    for (int k = 0; k < dnaSegmentsPerColumn; k++) {
+    for (int k = 0; k < kDnaSegmentsPerColumn; k++) {
         float m[16];
         dnaSegmentMatrix((float)k, t, -10.0f, -127.0f, m);
         const float expect[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -10.0f, (float)k - 39.0f, -127.0f, 1};
@@ -75,7 +75,7 @@ TEST(DnaColumns, EachSegmentTurnedEighteenDegreesMoreWhenSineIsOne)
     float prev[16];
     dnaSegmentMatrix(0.0f, t, -10.0f, -127.0f, prev);
     EXPECT_NEAR(yTurn(prev), 0.0, 1e-6);
-    for (int k = 1; k < dnaSegmentsPerColumn; k++) {
+    for (int k = 1; k < kDnaSegmentsPerColumn; k++) {
         float m[16];
         dnaSegmentMatrix((float)k, t, -10.0f, -127.0f, m);
         double step = wrapDegrees((yTurn(m) - yTurn(prev)) * 180.0 / kPi);
@@ -118,9 +118,9 @@ TEST(DnaColumns, SegmentMeshFitsAndColumnsStandApartOnScreen)
         perspectiveMatrix(p, 35, aspect, 0.1f, 1500);
         float left[4], right[4];
         for (int c = 0; c < 4; c++) {
-            float depth = -dnaColumns[c].z;
-            left[c] = p[0] * (dnaColumns[c].x - radius) / depth;
-            right[c] = p[0] * (dnaColumns[c].x + radius) / depth;
+            float depth = -kDnaColumns[c].z;
+            left[c] = p[0] * (kDnaColumns[c].x - radius) / depth;
+            right[c] = p[0] * (kDnaColumns[c].x + radius) / depth;
             EXPECT_GT(left[c], -1.0f) << "column " << c + 1 << " aspect " << aspect;
             EXPECT_LT(right[c], 1.0f) << "column " << c + 1 << " aspect " << aspect;
         }

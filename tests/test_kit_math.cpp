@@ -217,10 +217,10 @@ TEST(Bezier, TheFlightOverTheDnaIsPinnedToTheBit)
         {49.0, {-0x1.8102f2p+5, 0x1.f59de4p+6, 0x1.f6b0aap+4}, {-0x1.8bf81p+4, 0x1.38b79ap+6, 0x1.af7e6ap+4}},
     };
     for (const auto &c : kCases) {
-        const float percent = (float)(c.t / overthednaDuration);
+        const float percent = (float)(c.t / kOverthednaDuration);
         float eye[3], target[3];
-        bezierPoint(overthednaPoints, overthednaDegree, percent, eye, overthednaEyeScale);
-        bezierPoint(overthednaPoints, overthednaDegree, (float)((double)percent + 0.1), target);
+        bezierPoint(kOverthednaPoints, kOverthednaDegree, percent, eye, kOverthednaEyeScale);
+        bezierPoint(kOverthednaPoints, kOverthednaDegree, (float)((double)percent + 0.1), target);
         for (int j = 0; j < 3; j++) {
             EXPECT_EQ(eye[j], c.eye[j]) << "t = " << c.t << " j = " << j;
             EXPECT_EQ(target[j], c.target[j]) << "t = " << c.t << " j = " << j;
