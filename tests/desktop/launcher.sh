@@ -7,17 +7,8 @@
 build=$(cd "$1" && pwd)
 probe=$2
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../robustness/launcher.sh"
 export DISPLAY   # the plain screen: no window manager, modes added
-
-launcher_window() {
-    local i id
-    for i in $(seq 600); do
-        id=$(xdotool search --onlyvisible --name '^Vesperlume$' 2>/dev/null | head -n1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 
 # type_in WINDOW KEY: focus the window and type KEY as the keyboard would.
 type_in() {
@@ -31,7 +22,7 @@ for key in Return Escape; do
     watcher=$!
     for i in $(seq 50); do grep -q watching "$work/watch" && break; sleep 0.1; done
     start_demo
-    if ! lw=$(launcher_window); then
+    if ! lw=$(vl_launcher_window); then
         fail "$key: no launcher"
         cleanup_demo
         continue
