@@ -149,7 +149,8 @@ int textLineHeight()
 int queueText(const std::vector<std::string> &lines, int x, int y, const float rgb[3], int width, int height)
 {
     constexpr int kPad = 4;
-    const int columns = std::max(1, (width - x - 2 * kPad) / kAtlasCellWidth);
+    // The same margin on the right as on the left.
+    const int columns = std::max(1, (width - 2 * x - 2 * kPad) / kAtlasCellWidth);
     std::vector<std::string> wrapped;
     for (const std::string &line : lines) {
         size_t at = 0;

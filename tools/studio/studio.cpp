@@ -243,7 +243,7 @@ void reloadData(double t)
         // brought back to where t has them.
         replayed(t);
     } else {
-        asset_refusal = "F5: a file in data/ is refused; the old assets stay (BackSpace hides this)\n" + said;
+        asset_refusal = "F5 refused, the old assets stay (BackSpace hides this):\n" + said;
         warning("vesperlume-studio", 0, "data/ not reloaded; the old assets stay");
     }
     fflush(stdout);
@@ -300,7 +300,7 @@ void reloadChangedShaders(int watch)
             const int relinked = reloadShaderFile(file.c_str(), log);
             if (relinked < 0) {
                 warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
-                shader_errors[file] = log;
+                shader_errors[file] = log + "\n(the last good program stays)";
             } else {
                 shader_errors.erase(file);
             }
