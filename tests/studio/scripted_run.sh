@@ -2,8 +2,8 @@
 # A session with the studio, end to end: seek to the kitchen lamp's first
 # flash, loop its row, tint the frame by editing kitchen.fs, break the shader
 # (its log comes on screen, the picture stays), mend it; refuse an image to
-# F5 (the refusal comes on screen, the old assets stay), put it back and F5
-# again; the heads-up display comes and goes with H; at 4x the loop keeps the
+# F5 (the refusal comes on screen, the old assets stay), then F5 with another
+# image in its place and with the first files again; the heads-up display comes and goes with H; at 4x the loop keeps the
 # clock inside the row. Works on a copy of shaders/ and a directory of links
 # to data/. F12 frames hold the picture alone; studio_grab reads the window
 # as it is shown (bar and text included). Needs an X display (the harness)
@@ -90,8 +90,16 @@ shot refused
 window refused_window
 rm data/rat.png
 ln -s "$stage/data/rat.png" data/rat.png
+# A different image in the kitchen's place, as a generator run would leave it.
+rm data/kitchen.png
+ln -s "$stage/data/wall.png" data/kitchen.png
 keys F5
 answered "data/ reloaded" log 1
+shot swapped
+rm data/kitchen.png
+ln -s "$stage/data/kitchen.png" data/kitchen.png
+keys F5
+answered "data/ reloaded" log 2
 shot reloaded
 window reloaded_window
 
@@ -121,7 +129,8 @@ check 'cmp -s plain.png mended_window.png' "the log leaves the screen once the s
 check 'grep -q "data/rat.png" err' "the refused file is named"
 check 'cmp -s first.png refused.png' "a refused F5 keeps the old assets"
 check '! cmp -s plain.png refused_window.png' "the refusal is on screen"
-check 'cmp -s first.png reloaded.png' "the reloaded assets give the same picture"
+check '! cmp -s first.png swapped.png' "F5 brings a changed image into the frame"
+check 'cmp -s first.png reloaded.png' "F5 with the first files gives the first picture again"
 check 'cmp -s plain.png reloaded_window.png' "a good F5 clears the refusal"
 check '! cmp -s plain.png hud_window.png' "H shows the heads-up display"
 check 'cmp -s plain.png nohud_window.png' "H again hides it"

@@ -267,22 +267,22 @@ GpuFrameStats latestGpuFrame()
 
 std::vector<std::string> hudLines(const HudFigures &f)
 {
-    char line[4][128];
+    char line[5][128];
     snprintf(line[0], sizeof line[0], "row %d  %s", f.row, f.scene);
     char pace[16];
     if (f.paused)
         snprintf(pace, sizeof pace, "paused");
     else
         snprintf(pace, sizeof pace, "%gx", f.speed);
-    snprintf(line[1], sizeof line[1], "time %8.3f s  local %7.3f s  %s%s", f.time, f.local, pace,
-             f.loop >= 0 ? "  loop" : "");
+    snprintf(line[1], sizeof line[1], "time %.3f s  local %.3f s", f.time, f.local);
+    snprintf(line[4], sizeof line[4], "%s%s", pace, f.loop >= 0 ? "  loop" : "");
     if (f.gpu.gpu_ms >= 0)
-        snprintf(line[2], sizeof line[2], "cpu %6.2f ms  gpu %6.2f ms", f.cpu_ms, f.gpu.gpu_ms);
+        snprintf(line[2], sizeof line[2], "cpu %.2f ms  gpu %.2f ms", f.cpu_ms, f.gpu.gpu_ms);
     else
-        snprintf(line[2], sizeof line[2], "cpu %6.2f ms  gpu    -", f.cpu_ms);
+        snprintf(line[2], sizeof line[2], "cpu %.2f ms  gpu -", f.cpu_ms);
     if (f.gpu.triangles >= 0)
         snprintf(line[3], sizeof line[3], "draws %ld  triangles %lld", f.draws, f.gpu.triangles);
     else
         snprintf(line[3], sizeof line[3], "draws %ld  triangles -", f.draws);
-    return {line[0], line[1], line[2], line[3]};
+    return {line[0], line[1], line[4], line[2], line[3]};
 }
