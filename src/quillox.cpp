@@ -146,7 +146,7 @@ int decodeImage(const char *filename, PNGImage *out)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
     if (out->width > (unsigned int)most || out->height > (unsigned int)most) {
         warning(filename, 0, "image of %ux%u exceeds the GL limit of %d", out->width, out->height, most);
-        quillox_load_error = 1;
+        refuse(filename, "cannot load this image");
         freePNGImage(out);
         return -1;
     }
