@@ -235,6 +235,14 @@ bool eachMesh(F f)
     return true;
 }
 constexpr int kMeshCount = sizeof kMeshes / sizeof kMeshes[0] + 26;
+constexpr int slotOf(Mesh3D **m)
+{
+    int i = 0;
+    while (kMeshes[i].mesh != m)
+        i++;
+    return i;
+}
+constexpr int kRatSlot = slotOf(&rat);
 
 bool loadMeshes()
 {
@@ -667,14 +675,8 @@ bool stageData(StagedData &st)
     });
     if (!meshes)
         return false;
-    const Mesh3D *newrat = nullptr;
-    k = 0;
-    eachMesh([&](Mesh3D **slot, const char *) {
-        if (slot == &rat)
-            newrat = st.meshes[k];
-        k++;
-        return true;
-    });
+    // The tables and the bone are checked against the new rat.
+    const Mesh3D *newrat = st.meshes[kRatSlot];
     st.sniff = (GLfloat *)calloc(newrat->vcount ? newrat->vcount : 1, sizeof(GLfloat));
     if (readSniffTable("data/ratvertex.txt", st.sniff, newrat->vcount) != 0)
         return false;

@@ -26,10 +26,11 @@ add_test(NAME studio_scripted_run
 set_tests_properties(studio_seek_matches_capture studio_shader_reload studio_scripted_run
   PROPERTIES RUN_SERIAL TRUE)
 
-# A seek heard through the harness's paced sink.
+# A seek heard through the harness's paced sink; alone, since every other
+# sound played there would be in the recording.
 add_executable(test_studio_seek_sound tests/test_studio_seek_sound.cpp src/vl_music.cpp src/assetfile.cpp)
 target_include_directories(test_studio_seek_sound PRIVATE src)
 target_compile_definitions(test_studio_seek_sound PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_studio_seek_sound PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 add_dependencies(test_studio_seek_sound assets)
-gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
