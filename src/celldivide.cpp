@@ -95,6 +95,17 @@ void initCells()
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
+void restartCells()
+{
+    if (!cells.cells)
+        return;
+    for (unsigned int i = 0; i < CELLS_MAX; i++)
+        cells.cells[i] = Cell{};
+    cells.cells[0] = Cell{0.5f, 0.5f, 0, 0, 1.0f};
+    cells.bornedcells = 1;
+    prevtime = 0;
+}
+
 void updatePixelData(double time)
 {
     double interval = time - prevtime;

@@ -28,6 +28,9 @@ extern GLuint cellbuffer;
 void initCells();
 int updateCells(double time);
 void updatePixelData(double time);
+// Back to the one cell initCells makes, its step clock at 0, as before the
+// colony's first frame (for a player that seeks).
+void restartCells();
 // Frees the texture, the buffer and the cell array.
 void deleteCells();
 

@@ -135,19 +135,47 @@ Mesh3D *mesh(const char *filename)
     return m;
 }
 
-GLuint image(const char *filename)
+// The decoding half of image(): 0, or -1 with the file named on stderr.
+int decodeImage(const char *filename, PNGImage *out)
 {
-    GLuint tex = loadPNGTexture(filename);
-    if (!tex) {
+    if (decodePNG(filename, out) != 0) {
         refuse(filename, "cannot load this image");
-        return 0;
+        return -1;
     }
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    if (out->width > (unsigned int)most || out->height > (unsigned int)most) {
+        warning(filename, 0, "image of %ux%u exceeds the GL limit of %d", out->width, out->height, most);
+        refuse(filename, "cannot load this image");
+        freePNGImage(out);
+        return -1;
+    }
+    return 0;
+}
+
+// The upload half; the image is released.
+GLuint uploadImage(PNGImage *img)
+{
+    const GLenum format = img->channels == 4 ? GL_RGBA : img->channels == 3 ? GL_RGB : GL_RED;
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)img->width, (GLsizei)img->height, 0, format, GL_UNSIGNED_BYTE,
+                 img->pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    freePNGImage(img);
     return tex;
+}
+
+GLuint image(const char *filename)
+{
+    PNGImage img;
+    if (decodeImage(filename, &img) != 0)
+        return 0;
+    return uploadImage(&img);
 }
 
 // A shader that fails is a refused asset like any other: loadShader has named
@@ -190,18 +218,35 @@ void bindSquare(GLuint prg)
     bindVarToBuff(prg, "vertex", squarevbo, 2);
 }
 
-bool loadMeshes()
+// Every mesh slot with its file, in loading order: the table, then the
+// letters. Stops at the first slot f refuses (returns false for).
+template <class F>
+bool eachMesh(F f)
 {
     for (const NamedMesh &n : kMeshes)
-        if (!(*n.mesh = mesh(n.file)))
+        if (!f(n.mesh, n.file))
             return false;
     char filename[11] = "data/?.obj";
     for (int i = 0; i < 26; i++) {
         filename[5] = 'a' + i;
-        if (!(letters[i] = mesh(filename)))
+        if (!f(&letters[i], filename))
             return false;
     }
     return true;
+}
+constexpr int kMeshCount = sizeof kMeshes / sizeof kMeshes[0] + 26;
+constexpr int slotOf(Mesh3D **m)
+{
+    int i = 0;
+    while (kMeshes[i].mesh != m)
+        i++;
+    return i;
+}
+constexpr int kRatSlot = slotOf(&rat);
+
+bool loadMeshes()
+{
+    return eachMesh([](Mesh3D **slot, const char *file) { return (*slot = mesh(file)) != nullptr; });
 }
 
 void fillPhageScene()
@@ -217,31 +262,39 @@ void fillPhageScene()
     }
 }
 
-bool loadBone()
+// The rat's bone for the rat mesh r; null after a refusal.
+Bone *parseBone(const Mesh3D *r)
 {
     const char *file = "data/ratbone.txt";
-    bone = createBone(0, 0, 0, 0, 0, 0);
-    loadVertexWeight(bone, file);
-    if (bone->vertnum == 0) {
+    Bone *b = createBone(0, 0, 0, 0, 0, 0);
+    loadVertexWeight(b, file);
+    if (b->vertnum == 0) {
         refuse(file, "no bone vertices");
-        return false;
+        deleteBone(b);
+        return nullptr;
     }
     // Posing writes 3 floats at 3*index: a bone naming a vertex beyond the
     // rat is refused. Either file may be the wrong one (a cut mesh, a bone
     // made for another rat), so the message names both with their counts.
     unsigned int highest = 0;
-    for (unsigned int k = 0; k < bone->vertnum; k++)
-        highest = bone->verts[k].index > highest ? bone->verts[k].index : highest;
-    if ((size_t)highest * 3 + 3 > rat->vcount) {
+    for (unsigned int k = 0; k < b->vertnum; k++)
+        highest = b->verts[k].index > highest ? b->verts[k].index : highest;
+    if ((size_t)highest * 3 + 3 > r->vcount) {
         warning(nullptr, 0,
                 "%s names rat vertex %u, but data/rat.obj has only %u positions: one of the two files is cut "
                 "short or they were not made together",
-                file, highest, rat->vcount / 3);
+                file, highest, r->vcount / 3);
         quillox_load_error = 1;
-        return false;
+        deleteBone(b);
+        return nullptr;
     }
-    fillBoneVertex(bone, rat->vertices, rat->vcount);
-    return true;
+    fillBoneVertex(b, r->vertices, r->vcount);
+    return b;
+}
+
+bool loadBone()
+{
+    return (bone = parseBone(rat)) != nullptr;
 }
 
 void bindKitchen(GLuint prg)
@@ -582,4 +635,115 @@ void createSquare()
     glBindBuffer(GL_ARRAY_BUFFER, squarevbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glBindVertexArray(0);
+}
+
+namespace {
+
+// What a reload has read and checked, before anything on the GL changes.
+struct StagedData {
+    Mesh3D *meshes[kMeshCount] = {};
+    PNGImage images[sizeof kImages / sizeof kImages[0]] = {};
+    int decoded = 0;  // images[0, decoded) hold pixels
+    GLfloat *sniff = nullptr;
+    float coliscene[6 * kBacteriaCount] = {};
+    PDB dna = {};
+    bool pdb = false;
+    Bone *bone = nullptr;
+
+    ~StagedData()
+    {
+        for (Mesh3D *m : meshes)
+            freeMesh3D(m);
+        for (int i = 0; i < decoded; i++)
+            freePNGImage(&images[i]);
+        free(sniff);
+        if (pdb)
+            freePDB(&dna);
+        if (bone)
+            deleteBone(bone);
+    }
+};
+
+// Reads every file as InitQuillox does; false at the first refusal.
+bool stageData(StagedData &st)
+{
+    int k = 0;
+    const bool meshes = eachMesh([&](Mesh3D **, const char *file) {
+        if (!(st.meshes[k++] = parseOBJ(file)))
+            refuse(file, "cannot load this mesh");
+        return st.meshes[k - 1] != nullptr;
+    });
+    if (!meshes)
+        return false;
+    // The tables and the bone are checked against the new rat.
+    const Mesh3D *newrat = st.meshes[kRatSlot];
+    st.sniff = (GLfloat *)calloc(newrat->vcount ? newrat->vcount : 1, sizeof(GLfloat));
+    if (readSniffTable("data/ratvertex.txt", st.sniff, newrat->vcount) != 0)
+        return false;
+    if (readColiScene("data/coliscene.txt", st.coliscene) != 0)
+        return false;
+    const int r = loadPDB(&st.dna, "data/2IEF.pdb");
+    st.pdb = r == 0;
+    if (r != 0 || st.dna.atomnum == 0) {
+        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule"
+                                : r == -2 ? "cannot allocate its atoms" : "holds no atom of chains D, E or F");
+        return false;
+    }
+    if (!(st.bone = parseBone(newrat)))
+        return false;
+    for (const NamedImage &n : kImages) {
+        if (decodeImage(n.file, &st.images[st.decoded]) != 0)
+            return false;
+        st.decoded++;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReloadQuilloxData()
+{
+    if (!programs_built || !pdb_loaded || !bone)
+        return -1;
+    const int load_error = quillox_load_error;
+    StagedData st;
+    const bool ok = stageData(st);
+    quillox_load_error = load_error;
+    if (!ok)
+        return -1;
+
+    // Every file is accepted: the GL objects change hands now.
+    int k = 0;
+    eachMesh([&](Mesh3D **slot, const char *) {
+        createOpenGLBinding(st.meshes[k]);
+        freeMesh3D(*slot);
+        *slot = st.meshes[k];
+        st.meshes[k++] = nullptr;
+        return true;
+    });
+    freePDB(&dna);
+    dna = st.dna;
+    st.pdb = false;
+    generateMesh(&dna);
+    deleteBone(bone);
+    bone = st.bone;
+    st.bone = nullptr;
+    free(sniff);
+    sniff = st.sniff;
+    st.sniff = nullptr;
+    glBindBuffer(GL_ARRAY_BUFFER, sniffvbo);
+    glBufferData(GL_ARRAY_BUFFER, rat->vcount * sizeof(GLfloat), sniff, GL_STATIC_DRAW);
+    memcpy(coliscene, st.coliscene, sizeof coliscene);
+    int i = 0;
+    for (const NamedImage &n : kImages) {
+        glDeleteTextures(1, n.texture);
+        *n.texture = uploadImage(&st.images[i++]);
+    }
+    st.decoded = 0;
+    // The new meshes have new vertex arrays: every program's inputs are tied
+    // to them again.
+    for (const ProgramFiles &p : kPrograms)
+        p.bind(*p.program);
+    glBindVertexArray(0);
+    return 0;
 }

@@ -53,6 +53,11 @@ void InitQuillox(int width, int height);
 // Releases every GL object and array InitQuillox made, also after a refusal part way.
 void FreeQuillox();
 void createSquare();
+// For a live preview: reads every mesh, image, table, the rat's bone and the
+// molecule from data/ again, as InitQuillox does. Every file is read and
+// checked before any GL object changes; at the first refusal (named on
+// standard error) nothing changes and the result is -1, else 0.
+int ReloadQuilloxData();
 
 // The two text tables, GL-free so they can be tested alone. Both return 0, or
 // -1 after naming the file (and line) on standard error.
@@ -61,6 +66,12 @@ int readColiScene(const char *filename, float *coliscene);
 
 // Timeline: binds the screen target, clears the frame and runs the scene whose window holds the clock.
 void PlayQuillox();
+
+// For a live preview that seeks, the state scenes carry between frames put
+// back as it is before their first frame: the rat's head in its rest pose,
+// the jumping camera of lots_of_phage at its first place.
+void resetRatPose();
+void resetLotsOfPhage();
 
 // Phage block.
 void randomSpeed();

@@ -163,6 +163,14 @@ void drawRat(float *cameramatrix, double time, int mode)
     drawMesh3D(rat);
 }
 
+void resetRatPose()
+{
+    if (!rat)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, rat->vbo[0]);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)rat->vcount * sizeof(GLfloat), rat->vertices);
+}
+
 void kitchen_stage1(double time)
 {
     drawScene(shotStage1(time), time);

@@ -256,10 +256,19 @@ void flying_phage_2(double time)
     drawPlaced(cameramatrix, flyingPhage2Phage(time));
 }
 
+namespace {
+// Kept across frames: the eye holds its random place for two seconds.
+JumpCamera lots_of_phage_camera = kJumpCameraStart;
+}  // namespace
+
+void resetLotsOfPhage()
+{
+    lots_of_phage_camera = kJumpCameraStart;
+}
+
 void lots_of_phage(double time)
 {
-    // Kept across frames: the eye holds its random place for two seconds.
-    static JumpCamera cam = kJumpCameraStart;
+    JumpCamera &cam = lots_of_phage_camera;
     float cameramatrix[16];
     jumpCameraStep(&cam, time, drand48);
     lookAt(cameramatrix, lotsOfPhageCamera(cam));

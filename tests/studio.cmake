@@ -16,6 +16,20 @@ add_test(NAME studio_seek_matches_capture
 add_test(NAME studio_shader_reload
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/shader_reload.sh
     $<TARGET_FILE:vesperlume-studio> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-reload)
-# Both drive the studio's window with synthetic keys on the shared test display;
+# A whole session: seek, loop, shader edits, F5, the display; under the harness.
+add_test(NAME studio_scripted_run
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/scripted_run.sh
+    $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:studio_grab> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-session)
+# They drive the studio's window with synthetic keys on the shared test display;
 # another test's fullscreen window or mode switch there would swallow them.
-set_tests_properties(studio_seek_matches_capture studio_shader_reload PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(studio_seek_matches_capture studio_shader_reload studio_scripted_run
+  PROPERTIES RUN_SERIAL TRUE)
+
+# A seek heard through the harness's paced sink; alone, since every other
+# sound played there would be in the recording.
+add_executable(test_studio_seek_sound tests/test_studio_seek_sound.cpp src/vl_music.cpp src/assetfile.cpp)
+target_include_directories(test_studio_seek_sound PRIVATE src)
+target_compile_definitions(test_studio_seek_sound PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
+target_link_libraries(test_studio_seek_sound PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
+add_dependencies(test_studio_seek_sound assets)
+gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -330,6 +330,14 @@ bool drawText(Image &img, const std::string &text, float x, float baseline, floa
     return true;
 }
 
+bool fontMetrics(float pixelHeight, FontMetrics &out, const std::string &fontPath) {
+    Font font(fontPath, pixelHeight);
+    if (!font.face) return false;
+    out.ascent = float(font.face->size->metrics.ascender >> 6);
+    out.descent = float(-font.face->size->metrics.descender >> 6);
+    return true;
+}
+
 float textWidth(const std::string &text, float pixelHeight, const std::string &fontPath) {
     Font font(fontPath, pixelHeight);
     if (!font.face) return -1;

@@ -80,6 +80,11 @@ bool drawText(Image &img, const std::string &text, float x, float baseline, floa
               const std::string &fontPath = MODELKIT_DEFAULT_FONT);
 // Advance width of the text in pixels (with kerning), or -1 when the font fails.
 float textWidth(const std::string &text, float pixelHeight, const std::string &fontPath = MODELKIT_DEFAULT_FONT);
+// Whole pixels above and below the baseline that the font's lines take.
+struct FontMetrics {
+    float ascent = 0, descent = 0;
+};
+bool fontMetrics(float pixelHeight, FontMetrics &out, const std::string &fontPath = MODELKIT_DEFAULT_FONT);
 // UTF-8 to code points; a malformed byte becomes U+FFFD.
 std::vector<char32_t> decodeUTF8(const std::string &text);
 

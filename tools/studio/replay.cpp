@@ -15,8 +15,6 @@ extern double studio_clock;
 
 namespace {
 
-std::vector<Cell> first_colony;
-unsigned int first_born;
 // The random stream as loading leaves it: the jumping camera and the cell
 // divisions draw from it, in that order, in a full run.
 unsigned short first_random[3];
@@ -61,9 +59,6 @@ void keepReplayStart()
     const unsigned short *now = seed48(probe);
     memcpy(first_random, now, sizeof first_random);
     seed48(first_random);
-    if (cells.cells)
-        first_colony.assign(cells.cells, cells.cells + CELLS_MAX);
-    first_born = cells.bornedcells;
 }
 
 int replayTo(double t)
@@ -72,20 +67,17 @@ int replayTo(double t)
     int frames = 0;
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
-    if (row == rowOf(Scene::celldivide) && cells.cells && !first_colony.empty()) {
-        // One frame to set the colony's own clock to the row's start, whose
-        // step is then undone by putting the first colony back.
-        frameAt(rowStart(row) + 1e-9);
-        memcpy(cells.cells, first_colony.data(), CELLS_MAX * sizeof(Cell));
-        cells.bornedcells = first_born;
+    if (row == rowOf(Scene::celldivide)) {
+        restartCells();
         randomBeforeColony();
-        frames = 1 + replayRow(row, t);
+        frames = replayRow(row, t);
     } else if (row == rowOf(Scene::lots_of_phage)) {
-        // A frame in an odd second frees the jumping eye, as it is free when
-        // the row first opens; the row's first frame then draws a new place.
-        frameAt(rowStart(row) + 1.5);
+        resetLotsOfPhage();
         seed48(first_random);
-        frames = 1 + replayRow(row, t);
+        frames = replayRow(row, t);
+    } else if (row < rowOf(Scene::kitchen_ratview)) {
+        // Before its close-up the rat has never moved its head.
+        resetRatPose();
     } else if (row > rowOf(Scene::kitchen_ratview) && row <= rowOf(Scene::go_to_microscope)) {
         // The rat keeps the head pose of the last frame of its close-up: the
         // last one a run at the replay's pace from the close-up's start draws.

@@ -6,7 +6,7 @@
 // start + n / kReplayFps, as the capture tool times its frames.
 constexpr double kReplayFps = 60;
 
-// Call once after loading: keeps the colony's first state for later replays.
+// Call once after loading: keeps the random stream's first state for replays.
 void keepReplayStart();
 // Draws (into a 1x1 scissor, never shown) the frames a full run draws before
 // t in t's row, for the rows whose scenes keep state; nothing for the others.

@@ -11,19 +11,23 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include "bar.h"
 #include "capture_image.h"
+#include "hud.h"
 #include "quillox.h"
 #include "replay.h"
 #include "shader.h"
@@ -42,13 +46,16 @@ double studio_clock;
 namespace {
 
 const char usage[] =
-    "usage: vesperlume-studio [--size WxH] [--at T] [--paused]\n"
+    "usage: vesperlume-studio [--size WxH] [--at T] [--paused] [--hud]\n"
+    "       vesperlume-studio [--size WxH] [--at T] --bench-hud\n"
     "       vesperlume-studio --help | --version\n"
     "\n"
     "Plays the demo in a window with the clock in your hands.\n"
-    "  --size WxH   window and frame size (default 1024x768)\n"
-    "  --at T       start at T seconds on the timeline (default 0)\n"
-    "  --paused     start paused (Space plays)\n"
+    "  --size WxH    window and frame size (default 1024x768)\n"
+    "  --at T        start at T seconds on the timeline (default 0)\n"
+    "  --paused      start paused (Space plays)\n"
+    "  --hud         start with the heads-up display shown (H toggles it)\n"
+    "  --bench-hud   print what the heads-up display costs a frame at T and quit\n"
     "\n"
     "Keys:\n"
     "  Space             pause / play\n"
@@ -57,26 +64,38 @@ const char usage[] =
     "  Home              the start of the demo\n"
     "  [ / ]             loop the row now playing / stop looping\n"
     "  - / +             half / double speed, 0.25x to 4x\n"
-    "  F12               write the frame (without the bar) as tSSSS.mmm.png in\n"
-    "                    the directory the studio was started in, named as the\n"
-    "                    capture tool names its frames\n"
+    "  H                 heads-up display: row and scene, time on the timeline\n"
+    "                    and in the row, CPU and GPU time of the frame, draw\n"
+    "                    calls and triangles (the GPU figures are a few frames\n"
+    "                    old: they are read back without waiting)\n"
+    "  F5                read every mesh, image, table, the rat's bone and the\n"
+    "                    molecule from data/ again (after re-running the\n"
+    "                    generators); if any file is refused, nothing changes\n"
+    "                    and the refusal stays on screen until a good F5\n"
+    "  BackSpace         hide the refusal\n"
+    "  F12               write the frame (without the bar or text) as\n"
+    "                    tSSSS.mmm.png in the directory the studio was started\n"
+    "                    in, named as the capture tool names its frames\n"
     "  Escape            quit (so does closing the window)\n"
     "The bar along the bottom is the timeline, row boundaries marked: click or\n"
     "drag on it to seek.\n"
     "\n"
     "The music follows: a seek or a loop's wrap moves the track and refills the\n"
-    "sound device; pause, dragging and speeds other than 1x silence it.\n"    "\n"
+    "sound device; pause, dragging and speeds other than 1x silence it.\n"
+    "\n"
     "Shader files under shaders/ are watched: a file written is compiled and\n"
     "linked again before the next frame; when it fails, the last good program\n"
-    "stays and the compiler's log goes to standard error.\n"
+    "stays and the compiler's log is shown on screen (and on standard error)\n"
+    "until the file compiles again.\n"
     "\n"
     "Scenes that keep state between frames are replayed after a seek lands in\n"
-    "them, so the frame shown is the one a run from their row's start shows:\n"
+    "them, so the frame shown is the one a run from their row's start shows\n"
+    "(costs measured at 1024x768 on a software renderer):\n"
     "  celldivide     the cell colony: every frame at 60 per second from the\n"
-    "                 row's start, up to 3300 frames (0.3 s at 1024x768 on a\n"
-    "                 software renderer)\n"
-    "  lots_of_phage  the jumping camera: up to 600 frames (1.6 s)\n"
-    "  rows 4 to 9    the rat's head pose: one frame, kitchen_ratview's last\n"
+    "                 row's start, up to 3300 frames (0.4 s)\n"
+    "  lots_of_phage  the jumping camera: up to 600 frames (2.5 s)\n"
+    "  rows 3 to 8    the rat's head pose: one frame, kitchen_ratview's last\n"
+    "  rows 0 and 1   the rat's head back in its rest pose: no frame\n"
     "Replayed frames are drawn into one pixel and not shown; while dragging on\n"
     "the bar the replay waits for the release. The phage camera's places come\n"
     "from the demo's one random stream, so they are places the camera takes,\n"
@@ -92,6 +111,8 @@ struct Options {
     int width = 1024, height = 768;
     double at = 0;
     bool paused = false;
+    bool hud = false;
+    int bench_hud = 0;  // frames to time the display over, 0: no benchmark
 };
 
 Options parse(int argc, char **argv)
@@ -124,6 +145,10 @@ Options parse(int argc, char **argv)
                 fail("not a time on the timeline: ", v);
         } else if (a == "--paused") {
             o.paused = true;
+        } else if (a == "--hud") {
+            o.hud = true;
+        } else if (a == "--bench-hud") {
+            o.bench_hud = 300;
         } else {
             fail("unknown argument: ", a.c_str());
         }
@@ -186,8 +211,95 @@ void replayed(double t)
     }
 }
 
+// What stays on screen until it is mended: the log of each shader file that
+// failed, by file, and the refusal of the last F5.
+std::map<std::string, std::string> shader_errors;
+std::string asset_refusal;
+
+// Runs f with standard error collected; the text also goes on to the real
+// standard error. The loaders name a refused file there, in their own words.
+template <class F>
+std::string collectingStderr(F f)
+{
+    fflush(stderr);
+    FILE *tmp = tmpfile();
+    const int saved = dup(2);
+    if (!tmp || saved < 0) {
+        if (tmp)
+            fclose(tmp);
+        f();
+        return "see standard error";
+    }
+    dup2(fileno(tmp), 2);
+    f();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    rewind(tmp);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0)
+        text.append(buf, n);
+    fclose(tmp);
+    fputs(text.c_str(), stderr);
+    return text;
+}
+
+// F5: every mesh, image, table and the molecule read again from data/.
+void reloadData(double t)
+{
+    int r = 0;
+    const std::string said = collectingStderr([&] { r = ReloadQuilloxData(); });
+    if (r == 0) {
+        asset_refusal.clear();
+        printf("vesperlume-studio: data/ reloaded\n");
+        // New meshes come in their rest pose: the rows that carry state are
+        // brought back to where t has them.
+        replayed(t);
+    } else {
+        asset_refusal = "F5 refused, the old assets stay (BackSpace hides this):\n" + said;
+        warning("vesperlume-studio", 0, "data/ not reloaded; the old assets stay");
+    }
+    fflush(stdout);
+}
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        for (char &c : line)
+            if (c == '\t')
+                c = ' ';
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The shader logs and the refusal, red, in the window's upper half, below the display.
+void queueErrors(int y, int width, int height)
+{
+    static const float red[3] = {1.0f, 0.45f, 0.4f};
+    std::vector<std::string> lines;
+    for (const auto &e : shader_errors)
+        for (const std::string &l : splitLines(e.second))
+            lines.push_back(l);
+    for (const std::string &l : splitLines(asset_refusal))
+        lines.push_back(l);
+    if (!lines.empty())
+        queueText(lines, 8, y, red, width, height - kBarHeight);
+}
+
 // Shader files written since the last frame: each is compiled and linked
-// again now; a failure keeps the old program and prints the log.
+// again now; a failure keeps the old program and keeps the log on screen
+// until the file compiles again.
 void reloadChangedShaders(int watch)
 {
     alignas(inotify_event) char events[4096];
@@ -201,14 +313,74 @@ void reloadChangedShaders(int watch)
             const std::string file = std::string("shaders/") + e->name;
             std::string log;
             const int relinked = reloadShaderFile(file.c_str(), log);
-            if (relinked < 0)
+            if (relinked < 0) {
                 warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
-            else if (relinked > 0)
+                shader_errors[file] = log + "\n(the last good program stays)";
+            } else {
+                shader_errors.erase(file);
+            }
+            if (relinked > 0)
                 printf("vesperlume-studio: %s reloaded, %d %s relinked\n", file.c_str(), relinked,
                        relinked == 1 ? "program" : "programs");
             fflush(stdout);
         }
     }
+}
+
+// The heads-up display's lines for the frame just drawn.
+std::vector<std::string> hudFor(const Transport &tr, double cpu_ms, long draws)
+{
+    HudFigures f;
+    f.row = rowAt(tr.time);
+    f.scene = rowScene(f.row);
+    f.time = tr.time;
+    f.local = tr.time - rowStart(f.row);
+    f.speed = tr.speed;
+    f.paused = tr.paused;
+    f.loop = tr.loop;
+    f.cpu_ms = cpu_ms;
+    f.gpu = latestGpuFrame();
+    f.draws = draws;
+    return hudLines(f);
+}
+
+const float kHudInk[3] = {0.95f, 0.95f, 0.8f};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// What the display costs a frame: the same frame finished with and without
+// it drawn (with its GPU queries), each frame timed alone, medians printed.
+void benchHud(const Transport &tr, int frames, int width, int height)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); };
+    std::vector<double> scene, bare, with_hud;
+    for (int i = 0; i < frames + 10; i++) {
+        auto a = Clock::now();
+        PlayQuillox();
+        glFinish();
+        if (i >= 10)
+            scene.push_back(ms(a));
+        a = Clock::now();
+        glFinish();
+        if (i >= 10)
+            bare.push_back(ms(a));
+        a = Clock::now();
+        beginGpuFrame();
+        endGpuFrame();
+        queueText(hudFor(tr, 12.34, 56), 8, 8, kHudInk, width, height);
+        drawQueuedText(width, height);
+        glFinish();
+        if (i >= 10)
+            with_hud.push_back(ms(a));
+    }
+    printf("vesperlume-studio: HUD at %dx%d: %.3f ms a frame (median of %d; the frame under it %.1f ms, "
+           "an empty finish %.3f ms)\n",
+           width, height, median(with_hud) - median(bare), frames, median(scene), median(bare));
 }
 
 }  // namespace
@@ -231,7 +403,7 @@ int main(int argc, char **argv)
     start.program = "vesperlume-studio";
     start.width = o.width;
     start.height = o.height;
-    start.music = true;
+    start.music = o.bench_hud == 0;
     if (vlStart(start) != VL_STARTED)
         return 1;
     // The demo's window listens to keys only; the bar needs the mouse.
@@ -239,6 +411,7 @@ int main(int argc, char **argv)
                  KeyPressMask | ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                      Button1MotionMask);
     initBar();
+    initHud();
     // Editors save by writing in place or by moving a new file over the old.
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, "shaders", IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
@@ -249,12 +422,24 @@ int main(int argc, char **argv)
     seekTo(tr, o.at);
     tr.paused = o.paused;
     replayed(tr.time);
+    if (o.bench_hud > 0) {
+        studio_clock = tr.time;
+        benchHud(tr, o.bench_hud, vl_window_width, vl_window_height);
+        freeHud();
+        freeBar();
+        vlStop();
+        return 0;
+    }
+    bool hud = o.hud;
+    double cpu_ms = 0;
+    long draws = 0;
     bool dragging = false, replay_due = false, shot_due = false;
     bool music_live = false, music_jump = false;
     double report_at = 0;
     auto last = std::chrono::steady_clock::now();
     bool running = true;
     while (running) {
+        const auto frame_start = std::chrono::steady_clock::now();
         while (XPending(vl_display) > 0) {
             XEvent ev;
             XNextEvent(vl_display, &ev);
@@ -265,6 +450,12 @@ int main(int argc, char **argv)
                     running = false;
                 else if (ks == XK_F12)
                     shot_due = true;
+                else if (ks == XK_h || ks == XK_H)
+                    hud = !hud;
+                else if (ks == XK_F5)
+                    reloadData(tr.time);
+                else if (ks == XK_BackSpace)
+                    asset_refusal.clear();
                 else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
                     replay_due = true;
             } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
@@ -319,17 +510,30 @@ int main(int argc, char **argv)
                 report_at = 0;
             }
         }
+        const long draws_before = studio_draw_calls;
+        beginGpuFrame();
         PlayQuillox();
+        endGpuFrame();
+        draws = studio_draw_calls - draws_before;
         if (shot_due) {
             screenshot(start_dir, tr.time, vl_width, vl_height);
             shot_due = false;
         }
         drawBar(tr, vl_window_width, vl_window_height);
+        int y = 8;
+        if (hud)
+            y += queueText(hudFor(tr, cpu_ms, draws), 8, y, kHudInk, vl_window_width, vl_window_height) + 6;
+        queueErrors(y, vl_window_width, vl_window_height);
+        drawQueuedText(vl_window_width, vl_window_height);
+        // The CPU's share of the frame: events, music, scene and overlays,
+        // not the wait in the buffer swap; shown in the next frame.
+        cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count();
         glXSwapBuffers(vl_display, vl_window);
     }
 
     if (watch >= 0)
         close(watch);
+    freeHud();
     freeBar();
     vlStop();
     return 0;
