@@ -3,10 +3,17 @@
 // does; what the harness's paced sink plays is recorded from its monitor
 // and lined up against the decoded track by cross-correlation. The sound
 // after the jump must start within one chunk of the track's 100 s.
+//
+// How far that first sound is from the clock is measured and printed: the
+// recording is the sink's own timeline (the sink is paced and its monitor
+// records silence too, so the distance between two recorded frames is
+// exactly the time between their playing), and the clock is placed on it by
+// the music before the jump, once the module has it in step.
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -40,21 +47,36 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kSeekTo = 100;
+constexpr double kBefore = 2.0;  // seconds played before the jump
 
-void jumpClock(double t)
+// Sets the clock to t; returns where the old clock stood at that instant.
+double jumpClock(double t)
 {
-    clock_zero = Clock::now();
+    const Clock::time_point at = Clock::now();
+    const double was = clock_base + std::chrono::duration<double>(at - clock_zero).count();
+    clock_zero = at;
     clock_base = t;
+    return was;
 }
 
 // Frames the frame loop's way: SyncPlay about 60 times a second for a while.
-void play(double seconds)
+// Returns the median of what the module reported of the music against the
+// clock over the last half second.
+double play(double seconds)
 {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto from = until - std::chrono::milliseconds(500);
+    std::vector<double> drift;
     while (Clock::now() < until) {
         SyncPlay();
+        if (Clock::now() >= from)
+            drift.push_back(MusicDrift());
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    if (drift.empty())
+        return 0;
+    std::nth_element(drift.begin(), drift.begin() + (long)drift.size() / 2, drift.end());
+    return drift[drift.size() / 2];
 }
 
 // The track as mono (left + right), frames [from, from + count).
@@ -192,8 +214,10 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     ASSERT_NE(vl_audio, nullptr) << "no sound device";
     const long chunk = (long)vl_frames;
     SeekMusic(0);
-    play(1.0);
-    jumpClock(kSeekTo);
+    // Long enough for the module to have the music in step well before the
+    // jump; what is left over, by its own measure, is taken out below.
+    const double drift_before = play(kBefore);
+    const double jumped_at = jumpClock(kSeekTo);
     SeekMusic(kSeekTo);
     play(2.0);
     const double drift = MusicDrift();
@@ -216,7 +240,8 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     // (at most a second past it), found every 50 ms.
     constexpr size_t kWindow = 2048;
     long at = -1, shift = 0;
-    for (size_t w = 0; at < 0 && w + kWindow < end; w += kRate / 20) {
+    // The recording holds at least the music before the jump first.
+    for (size_t w = (size_t)((kBefore - 0.5) * kRate); at < 0 && w + kWindow < end; w += kRate / 20) {
         const std::vector<float> window(heard.begin() + (long)w, heard.begin() + (long)(w + kWindow));
         const auto [lag, r] = bestLag(window, track, (size_t)(1.5 * kRate));
         if (r > 0.99) {
@@ -241,15 +266,33 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
         first++;
     const double first_heard = (double)(track_from + first + shift) / kRate;
 
+    // The clock on the recording's timeline: a stretch shortly before the
+    // jump plays the track where the old clock stood, give or take the
+    // drift the module reported then.
+    const long ref = first - kRate / 4 - (long)kWindow;
+    ASSERT_GE(ref, 0) << "too little recorded before the jump";
+    // Searched for from a second before the old clock's last reading on.
+    const long long before_from = std::max(0LL, (long long)((jumped_at - 1) * kRate));
+    const std::vector<float> before = decodeMono(VL_TRACK, before_from, (long long)(1.5 * kRate));
+    const std::vector<float> ref_window(heard.begin() + ref, heard.begin() + ref + (long)kWindow);
+    const auto [ref_lag, ref_r] = bestLag(ref_window, before, before.size());
+    ASSERT_GT(ref_r, 0.99) << "the music before the jump is not found in the recording";
+    // The old clock when the first sound after the jump was heard, then the new.
+    const double old_clock = (double)(before_from + ref_lag + (first - ref)) / kRate - drift_before;
+    const double clock_then = kSeekTo + (old_clock - jumped_at);
+    const double offset = first_heard - clock_then;
+
     // Where the recording stands on the track at the end: any correction
     // the module made to keep in step with the clock shows as a shift.
     const size_t last = end - kRate / 2 - kWindow;
     const std::vector<float> tail(heard.begin() + (long)last, heard.begin() + (long)(last + kWindow));
     const auto [tail_lag, tail_r] = bestLag(tail, track, track.size());
     const double moved = tail_r > 0.99 ? (double)(tail_lag - (long)last - shift) / kRate : NAN;
-    printf("after the seek to %.0f s the sink plays the track from %.4f s (%+.2f ms; one chunk is %.2f ms); "
-           "later moved %+.1f ms in step with the clock; drift reported %+.4f s\n",
-           kSeekTo, first_heard, (first_heard - kSeekTo) * 1e3, chunk * 1e3 / kRate, moved * 1e3, drift);
+    printf("after the seek to %.0f s the sink plays the track from %.4f s (%+.2f ms; one chunk is %.2f ms), "
+           "heard %+.2f ms from the clock (%+.2f ms reported before the jump); later moved %+.1f ms in step with the "
+           "clock; drift reported %+.4f s\n",
+           kSeekTo, first_heard, (first_heard - kSeekTo) * 1e3, chunk * 1e3 / kRate, offset * 1e3, drift_before * 1e3,
+           moved * 1e3, drift);
     EXPECT_LE(std::fabs(first_heard - kSeekTo), (double)chunk / kRate);
 }
 
