@@ -1,9 +1,9 @@
 #include "hud.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "hud_atlas.h"
+#include "overlay.h"
 
 namespace {
 
@@ -37,21 +37,6 @@ const char *kTextFragment =
     "  fragment = vec4(v_colour.rgb, v_colour.a * cover);\n"
     "}\n";
 
-GLuint compile(GLenum type, const char *source)
-{
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the text shader: %s\n", log);
-    }
-    return s;
-}
-
 void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const float rgba[4])
 {
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
@@ -74,26 +59,9 @@ GpuFrameStats latest;
 
 int initHud()
 {
-    GLuint vs = compile(GL_VERTEX_SHADER, kTextVertex), fs = compile(GL_FRAGMENT_SHADER, kTextFragment);
-    text_program = glCreateProgram();
-    glAttachShader(text_program, vs);
-    glAttachShader(text_program, fs);
-    glBindAttribLocation(text_program, 0, "position");
-    glBindAttribLocation(text_program, 1, "uv");
-    glBindAttribLocation(text_program, 2, "colour");
-    glLinkProgram(text_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(text_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetProgramInfoLog(text_program, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the text program: %s\n", log);
-        glDeleteProgram(text_program);
-        text_program = 0;
+    text_program = overlayProgram("the text program", kTextVertex, kTextFragment, {"position", "uv", "colour"});
+    if (!text_program)
         return -1;
-    }
     text_screen = glGetUniformLocation(text_program, "screen");
     glUseProgram(text_program);
     glUniform1i(glGetUniformLocation(text_program, "atlas"), 0);
