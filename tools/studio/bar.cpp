@@ -62,11 +62,7 @@ void drawBar(const Transport &tr, int width, int height)
     if (!bar_program)
         return;
     // The scenes set their own state each frame; only what the bar changes is put back.
-    GLint program = 0, vao = 0, buffer = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND);
+    const SavedDrawState saved;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glViewport(0, 0, width, height);
@@ -102,13 +98,6 @@ void drawBar(const Transport &tr, int width, int height)
     fill(v, tr.paused ? 1.0f : 0.95f, tr.paused ? 0.75f : 0.3f, 0.2f, 1);
 
     glDisableVertexAttribArray(0);
-    glUseProgram(program);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    if (blend)
-        glEnable(GL_BLEND);
 }
 
 void freeBar()

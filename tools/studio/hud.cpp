@@ -162,16 +162,8 @@ void drawQueuedText(int width, int height)
         queued.clear();
         return;
     }
-    GLint program = 0, vao = 0, buffer = 0, texture = 0, active = 0, blend_src = 0, blend_dst = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    const SavedDrawState saved;
     glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &blend_src);
-    glGetIntegerv(GL_BLEND_DST_RGB, &blend_dst);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -185,17 +177,6 @@ void drawQueuedText(int width, int height)
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(queued.size() * sizeof(float)), queued.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(queued.size() / kFloats));
     queued.clear();
-
-    glUseProgram((GLuint)program);
-    glBindVertexArray((GLuint)vao);
-    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-    glActiveTexture((GLenum)active);
-    glBlendFunc((GLenum)blend_src, (GLenum)blend_dst);
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    if (!blend)
-        glDisable(GL_BLEND);
 }
 
 void beginGpuFrame()

@@ -34,3 +34,36 @@ GLuint overlayProgram(const char *what, const char *vertex, const char *fragment
     }
     return program;
 }
+
+SavedDrawState::SavedDrawState()
+{
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer_);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active_);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrc_);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendDst_);
+    depth_ = glIsEnabled(GL_DEPTH_TEST);
+    blend_ = glIsEnabled(GL_BLEND);
+}
+
+SavedDrawState::~SavedDrawState()
+{
+    glUseProgram((GLuint)program_);
+    glBindVertexArray((GLuint)vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture_);
+    glActiveTexture((GLenum)active_);
+    glBlendFunc((GLenum)blendSrc_, (GLenum)blendDst_);
+    if (depth_)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (blend_)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
