@@ -126,20 +126,12 @@ double strongestOnsetNear(const std::vector<double> &onset, double t, long rate,
 // K-weighted power per 100 ms hop (both channels summed), the basis of every loudness figure.
 std::vector<double> kWeightedHops(const Audio &a) {
   const size_t hop = static_cast<size_t>(a.rate / 10);
-  const size_t hops = a.left.size() / hop;
-  std::vector<double> e(hops, 0.0);
-  for (const std::vector<float> *c : {&a.left, &a.right}) {
-    music::Biquad s = music::kWeightingShelf(), h = music::kWeightingHighpass();
-    for (size_t i = 0; i < hops * hop; ++i) {
-      double y = h.process(s.process((*c)[i]));
-      e[i / hop] += y * y;
-    }
-  }
+  std::vector<double> e = music::kWeightedHopEnergy(a.left, a.right, hop);
   for (double &v : e) v /= static_cast<double>(hop);
   return e;
 }
 
-double lufsOf(double power) { return -0.691 + 10.0 * std::log10(std::max(power, 1e-20)); }
+double lufsOf(double power) { return music::lufs(power); }
 
 // Mean power of `len` hops starting at hop i.
 double meanPower(const std::vector<double> &hops, size_t i, size_t len) {
@@ -153,20 +145,7 @@ double gatedLoudness(const std::vector<double> &hops, double from, double to) {
   std::vector<double> blocks;
   for (size_t i = static_cast<size_t>(from * 10); i + 4 <= static_cast<size_t>(to * 10) && i + 4 <= hops.size(); ++i)
     blocks.push_back(meanPower(hops, i, 4));
-  auto gatedMean = [&](double gate) {
-    double s = 0.0;
-    size_t n = 0;
-    for (double b : blocks) {
-      if (lufsOf(b) > gate) {
-        s += b;
-        ++n;
-      }
-    }
-    return n ? s / static_cast<double>(n) : 0.0;
-  };
-  double ungated = gatedMean(-70.0);
-  if (ungated <= 0.0) return -INFINITY;
-  return lufsOf(gatedMean(lufsOf(ungated) - 10.0));
+  return music::gatedLoudness(blocks);
 }
 
 // Short-term loudness (3 s windows) every 100 ms, starting at hop i = window start.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "texture.h"
+
 Cells cells;
 GLuint celltexture;
 GLuint cellbuffer;
@@ -67,11 +69,8 @@ void initCells()
 
     glGenTextures(1, &celltexture);
     glBindTexture(GL_TEXTURE_2D, celltexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // GL_CLAMP does not exist in a forward-compatible context.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, CELLS_MAX, CELLS_TEXTURE_ROWS, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 

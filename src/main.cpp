@@ -7,6 +7,7 @@
 
 #include "assetfile.h"
 #include "quillox.h"
+#include "vl_args.h"
 #include "vl_dialog.h"
 #include "vl_music.h"
 #include "vl_paths.h"
@@ -57,11 +58,7 @@ int parseArguments(int argc, char **argv, Choice &c)
     };
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
-        if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
-            fputs(usage, stdout);
-            return 0;
-        } else if (!strcmp(a, "--version")) {
-            printf("vesperlume %s\n", VL_VERSION);
+        if (standardArg(a, "vesperlume", VL_VERSION, usage)) {
             return 0;
         } else if (!strcmp(a, "--fullscreen") || !strcmp(a, "--windowed")) {
             c.fullscreen = !strcmp(a, "--fullscreen");
@@ -70,11 +67,9 @@ int parseArguments(int argc, char **argv, Choice &c)
             if (i + 1 >= argc)
                 return bad("missing value after ", a);
             const char *v = argv[++i];
-            char end = 0;
             if (!strcmp(v, "desktop")) {
                 c.width = c.height = 0;
-            } else if (sscanf(v, "%dx%d%c", &c.width, &c.height, &end) != 2 || c.width < 16 || c.height < 16 ||
-                       c.width > 8192 || c.height > 8192) {
+            } else if (!parseSizeArg(v, &c.width, &c.height)) {
                 return bad("bad size: ", v);
             }
             c.launcher = false;

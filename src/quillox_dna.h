@@ -65,6 +65,7 @@ inline void realdnaModelView(double time, float *modelmatrix)
 inline constexpr int kOverthednaDegree = 12;
 inline constexpr double kOverthednaDuration = 55.095;
 inline constexpr double kOverthednaEyeScale = 1.7;
+// clang-format off: three control points a row
 inline constexpr float kOverthednaPoints[39] = {
     49.799f, 43.348f, 36.318f,  41.794f, 38.457f, 26.75f,   35.524f, 34.265f, 19.41f,
     21.382f, 25.264f, 3.961f,   5.725f,  26.115f, 3.699f,   -0.371f, 38.465f, 3.982f,
@@ -72,6 +73,7 @@ inline constexpr float kOverthednaPoints[39] = {
     -21.861f, 66.022f, 7.396f,  -27.253f, 71.338f, 12.759f, -35.686f, 75.703f, 20.118f,
     -23.32f, 78.554f, 27.965f,
 };
+// clang-format on
 
 inline void overthednaCamera(double time, float *eye, float *target)
 {

@@ -32,6 +32,7 @@ constexpr double kBlink2Flashes[4][2] = {{0.355, 0.455}, {1.425, 1.525}, {2.295,
 
 // The flight into the eyepiece: a quartic Bezier curve.
 constexpr int kMicroscopeDegree = 4;
+// clang-format off: one control point a row
 constexpr float kMicroscopePath[3 * (kMicroscopeDegree + 1)] = {
     1.037f, 1.678f, -0.699f,
     0.456f, 1.678f, -0.694f,
@@ -39,6 +40,7 @@ constexpr float kMicroscopePath[3 * (kMicroscopeDegree + 1)] = {
     -0.24f, 1.662f, 0.097f,
     -0.707f, 1.652f, -0.35f,
 };
+// clang-format on
 
 void drawScene(const KitchenShot &s, double t)
 {

@@ -32,6 +32,7 @@ constexpr float kPhageWatchEye[3] = {0.652f, -2.053491f, 1.649985f};
 
 // Degree-5 path of came_from_microscope, six control points (x, y, z).
 constexpr int kFromMicroscopeDegree = 5;
+// clang-format off: one control point a row
 constexpr float kFromMicroscopePath[18] = {
     0.673f, -13.799f, 6.055f,
     0.707f, -10.239f, 4.009f,
@@ -40,6 +41,7 @@ constexpr float kFromMicroscopePath[18] = {
     0.652f, -4.471f,  1.578f,
     0.652f, -2.053f,  1.65f,
 };
+// clang-format on
 constexpr double kFromMicroscopeDuration = 3.544;
 
 // Statics of lots_of_phage: the eye jumps once at the start of every even

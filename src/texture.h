@@ -23,3 +23,6 @@ int decodePNGStream(FILE *f, const char *name, PNGImage *image);
 void freePNGImage(PNGImage *image);
 // The texture, left bound to GL_TEXTURE_2D; 0 when the file is refused.
 GLuint loadPNGTexture(const char *filename);
+// Sets the bound GL_TEXTURE_2D's filter (minifying and magnifying) and its
+// wrap on both axes.
+void setTextureSampling(GLenum filter, GLenum wrap);

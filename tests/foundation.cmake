@@ -11,7 +11,7 @@ gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
 # main with the real window module; launcher, demo and music are recorders.
 add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/vl_x11.cpp src/vl_icon.cpp
-  src/vl_present.cpp src/vl_paths.cpp src/vl_start.cpp src/assetfile.cpp)
+  src/vl_present.cpp src/vl_paths.cpp src/vl_start.cpp src/vl_args.cpp src/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE src)
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)

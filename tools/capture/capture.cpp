@@ -27,6 +27,7 @@
 #include "video.h"
 #include "quillox.h"
 #include "quillox_timeline.h"
+#include "vl_args.h"
 #include "vl_paths.h"
 #include "vl_present.h"
 #include "vl_start.h"
@@ -126,8 +127,7 @@ double instant(const char *s)
 
 void size(const char *v, int &w, int &h)
 {
-    char end = 0;
-    if (sscanf(v, "%dx%d%c", &w, &h, &end) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
+    if (!parseSizeArg(v, &w, &h))
         fail("bad size: ", v);
 }
 
@@ -168,11 +168,7 @@ Options parse(int argc, char **argv)
                 fail("missing value after ", a.c_str());
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") {
-            fputs(usage, stdout);
-            exit(0);
-        } else if (a == "--version") {
-            printf("vesperlume-capture %s\n", VL_VERSION);
+        if (standardArg(argv[i], "vesperlume-capture", VL_VERSION, usage)) {
             exit(0);
         } else if (a == "--size") {
             size(value(), o.width, o.height);

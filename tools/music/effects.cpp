@@ -295,9 +295,8 @@ Biquad kWeightingHighpass() {
   return b;
 }
 
-double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right) {
+std::vector<double> kWeightedHopEnergy(const std::vector<float> &left, const std::vector<float> &right, size_t hop) {
   size_t n = std::min(left.size(), right.size());
-  const size_t hop = kSampleRate / 10;  // 100 ms: blocks of 400 ms overlap by 75 %
   size_t hops = n / hop;
   std::vector<double> hopEnergy(hops, 0.0);
   const std::vector<float> *ch[2] = {&left, &right};
@@ -308,16 +307,16 @@ double integratedLoudness(const std::vector<float> &left, const std::vector<floa
       hopEnergy[i / hop] += y * y;
     }
   }
-  std::vector<double> blocks;
-  for (size_t i = 0; i + 4 <= hops; ++i) {
-    double e = (hopEnergy[i] + hopEnergy[i + 1] + hopEnergy[i + 2] + hopEnergy[i + 3]) / (4.0 * hop);
-    blocks.push_back(e);
-  }
-  auto lufs = [](double e) { return -0.691 + 10.0 * std::log10(std::max(e, 1e-20)); };
+  return hopEnergy;
+}
+
+double lufs(double power) { return -0.691 + 10.0 * std::log10(std::max(power, 1e-20)); }
+
+double gatedLoudness(const std::vector<double> &blockPowers) {
   auto gatedMean = [&](double gate) {
     double sum = 0.0;
     size_t count = 0;
-    for (double e : blocks) {
+    for (double e : blockPowers) {
       if (lufs(e) > gate) {
         sum += e;
         ++count;
@@ -328,6 +327,17 @@ double integratedLoudness(const std::vector<float> &left, const std::vector<floa
   double ungated = gatedMean(-70.0);
   if (ungated <= 0.0) return -std::numeric_limits<double>::infinity();
   return lufs(gatedMean(lufs(ungated) - 10.0));
+}
+
+double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right) {
+  const size_t hop = kSampleRate / 10;  // 100 ms: blocks of 400 ms overlap by 75 %
+  std::vector<double> hopEnergy = kWeightedHopEnergy(left, right, hop);
+  std::vector<double> blocks;
+  for (size_t i = 0; i + 4 <= hopEnergy.size(); ++i) {
+    double e = (hopEnergy[i] + hopEnergy[i + 1] + hopEnergy[i + 2] + hopEnergy[i + 3]) / (4.0 * hop);
+    blocks.push_back(e);
+  }
+  return gatedLoudness(blocks);
 }
 
 }  // namespace music

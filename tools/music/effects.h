@@ -94,8 +94,17 @@ void limitStereoWithPeaks(std::vector<float> &left, std::vector<float> &right, c
 Biquad kWeightingShelf();
 Biquad kWeightingHighpass();
 
+// K-weighted energy (sum of squares, both channels) of each whole hop of
+// `hop` frames, over the frames both channels have.
+std::vector<double> kWeightedHopEnergy(const std::vector<float> &left, const std::vector<float> &right, size_t hop);
+// A mean K-weighted power in LUFS.
+double lufs(double power);
+// The gated mean of 400 ms block powers in LUFS: absolute gate at -70 LUFS
+// and relative gate 10 LU under the ungated mean; -inf when all is silent.
+double gatedLoudness(const std::vector<double> &blockPowers);
+
 // Integrated loudness in LUFS: K-weighting, 400 ms blocks overlapping by 75 %,
-// absolute gate at -70 LUFS and relative gate 10 LU under the ungated mean.
+// gated as above.
 double integratedLoudness(const std::vector<float> &left, const std::vector<float> &right);
 
 }  // namespace music

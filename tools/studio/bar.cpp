@@ -1,10 +1,10 @@
 #include "bar.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "gl.h"
+#include "overlay.h"
 
 namespace {
 
@@ -20,21 +20,6 @@ const char *kBarFragment =
     "uniform vec4 colour;\n"
     "out vec4 fragment;\n"
     "void main() { fragment = colour; }\n";
-
-GLuint compile(GLenum type, const char *source)
-{
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the bar's shader: %s\n", log);
-    }
-    return s;
-}
 
 // Pixel rectangle (x, y from the bottom) as two triangles in clip space.
 void rect(std::vector<float> &v, float x0, float y0, float x1, float y1, int width, int height)
@@ -58,24 +43,9 @@ void fill(const std::vector<float> &v, float r, float g, float b, float a)
 
 int initBar()
 {
-    GLuint vs = compile(GL_VERTEX_SHADER, kBarVertex), fs = compile(GL_FRAGMENT_SHADER, kBarFragment);
-    bar_program = glCreateProgram();
-    glAttachShader(bar_program, vs);
-    glAttachShader(bar_program, fs);
-    glBindAttribLocation(bar_program, 0, "position");
-    glLinkProgram(bar_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(bar_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetProgramInfoLog(bar_program, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the bar's program: %s\n", log);
-        glDeleteProgram(bar_program);
-        bar_program = 0;
+    bar_program = overlayProgram("the bar's program", kBarVertex, kBarFragment, {"position"});
+    if (!bar_program)
         return -1;
-    }
     bar_colour = glGetUniformLocation(bar_program, "colour");
     glGenVertexArrays(1, &bar_vao);
     glGenBuffers(1, &bar_vbo);
@@ -92,11 +62,7 @@ void drawBar(const Transport &tr, int width, int height)
     if (!bar_program)
         return;
     // The scenes set their own state each frame; only what the bar changes is put back.
-    GLint program = 0, vao = 0, buffer = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND);
+    const SavedDrawState saved;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glViewport(0, 0, width, height);
@@ -132,13 +98,6 @@ void drawBar(const Transport &tr, int width, int height)
     fill(v, tr.paused ? 1.0f : 0.95f, tr.paused ? 0.75f : 0.3f, 0.2f, 1);
 
     glDisableVertexAttribArray(0);
-    glUseProgram(program);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    if (blend)
-        glEnable(GL_BLEND);
 }
 
 void freeBar()

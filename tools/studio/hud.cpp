@@ -1,9 +1,10 @@
 #include "hud.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "hud_atlas.h"
+#include "overlay.h"
+#include "texture.h"
 
 namespace {
 
@@ -37,21 +38,6 @@ const char *kTextFragment =
     "  fragment = vec4(v_colour.rgb, v_colour.a * cover);\n"
     "}\n";
 
-GLuint compile(GLenum type, const char *source)
-{
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the text shader: %s\n", log);
-    }
-    return s;
-}
-
 void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const float rgba[4])
 {
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
@@ -74,26 +60,9 @@ GpuFrameStats latest;
 
 int initHud()
 {
-    GLuint vs = compile(GL_VERTEX_SHADER, kTextVertex), fs = compile(GL_FRAGMENT_SHADER, kTextFragment);
-    text_program = glCreateProgram();
-    glAttachShader(text_program, vs);
-    glAttachShader(text_program, fs);
-    glBindAttribLocation(text_program, 0, "position");
-    glBindAttribLocation(text_program, 1, "uv");
-    glBindAttribLocation(text_program, 2, "colour");
-    glLinkProgram(text_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(text_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetProgramInfoLog(text_program, sizeof log, nullptr, log);
-        fprintf(stderr, "vesperlume-studio: the text program: %s\n", log);
-        glDeleteProgram(text_program);
-        text_program = 0;
+    text_program = overlayProgram("the text program", kTextVertex, kTextFragment, {"position", "uv", "colour"});
+    if (!text_program)
         return -1;
-    }
     text_screen = glGetUniformLocation(text_program, "screen");
     glUseProgram(text_program);
     glUniform1i(glGetUniformLocation(text_program, "atlas"), 0);
@@ -105,10 +74,7 @@ int initHud()
     glGenTextures(1, &atlas_texture);
     glBindTexture(GL_TEXTURE_2D, atlas_texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, kAtlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE, kAtlas);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
 
@@ -196,16 +162,8 @@ void drawQueuedText(int width, int height)
         queued.clear();
         return;
     }
-    GLint program = 0, vao = 0, buffer = 0, texture = 0, active = 0, blend_src = 0, blend_dst = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    const SavedDrawState saved;
     glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &blend_src);
-    glGetIntegerv(GL_BLEND_DST_RGB, &blend_dst);
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -219,17 +177,6 @@ void drawQueuedText(int width, int height)
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(queued.size() * sizeof(float)), queued.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(queued.size() / kFloats));
     queued.clear();
-
-    glUseProgram((GLuint)program);
-    glBindVertexArray((GLuint)vao);
-    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-    glActiveTexture((GLenum)active);
-    glBlendFunc((GLenum)blend_src, (GLenum)blend_dst);
-    if (depth)
-        glEnable(GL_DEPTH_TEST);
-    if (!blend)
-        glDisable(GL_BLEND);
 }
 
 void beginGpuFrame()

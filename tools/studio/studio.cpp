@@ -33,6 +33,7 @@
 #include "shader.h"
 #include "transport.h"
 #include "vl_music.h"
+#include "vl_args.h"
 #include "vl_paths.h"
 #include "vl_start.h"
 #include "vl_x11.h"
@@ -125,17 +126,11 @@ Options parse(int argc, char **argv)
                 fail("missing value after ", a.c_str());
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") {
-            fputs(usage, stdout);
-            exit(0);
-        } else if (a == "--version") {
-            printf("vesperlume-studio %s\n", VL_VERSION);
+        if (standardArg(argv[i], "vesperlume-studio", VL_VERSION, usage)) {
             exit(0);
         } else if (a == "--size") {
             const char *v = value();
-            char end = 0;
-            if (sscanf(v, "%dx%d%c", &o.width, &o.height, &end) != 2 || o.width < 16 || o.height < 16 ||
-                o.width > 8192 || o.height > 8192)
+            if (!parseSizeArg(v, &o.width, &o.height))
                 fail("bad size: ", v);
         } else if (a == "--at") {
             const char *v = value();
