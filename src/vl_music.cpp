@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "assetfile.h"
 #include "vl_time.h"
@@ -45,6 +47,9 @@ constexpr double kWanderTolerance = 0.2;
 // A music ahead of the pictures by more than this is moved back by seeking
 // rather than by writing silence.
 constexpr double kMaxPad = 2.0;
+// At most this is skipped on a seek for the time the refill takes; beyond,
+// the refinement after it catches up.
+constexpr double kSeekSpare = 0.1;
 // Seconds between two attempts to open a lost device.
 constexpr double kRetrySeconds = 1.0;
 // Seconds without trouble that end an episode: its messages may then be said again.
@@ -529,15 +534,19 @@ void InitMusic(char *musicfilename)
     sound = Sound::Playing;
 }
 
-int PlayingMusic(snd_pcm_t *handle)
+namespace {
+
+// Decodes `frames` frames into out: first the silence owed to the pictures,
+// then the track, then silence once the track has ended.
+void decodeFrames(char *out, long long frames)
 {
-    int bytes_needed = vl_audio_buffer_size;
-    int pcm_index = 0;
     const int frame_bytes = track_channels * 2;
+    int bytes_needed = (int)(frames * frame_bytes);
+    int pcm_index = 0;
     // Silence owed to the pictures comes first.
     if (pad > 0) {
         long long n = pad * frame_bytes < bytes_needed ? pad * frame_bytes : bytes_needed;
-        memset(vl_audio_buffer, 0, (size_t)n);
+        memset(out, 0, (size_t)n);
         pcm_index += (int)n;
         bytes_needed -= (int)n;
         pad -= n / frame_bytes;
@@ -547,7 +556,7 @@ int PlayingMusic(snd_pcm_t *handle)
     int failures = 0;
     while (bytes_needed > 0 && !vl_music_ended) {
         int bitstream;
-        long n = ov_read(&vl_music, vl_audio_buffer + pcm_index, bytes_needed, 0, 2, 1, &bitstream);
+        long n = ov_read(&vl_music, out + pcm_index, bytes_needed, 0, 2, 1, &bitstream);
         if (n == 0) {
             vl_music_ended = true;
         } else if (n < 0) {
@@ -579,25 +588,37 @@ int PlayingMusic(snd_pcm_t *handle)
     // After the end of the track, the part not decoded is silence, never an
     // older chunk again.
     if (bytes_needed > 0)
-        memset(vl_audio_buffer + pcm_index, 0, bytes_needed);
+        memset(out + pcm_index, 0, bytes_needed);
+}
 
+// A write that failed: the device is recovered, or marked broken for
+// SyncPlay to close. Each line once per episode of trouble: a device that
+// fails every frame must not flood the terminal.
+void writeFailed(snd_pcm_t *handle, snd_pcm_sframes_t ret)
+{
+    last_trouble = now();
+    if (!said_recover)
+        puts("Recover");
+    said_recover = true;
+    ret = snd_pcm_recover(handle, (int)ret, 0);
+    if (ret < 0)
+        ret = snd_pcm_prepare(handle);
+    if (ret < 0) {
+        if (!said_underrun)
+            printf("Underrun %s\n", snd_strerror((int)ret));
+        said_underrun = true;
+        device_broken = true;
+    }
+}
+
+}  // namespace
+
+int PlayingMusic(snd_pcm_t *handle)
+{
+    decodeFrames(vl_audio_buffer, (long long)vl_frames);
     snd_pcm_sframes_t ret = snd_pcm_writei(handle, vl_audio_buffer, vl_frames);
     if (ret < 0) {
-        // Each line once per episode of trouble: a device that fails every
-        // frame must not flood the terminal.
-        last_trouble = now();
-        if (!said_recover)
-            puts("Recover");
-        said_recover = true;
-        ret = snd_pcm_recover(handle, ret, 0);
-        if (ret < 0)
-            ret = snd_pcm_prepare(handle);
-        if (ret < 0) {
-            if (!said_underrun)
-                printf("Underrun %s\n", snd_strerror(ret));
-            said_underrun = true;
-            device_broken = true;
-        }
+        writeFailed(handle, ret);
         return -1;
     }
     return 0;
@@ -657,21 +678,57 @@ void SeekMusic(double t)
 {
     if (sound != Sound::Playing || !vl_music_open)
         return;
-    snd_pcm_drop(vl_audio);
-    snd_pcm_prepare(vl_audio);
+    // The pictures' clock may stand still within a frame (the studio's does),
+    // so the time this takes is read from the monotonic clock.
+    const auto called = std::chrono::steady_clock::now();
     pad = 0;
     seekTrack(frameFor(t, 0));
-    // The clock and the track share their zero now; the device's own latency
-    // is then taken out within a chunk by the refinement after a correction.
+    // The clock and the track share their zero now.
     anchored = true;
     warming = false;
     music_zero = healthy_lag = 0;
     heard_before = -1;
     settle_until = 0;
     refine_until = t + kRefineSeconds;
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(vl_audio);
-    while (avail >= (snd_pcm_sframes_t)vl_frames && PlayingMusic(vl_audio) == 0)
-        avail = snd_pcm_avail_update(vl_audio);
+
+    // The device starts once its queue is full. Decoding that queue takes
+    // long enough to be heard, and a sound server left without a stream
+    // meanwhile prepares silence ahead that the new one must wait behind: so
+    // the queue is decoded while the old one still plays, then the old queue
+    // is dropped and the new one written at once, from the frame that is due.
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    snd_pcm_get_params(vl_audio, &buffer, &period);
+    const long long chunk = (long long)vl_frames;
+    const long long fill = chunk > 0 ? (long long)buffer / chunk * chunk : 0;
+    const long long spare = (long long)(kSeekSpare * device_rate);
+    const long long first = track_next;
+    const int frame_bytes = track_channels * 2;
+    std::vector<char> pcm((size_t)((fill + spare) * frame_bytes));
+    decodeFrames(pcm.data(), fill);
+    snd_pcm_drop(vl_audio);
+    snd_pcm_prepare(vl_audio);
+    if (fill == 0)
+        return;
+    // Frames the queue's head moves on; decoding them takes a little time too.
+    long long skip = 0;
+    for (;;) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
+        const long long due = std::min(frameFor(t + elapsed, 0) - first, spare);
+        if (due <= skip)
+            break;
+        decodeFrames(pcm.data() + (fill + skip) * frame_bytes, due - skip);
+        skip = due;
+    }
+    for (long long written = 0; written < fill;) {
+        const snd_pcm_sframes_t ret = snd_pcm_writei(vl_audio, pcm.data() + (skip + written) * frame_bytes,
+                                                     (snd_pcm_uframes_t)(fill - written));
+        if (ret <= 0) {
+            if (ret < 0)
+                writeFailed(vl_audio, ret);
+            break;
+        }
+        written += ret;
+    }
 }
 
 void HushMusic()
