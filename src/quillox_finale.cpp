@@ -445,6 +445,8 @@ static void gatherDof()
     glUseProgram(dof_shader);
     glUniform1i(glGetUniformLocation(dof_shader, "depth"), 0);
     glUniform1i(glGetUniformLocation(dof_shader, "geometry"), 1);
+    // The projection's scale, to turn a depth into the distance along the eye's ray.
+    glUniform2f(glGetUniformLocation(dof_shader, "lens"), perspectivematrix[0], perspectivematrix[5]);
 
     // The blur at a quarter of the size; the shader's two outputs go where the linker put them.
     glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);
