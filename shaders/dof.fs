@@ -15,9 +15,8 @@
 // nearer letters' spread, blurred ones take the small result, filtered
 // up; then the backdrop goes behind.
 //
-// The letters come with their coverage in alpha and their colour weighted
-// by it (0 where empty), so a multisampled target's resolved edges blend
-// right. Distances come from the depth texture.
+// The pixel's distance comes from the depth texture; the taps read the
+// distance the letter pass keeps in alpha (over 128 units, 0 where empty).
 in vec2 uv;
 
 uniform sampler2D depth;
@@ -26,7 +25,6 @@ uniform sampler2D blurred;
 uniform sampler2D nearer;  // the nearer letters' part, premultiplied
 uniform int gather;
 uniform int shrink;        // the gathering pass's size is the frame's over this
-uniform vec2 lens;         // the projection's x and y scale
 
 out vec4 colour;
 out vec4 nearlayer;
@@ -51,12 +49,14 @@ float confusion(float z, float maxr)
     return min(maxr, maxr * aperture * abs(z - focus) / z);
 }
 
-// Distance from the eye of what a texel of the depth texture shows, far
-// where it is empty. `ray` turns depth along the axis into distance along
-// the ray; the taps of one pixel lie close enough to share it.
-float distanceAt(ivec2 p, float ray)
+float letterDistance(vec4 g)
 {
-    return min(far, viewDistance(texelFetch(depth, p, 0).r) * ray);
+    return g.a > 0.0 ? g.a * 128.0 : far;
+}
+
+vec4 premultiplied(vec4 g)
+{
+    return g.a > 0.0 ? vec4(g.rgb, 1.0) : vec4(0.0);
 }
 
 void gatherPass(ivec2 size, float maxr)
@@ -65,15 +65,12 @@ void gatherPass(ivec2 size, float maxr)
     // Four full-size texels in the middle of this pixel's block: their mean is
     // the centre, the nearest of them decides what counts as nearer or behind.
     ivec2 base = ivec2(gl_FragCoord.xy) * shrink + shrink / 2 - 1;
-    vec2 here = vec2(base) + 1.0;
-    vec2 slope = (here / vec2(size) * 2.0 - 1.0) / lens;
-    float ray = sqrt(1.0 + dot(slope, slope));
     vec4 centre = vec4(0.0);
     float z0 = far;
     for (int i = 0; i < 4; i++) {
-        ivec2 p = min(base + ivec2(i & 1, i >> 1), size - 1);
-        centre += texelFetch(geometry, p, 0) * 0.25;
-        z0 = min(z0, distanceAt(p, ray));
+        vec4 g = texelFetch(geometry, min(base + ivec2(i & 1, i >> 1), size - 1), 0);
+        centre += premultiplied(g) * 0.25;
+        z0 = min(z0, letterDistance(g));
     }
     float c0 = confusion(z0, maxr);
 
@@ -82,6 +79,7 @@ void gatherPass(ivec2 size, float maxr)
     // that share over its own disc's area, so a blurred letter covers about
     // half of what lies behind right at its edge. The pixel's own plane and
     // what lies behind average over the taps that reach.
+    vec2 here = vec2(base) + 1.0;
     vec4 own = centre;
     float count = 1.0;
     vec4 front = vec4(0.0);
@@ -94,16 +92,17 @@ void gatherPass(ivec2 size, float maxr)
     for (int i = 0; i < taps; i++) {
         float k = sqrt((float(i) + 0.5) / float(taps));
         float r = k * maxr;
-        ivec2 p = clamp(ivec2(here + dir * k), ivec2(0), size - 1);
+        vec4 g = texelFetch(geometry, clamp(ivec2(here + dir * k), ivec2(0), size - 1), 0);
         dir = vec2(dir.x * golden.x - dir.y * golden.y, dir.x * golden.y + dir.y * golden.x);
         // The target is cleared to 0, so an empty tap is already (0, 0, 0, 0).
-        vec4 tap = texelFetch(geometry, p, 0);
-        float z = distanceAt(p, ray);
+        float covered = step(1.0 / 512.0, g.a);
+        float z = mix(far, g.a * 128.0, covered);
         float c = min(maxr, spread * abs(z - focus) / z);
         float nearer = step(z, z0 - 0.5);
         // Behind this pixel a tap reaches no further than this pixel's own disc.
         c = mix(c, min(c, c0), step(z0 + 0.5, z));
         float m = clamp(0.5 * (c - r) + 0.5, 0.0, 1.0);
+        vec4 tap = vec4(g.rgb, covered);
         front += tap * (m * nearer * share / max(c * c, 1.0));
         float mo = m - m * nearer;
         own += tap * mo;
@@ -122,7 +121,7 @@ void combinePass(ivec2 size, float maxr)
 
     // Level 0 named outright: no mipmaps to choose from, no level to compute.
     ivec2 here = ivec2(gl_FragCoord.xy);
-    vec4 sharp = texelFetch(geometry, here, 0);
+    vec4 sharp = premultiplied(texelFetch(geometry, here, 0));
     vec4 soft = textureLod(blurred, uv, 0.0);
     vec4 letters = vec4(0.0);
     if (sharp.a > 0.0 || soft.a > 0.0) {

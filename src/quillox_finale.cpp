@@ -192,11 +192,13 @@ void endeLogoMatrix(const float cameramatrix[16], float angle, float m[16])
 }
 
 // Letters go straight to view space: no camera, only their own matrix.
+// Alpha holds their coverage, or their distance for the depth of field.
 // Returns the location of the model matrix.
-static GLint useLetterShader()
+static GLint useLetterShader(bool distanceInAlpha)
 {
     glUseProgram(letter_shader);
     glUniformMatrix4fv(glGetUniformLocation(letter_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    glUniform1i(glGetUniformLocation(letter_shader, "distanceInAlpha"), distanceInAlpha);
     return glGetUniformLocation(letter_shader, "cammatrix");
 }
 
@@ -212,11 +214,13 @@ static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, floa
     }
 }
 
+// The greetings' letters into the offscreen target, their distance in alpha:
+// the depth of field's taps then read one texel each instead of two.
 static void drawLetters(const LetterPlacement *placed, int count)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawPlaced(useLetterShader(), placed, count);
+    drawPlaced(useLetterShader(true), placed, count);
     glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
 }
 
@@ -348,7 +352,7 @@ void credits(double time)
     glBlitFramebuffer(0, 0, stillwidth, stillheight, x0, 0, x1, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, creditframebuffer);
     glClear(GL_DEPTH_BUFFER_BIT);
-    GLint cam = useLetterShader();
+    GLint cam = useLetterShader(false);
     glEnable(GL_BLEND);
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     for (int name = 0; name < kCreditNames; name++) {
@@ -445,8 +449,6 @@ static void gatherDof()
     glUseProgram(dof_shader);
     glUniform1i(glGetUniformLocation(dof_shader, "depth"), 0);
     glUniform1i(glGetUniformLocation(dof_shader, "geometry"), 1);
-    // The projection's scale, to turn a depth into the distance along the eye's ray.
-    glUniform2f(glGetUniformLocation(dof_shader, "lens"), perspectivematrix[0], perspectivematrix[5]);
 
     // The blur at a quarter of the size; the shader's two outputs go where the linker put them.
     glBindFramebuffer(GL_FRAMEBUFFER, dofframebuffer);

@@ -156,7 +156,7 @@ std::vector<float> luma(const Pixels &p)
     return l;
 }
 
-// Where the letters stand in the offscreen target (alpha is their coverage, 0 where empty).
+// Where the letters stand in the offscreen target (alpha is above 0 there, 0 where empty).
 std::vector<bool> letterCoverage()
 {
     std::vector<unsigned char> rgba(kW * kH * 4);
