@@ -214,13 +214,13 @@ static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, floa
     }
 }
 
-// The greetings' letters into the offscreen target, their distance in alpha:
-// the depth of field's taps then read one texel each instead of two.
-static void drawLetters(const LetterPlacement *placed, int count)
+// The greetings' letters into a target, their distance in alpha for the
+// depth of field's taps (one texel read each instead of two), or their coverage.
+static void drawLetters(GLuint target, const LetterPlacement *placed, int count, bool distanceInAlpha)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawPlaced(useLetterShader(true), placed, count);
+    drawPlaced(useLetterShader(distanceInAlpha), placed, count);
     glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
 }
 
@@ -295,22 +295,36 @@ void freeCreditTargets()
 
 GLuint resolveframebuffer;
 
-void resolveOffscreen()
+static bool offscreenMultisampled()
 {
     GLint samples = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples > 1) {
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    return samples > 1;
+}
+
+// rendertexture and depthbuffer as a framebuffer of one sample.
+static GLuint singleSampleTarget()
+{
+    if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
+        glGenFramebuffers(1, &resolveframebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    }
+    return resolveframebuffer;
+}
+
+void resolveOffscreen()
+{
+    if (offscreenMultisampled()) {
         int width = 0, height = 0;
         targetSize(&width, &height);
-        if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
-            glGenFramebuffers(1, &resolveframebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
-        }
+        GLuint resolved = singleSampleTarget();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveframebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
     }
@@ -479,10 +493,23 @@ static void gatherDof()
 void greetings(double time)
 {
     LetterPlacement placed[kGreetingSlots];
-    drawLetters(placed, greetingsLayout(time, placed));
-    resolveOffscreen();
-
-    gatherDof();
+    int count = greetingsLayout(time, placed);
+    if (!offscreenMultisampled()) {
+        drawLetters(framebuffer, placed, count, true);
+        gatherDof();
+        glUniform1i(glGetUniformLocation(dof_shader, "coverageInAlpha"), 0);
+    } else {
+        // Resolved samples would average the distances along the letters'
+        // edges into nearer ones: the taps read the letters drawn with one
+        // sample, and only the sharp letters of the last pass come from the
+        // samples, with their coverage.
+        drawLetters(singleSampleTarget(), placed, count, true);
+        gatherDof();
+        drawLetters(framebuffer, placed, count, false);
+        resolveOffscreen();
+        glUseProgram(dof_shader);
+        glUniform1i(glGetUniformLocation(dof_shader, "coverageInAlpha"), 1);
+    }
     compositeLetters(dof_shader, depthbuffer, "depth");
 }
 

@@ -286,6 +286,8 @@ bool multisampling()
 // With a multisampled offscreen target (what the window gets where the
 // driver offers samples) the scenes resolve it before compositing: the frame
 // matches the one drawn through the plain target, up to the smoother edges.
+// (Distances averaged along the edges once put patches of wrong focus inside
+// the greetings' letters: 7 to 49 such pixels at these instants, now 0.)
 TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
 {
     if (!multisampling())
@@ -298,7 +300,7 @@ TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
         void (*draw)(double);
         double t;
     };
-    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}};
+    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}, {"greetings", greetings, 5.0}, {"greetings", greetings, 35.0}};
     for (const Scene &sc : scenes) {
         SetUp();
         sc.draw(sc.t);
@@ -320,6 +322,20 @@ TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
         // Only edges differ, a little; a target left unresolved would show nothing of the letters.
         EXPECT_LT(diff / (kW * kH), 0.01) << sc.name;
         EXPECT_GT(contrast / (kW * kH), 0.02) << sc.name;
+        // Nor does anything change away from the edges: where the plain frame
+        // is smooth around a pixel, the smooth frame shows the same there.
+        int moved = 0;
+        for (int y = 1; y < kH - 1; y++)
+            for (int x = 1; x < kW - 1; x++) {
+                float lo = 1.0f, hi = 0.0f;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        lo = std::min(lo, single[(y + dy) * kW + x + dx]);
+                        hi = std::max(hi, single[(y + dy) * kW + x + dx]);
+                    }
+                moved += hi - lo < 0.05f && std::fabs(multi[y * kW + x] - single[y * kW + x]) > 0.1f;
+            }
+        EXPECT_LT(moved, 4) << sc.name << " at " << sc.t;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
