@@ -25,6 +25,9 @@ uniform sampler2D blurred;
 uniform sampler2D nearer;  // the nearer letters' part, premultiplied
 uniform int gather;
 uniform int shrink;        // the gathering pass's size is the frame's over this
+// In the last pass, the sharp letters hold their coverage in alpha (drawn
+// with samples, colour weighted by it) instead of their distance.
+uniform bool coverageInAlpha;
 
 out vec4 colour;
 out vec4 nearlayer;
@@ -121,7 +124,8 @@ void combinePass(ivec2 size, float maxr)
 
     // Level 0 named outright: no mipmaps to choose from, no level to compute.
     ivec2 here = ivec2(gl_FragCoord.xy);
-    vec4 sharp = premultiplied(texelFetch(geometry, here, 0));
+    vec4 g = texelFetch(geometry, here, 0);
+    vec4 sharp = coverageInAlpha ? g : premultiplied(g);
     vec4 soft = textureLod(blurred, uv, 0.0);
     vec4 letters = vec4(0.0);
     if (sharp.a > 0.0 || soft.a > 0.0) {

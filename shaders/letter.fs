@@ -1,12 +1,20 @@
 #version 150
 // Polished chrome with a warm rim: a two-tone studio environment seen in the
 // reflection, one hard key light, and a Fresnel edge that outlines the bevels.
-// Alpha carries the distance from the eye (over 128 units, never 0), so the
-// compositing passes know coverage and depth from one read; the empty target
-// stays at alpha 0.
+// Alpha is coverage, 1 on the letter: a multisampled target resolves it to
+// the share of the pixel the letter covers (and the colour to the letter's
+// colour times that share), which the compositing passes blend by. The empty
+// target stays at 0.
+// With distanceInAlpha set, alpha carries the distance from the eye instead
+// (over 128 units, never 0), so the depth of field's taps know coverage and
+// depth from one read: every texel read counts on a software rasteriser.
+// Resolved samples average that distance along an edge, so it is meant for a
+// target with one sample.
 in vec3 vpos;
 in vec3 vnormal;
 in vec2 tc;
+
+uniform bool distanceInAlpha;
 
 out vec4 colour;
 
@@ -43,5 +51,5 @@ void main()
     c += vec3(1.0, 0.55, 0.18) * fresnel * 0.9;
     // The far side of the credits ring dims, so the name in front reads first.
     c *= mix(1.0, 0.55, smoothstep(62.0, 80.0, length(vpos)));
-    colour = vec4(c, clamp(length(vpos) / 128.0, 2.0 / 255.0, 1.0));
+    colour = vec4(c, distanceInAlpha ? clamp(length(vpos) / 128.0, 2.0 / 255.0, 1.0) : 1.0);
 }

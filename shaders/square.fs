@@ -25,7 +25,9 @@ void main()
         for (int j = -1; j <= 1; j++)
             shadow += step(0.5 / 255.0, texture(geometry, uv - offset + vec2(i, j) * kShadowSpread * line).a);
     back *= 1.0 - 0.6 * shadow / 9.0;
-    // Alpha is the letters' distance; anything above 0 is covered.
+    // Alpha is the letters' coverage and the colour is already weighted by
+    // it (the empty target is black), so a partly covered edge pixel keeps
+    // its share of the picture instead of darkening towards black.
     vec4 letters = texture(geometry, uv);
-    colour = vec4(mix(back, letters.rgb, clamp(letters.a * 255.0, 0.0, 1.0)), 1.0);
+    colour = vec4(back * (1.0 - letters.a) + letters.rgb, 1.0);
 }

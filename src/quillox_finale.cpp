@@ -192,11 +192,13 @@ void endeLogoMatrix(const float cameramatrix[16], float angle, float m[16])
 }
 
 // Letters go straight to view space: no camera, only their own matrix.
+// Alpha holds their coverage, or their distance for the depth of field.
 // Returns the location of the model matrix.
-static GLint useLetterShader()
+static GLint useLetterShader(bool distanceInAlpha)
 {
     glUseProgram(letter_shader);
     glUniformMatrix4fv(glGetUniformLocation(letter_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
+    glUniform1i(glGetUniformLocation(letter_shader, "distanceInAlpha"), distanceInAlpha);
     return glGetUniformLocation(letter_shader, "cammatrix");
 }
 
@@ -212,11 +214,13 @@ static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, floa
     }
 }
 
-static void drawLetters(const LetterPlacement *placed, int count)
+// The greetings' letters into a target, their distance in alpha for the
+// depth of field's taps (one texel read each instead of two), or their coverage.
+static void drawLetters(GLuint target, const LetterPlacement *placed, int count, bool distanceInAlpha)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawPlaced(useLetterShader(), placed, count);
+    drawPlaced(useLetterShader(distanceInAlpha), placed, count);
     glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
 }
 
@@ -291,22 +295,36 @@ void freeCreditTargets()
 
 GLuint resolveframebuffer;
 
-void resolveOffscreen()
+static bool offscreenMultisampled()
 {
     GLint samples = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples > 1) {
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    return samples > 1;
+}
+
+// rendertexture and depthbuffer as a framebuffer of one sample.
+static GLuint singleSampleTarget()
+{
+    if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
+        glGenFramebuffers(1, &resolveframebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    }
+    return resolveframebuffer;
+}
+
+void resolveOffscreen()
+{
+    if (offscreenMultisampled()) {
         int width = 0, height = 0;
         targetSize(&width, &height);
-        if (!resolveframebuffer || !glIsFramebuffer(resolveframebuffer)) {
-            glGenFramebuffers(1, &resolveframebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveframebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rendertexture, 0);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthbuffer, 0);
-        }
+        GLuint resolved = singleSampleTarget();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveframebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
     }
@@ -348,7 +366,7 @@ void credits(double time)
     glBlitFramebuffer(0, 0, stillwidth, stillheight, x0, 0, x1, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, creditframebuffer);
     glClear(GL_DEPTH_BUFFER_BIT);
-    GLint cam = useLetterShader();
+    GLint cam = useLetterShader(false);
     glEnable(GL_BLEND);
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     for (int name = 0; name < kCreditNames; name++) {
@@ -475,10 +493,23 @@ static void gatherDof()
 void greetings(double time)
 {
     LetterPlacement placed[kGreetingSlots];
-    drawLetters(placed, greetingsLayout(time, placed));
-    resolveOffscreen();
-
-    gatherDof();
+    int count = greetingsLayout(time, placed);
+    if (!offscreenMultisampled()) {
+        drawLetters(framebuffer, placed, count, true);
+        gatherDof();
+        glUniform1i(glGetUniformLocation(dof_shader, "coverageInAlpha"), 0);
+    } else {
+        // Resolved samples would average the distances along the letters'
+        // edges into nearer ones: the taps read the letters drawn with one
+        // sample, and only the sharp letters of the last pass come from the
+        // samples, with their coverage.
+        drawLetters(singleSampleTarget(), placed, count, true);
+        gatherDof();
+        drawLetters(framebuffer, placed, count, false);
+        resolveOffscreen();
+        glUseProgram(dof_shader);
+        glUniform1i(glGetUniformLocation(dof_shader, "coverageInAlpha"), 1);
+    }
     compositeLetters(dof_shader, depthbuffer, "depth");
 }
 

@@ -98,7 +98,9 @@ void freeCreditTargets();
 // multisampled, its samples are resolved into rendertexture and depthbuffer
 // (through a framebuffer of its own holding those two); with one sample the
 // scene drew straight into them and this only binds screenframebuffer.
-// Leaves screenframebuffer bound either way.
+// Leaves screenframebuffer bound either way. With samples the greetings also
+// draw their letters once more straight into that framebuffer, for the depth
+// of field's taps, which need each texel's own distance.
 extern GLuint resolveframebuffer;
 void resolveOffscreen();
 // Everything the scenes of acts three and four made for themselves.

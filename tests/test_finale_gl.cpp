@@ -2,6 +2,7 @@
 // shader files link with the names the scenes set, each scene leaves the
 // default framebuffer bound, the frames show something where the layout says,
 // the greetings' blurred halos are smooth and steady from frame to frame,
+// the credits' letter edges blend into the picture when multisampled,
 // the colony scene hands the shader the cell count of the simulation and the
 // shader draws a nucleus at every cell and nowhere else. Runs under
 // scripts/harness.sh, in the stage (shaders/ and data/ of every act there).
@@ -155,7 +156,7 @@ std::vector<float> luma(const Pixels &p)
     return l;
 }
 
-// Where the letters stand in the offscreen target (alpha keeps their distance, 0 where empty).
+// Where the letters stand in the offscreen target (alpha is above 0 there, 0 where empty).
 std::vector<bool> letterCoverage()
 {
     std::vector<unsigned char> rgba(kW * kH * 4);
@@ -242,46 +243,75 @@ TEST_F(FinaleGL, GreetingsHalosAreSmoothAndStable)
     }
 }
 
-// With a multisampled offscreen target (what the window gets where the
-// driver offers samples) the scenes resolve it before compositing: the frame
-// matches the one drawn through the plain target, up to the smoother edges.
-TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
+// A 4-sample offscreen target of the test's size, as the demo makes where
+// the window is multisampled; `use` makes the scenes draw into it.
+struct MultisampledTarget {
+    GLuint fb = 0, colour = 0, depth = 0, plain = framebuffer;
+
+    MultisampledTarget()
+    {
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kW, kH);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kW, kH);
+        glGenFramebuffers(1, &fb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    ~MultisampledTarget()
+    {
+        framebuffer = plain;
+        glDeleteFramebuffers(1, &fb);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+    }
+    bool complete()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    void use(bool multisampled) { framebuffer = multisampled ? fb : plain; }
+};
+
+bool multisampling()
 {
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    if (maxSamples < 4)
+    return maxSamples >= 4;
+}
+
+// With a multisampled offscreen target (what the window gets where the
+// driver offers samples) the scenes resolve it before compositing: the frame
+// matches the one drawn through the plain target, up to the smoother edges.
+// (Distances averaged along the edges once put patches of wrong focus inside
+// the greetings' letters: 7 to 49 such pixels at these instants, now 0.)
+TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
+{
+    if (!multisampling())
         GTEST_SKIP() << "no multisampling here";
-    GLuint ms = 0, msColour = 0, msDepth = 0;
-    glGenRenderbuffers(1, &msColour);
-    glBindRenderbuffer(GL_RENDERBUFFER, msColour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kW, kH);
-    glGenRenderbuffers(1, &msDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kW, kH);
-    glGenFramebuffers(1, &ms);
-    glBindFramebuffer(GL_FRAMEBUFFER, ms);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    MultisampledTarget ms;
+    ASSERT_TRUE(ms.complete());
 
     struct Scene {
         const char *name;
         void (*draw)(double);
         double t;
     };
-    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}};
-    GLuint plain = framebuffer;
+    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}, {"greetings", greetings, 5.0}, {"greetings", greetings, 35.0}};
     for (const Scene &sc : scenes) {
         SetUp();
         sc.draw(sc.t);
         std::vector<float> single = luma(readScreen());
         // Empty the plain target, so what the frame shows next came through the resolve.
-        glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        glBindFramebuffer(GL_FRAMEBUFFER, ms.plain);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        framebuffer = ms;
+        ms.use(true);
         SetUp();
         sc.draw(sc.t);
-        framebuffer = plain;
+        ms.use(false);
         EXPECT_EQ(boundFramebuffer(), 0) << sc.name;
         std::vector<float> multi = luma(readScreen());
         double diff = 0, contrast = 0;
@@ -292,11 +322,78 @@ TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
         // Only edges differ, a little; a target left unresolved would show nothing of the letters.
         EXPECT_LT(diff / (kW * kH), 0.01) << sc.name;
         EXPECT_GT(contrast / (kW * kH), 0.02) << sc.name;
+        // Nor does anything change away from the edges: where the plain frame
+        // is smooth around a pixel, the smooth frame shows the same there.
+        int moved = 0;
+        for (int y = 1; y < kH - 1; y++)
+            for (int x = 1; x < kW - 1; x++) {
+                float lo = 1.0f, hi = 0.0f;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        lo = std::min(lo, single[(y + dy) * kW + x + dx]);
+                        hi = std::max(hi, single[(y + dy) * kW + x + dx]);
+                    }
+                moved += hi - lo < 0.05f && std::fabs(multi[y * kW + x] - single[y * kW + x]) > 0.1f;
+            }
+        EXPECT_LT(moved, 4) << sc.name << " at " << sc.t;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    glDeleteFramebuffers(1, &ms);
-    glDeleteRenderbuffers(1, &msColour);
-    glDeleteRenderbuffers(1, &msDepth);
+}
+
+// With samples the credits' letter edges blend into the picture: an edge
+// pixel lies between the letter and the picture around it, never darker
+// than both. Resolving samples that carry anything but coverage in alpha,
+// or a colour not weighted by it, leaves a dark outline around every letter.
+TEST_F(FinaleGL, CreditsLetterEdgesHaveNoDarkFringeWithSamples)
+{
+    if (!multisampling())
+        GTEST_SKIP() << "no multisampling here";
+    MultisampledTarget ms;
+    ASSERT_TRUE(ms.complete());
+    // A light flat picture, so a fringe stands out against it.
+    static const unsigned char grey4[4 * 4] = {170, 170, 170, 255, 170, 170, 170, 255,
+                                               170, 170, 170, 255, 170, 170, 170, 255};
+    GLuint picture = still, flat = 0;
+    glGenTextures(1, &flat);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    still = flat;
+    // Each name nearest in turn, and one instant with two of them crossing.
+    const double n = 2 * M_PI * 33;
+    for (double t : {n - credit_phases[0], n - credit_phases[1], n - credit_phases[2], 210.0}) {
+        SetUp();
+        credits(t);
+        std::vector<float> plain = luma(readScreen());
+        ms.use(true);
+        SetUp();
+        credits(t);
+        ms.use(false);
+        std::vector<float> smooth = luma(readScreen());
+        // A pixel of the smooth frame darker than all nine plain pixels around
+        // it is darker than both the letter and the picture it sits between.
+        // Counted where the plain frame varies (edges and the chrome's own
+        // shading); a few come from dark bevels thinner than a pixel, which
+        // only the samples catch. A fringe puts one on most edge pixels.
+        int darker = 0, varied = 0;
+        for (int y = 1; y < kH - 1; y++)
+            for (int x = 1; x < kW - 1; x++) {
+                float lo = 1.0f, hi = 0.0f;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        lo = std::min(lo, plain[(y + dy) * kW + x + dx]);
+                        hi = std::max(hi, plain[(y + dy) * kW + x + dx]);
+                    }
+                varied += hi - lo > 0.1f;
+                darker += smooth[y * kW + x] < lo - 0.06f;
+            }
+        ASSERT_GT(varied, 500) << "no letters to look at at " << t;
+        // Measured: about 1 % here, 7 to 9 % with the fringe.
+        EXPECT_LT(darker, varied * 3 / 100) << "of " << varied << " pixels at " << t;
+    }
+    still = picture;
+    glDeleteTextures(1, &flat);
 }
 
 TEST_F(FinaleGL, ColonyGetsTheCellCountOfTheSimulation)
