@@ -8,15 +8,16 @@
 #include "celldivide.h"
 #include "matrix.h"
 #include "quillox_finale.h"
+#include "texture.h"
 
 const char *const credit_names[kCreditNames] = {"morvek", "telun", "zordag"};
-const double credit_phases[kCreditNames] = {0.0, 2.0943951023931953, 1.0471975511965976};
+const double kCreditPhases[kCreditNames] = {0.0, 2.0943951023931953, 1.0471975511965976};
 
-const char greeting_text[] =
+const char kGreetingText[] =
     "plume tarvok quindemora halbrest ozni vemtul draksi obrel gintaf mur eks solvane trivendal ulk";
-static_assert(sizeof(greeting_text) - 1 == kGreetingLength);
+static_assert(sizeof(kGreetingText) - 1 == kGreetingLength);
 
-const float greeting_controlpoints[3 * (kGreetingDegree + 1)] = {
+const float kGreetingPoints[3 * (kGreetingDegree + 1)] = {
     -29.221f, 20.802f,  -56.778f,  //
     -20.103f, 18.667f,  -56.778f,  //
     -13.579f, 17.656f,  -56.778f,  //
@@ -60,7 +61,7 @@ int creditsLayout(double t, LetterPlacement out[kCreditLetters])
     int n = 0;
     for (int name = 0; name < kCreditNames; name++) {
         float ypos, zpos;
-        creditRing(t, credit_phases[name], &ypos, &zpos);
+        creditRing(t, kCreditPhases[name], &ypos, &zpos);
         const char *s = credit_names[name];
         for (int i = 0; s[i] != '\0'; i++)
             out[n++] = {s[i] - 'a', creditLetterX(i, name == 0), ypos, zpos};
@@ -109,7 +110,7 @@ void creditVisibility(double t, float visible[kCreditNames])
     float y[kCreditNames], z[kCreditNames];
     int order[kCreditNames];
     for (int i = 0; i < kCreditNames; i++) {
-        creditRing(t, credit_phases[i], &y[i], &z[i]);
+        creditRing(t, kCreditPhases[i], &y[i], &z[i]);
         order[i] = i;
     }
     // Nearest first: a name fades only under names that themselves show.
@@ -138,7 +139,7 @@ bool greetingVisible(float percent, char c)
 
 void greetingPoint(float percent, float pos[3])
 {
-    bezierPoint(greeting_controlpoints, kGreetingDegree, percent, pos);
+    bezierPoint(kGreetingPoints, kGreetingDegree, percent, pos);
 }
 
 int greetingsLayout(double t, LetterPlacement out[kGreetingSlots])
@@ -146,7 +147,7 @@ int greetingsLayout(double t, LetterPlacement out[kGreetingSlots])
     int n = 0;
     for (int i = 0; i < kGreetingLength; i++) {
         float percent = greetingPercent(t, i);
-        char c = greeting_text[i];
+        char c = kGreetingText[i];
         if (!greetingVisible(percent, c))
             continue;
         if (n == kGreetingSlots)
@@ -262,10 +263,7 @@ void createCreditTargets(int width, int height)
     glGenTextures(1, &creditbackdrop);
     glBindTexture(GL_TEXTURE_2D, creditbackdrop);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &creditdepth);
     glBindRenderbuffer(GL_RENDERBUFFER, creditdepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
@@ -411,10 +409,7 @@ static GLuint smallTexture(GLint internal, GLenum format, int width, int height)
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     // Filtered up to full size, so linear; clamped so the frame's edge does not wrap.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
     return t;
 }
 

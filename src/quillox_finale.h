@@ -19,14 +19,14 @@ struct LetterPlacement {
 // The three names of the credits ring, in draw order.
 constexpr int kCreditNames = 3;
 extern const char *const credit_names[kCreditNames];
-extern const double credit_phases[kCreditNames];
+extern const double kCreditPhases[kCreditNames];
 constexpr int kCreditLetters = 17;  // 6 + 5 + 6
 
 // The greeting line and the curve it runs along.
-extern const char greeting_text[];
+extern const char kGreetingText[];
 constexpr int kGreetingLength = 94;
 constexpr int kGreetingDegree = 17;
-extern const float greeting_controlpoints[3 * (kGreetingDegree + 1)];
+extern const float kGreetingPoints[3 * (kGreetingDegree + 1)];
 // Eleven consecutive characters are on the curve at once at most; one slot
 // more leaves room for a percent that rounds onto both ends.
 constexpr int kGreetingSlots = 12;

@@ -49,7 +49,7 @@ TEST(Credits, RingTurnsOneRadianPerSecond)
     // At t = 2πn the coding name stands at the ring's point nearest the eye.
     for (int n : {0, 1, 33}) {
         float y, z;
-        creditRing(2 * kPi * n, credit_phases[0], &y, &z);
+        creditRing(2 * kPi * n, kCreditPhases[0], &y, &z);
         EXPECT_NEAR(y, 0.0f, 1e-4) << n;
         EXPECT_NEAR(z, -60.0f, 1e-4) << n;
     }
@@ -111,7 +111,7 @@ TEST(Credits, NoShownNameIsHiddenByANearerOne)
         float y[kCreditNames], z[kCreditNames], visible[kCreditNames];
         creditVisibility(t, visible);
         for (int i = 0; i < kCreditNames; i++) {
-            creditRing(t, credit_phases[i], &y[i], &z[i]);
+            creditRing(t, kCreditPhases[i], &y[i], &z[i]);
             EXPECT_GE(visible[i], 0.0f);
             EXPECT_LE(visible[i], 1.0f);
         }
@@ -168,10 +168,10 @@ TEST(Credits, StillKeepsItsShapeAtEveryFrameAspect)
 
 TEST(Greetings, TextAndCurveTables)
 {
-    EXPECT_EQ(std::strlen(greeting_text), (size_t)kGreetingLength);
+    EXPECT_EQ(std::strlen(kGreetingText), (size_t)kGreetingLength);
     int spaces = 0;
     for (int i = 0; i < kGreetingLength; i++) {
-        char c = greeting_text[i];
+        char c = kGreetingText[i];
         EXPECT_TRUE(c == ' ' || (c >= 'a' && c <= 'z')) << i;
         spaces += c == ' ';
     }
@@ -219,7 +219,7 @@ TEST(Greetings, FirstLetterRunsFromFirstToLastControlPoint)
     float start[3];
     greetingPoint(0.0f, start);
     EXPECT_NEAR(placed[n - 1].x, start[0], 1e-3);
-    EXPECT_EQ(placed[n - 1].letter, greeting_text[10] - 'a');
+    EXPECT_EQ(placed[n - 1].letter, kGreetingText[10] - 'a');
 }
 
 TEST(Greetings, SpacesAreNeverDrawnAndAtMostElevenCharactersRun)
@@ -235,10 +235,10 @@ TEST(Greetings, SpacesAreNeverDrawnAndAtMostElevenCharactersRun)
             if (p < 0 || p > 1)
                 continue;
             window++;
-            if (greeting_text[i] == ' ')
+            if (kGreetingText[i] == ' ')
                 continue;
             ASSERT_LT(expect, n) << t;
-            EXPECT_EQ(placed[expect].letter, greeting_text[i] - 'a') << t << " char " << i;
+            EXPECT_EQ(placed[expect].letter, kGreetingText[i] - 'a') << t << " char " << i;
             expect++;
         }
         EXPECT_EQ(n, expect) << t;

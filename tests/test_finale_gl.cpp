@@ -362,7 +362,7 @@ TEST_F(FinaleGL, CreditsLetterEdgesHaveNoDarkFringeWithSamples)
     still = flat;
     // Each name nearest in turn, and one instant with two of them crossing.
     const double n = 2 * M_PI * 33;
-    for (double t : {n - credit_phases[0], n - credit_phases[1], n - credit_phases[2], 210.0}) {
+    for (double t : {n - kCreditPhases[0], n - kCreditPhases[1], n - kCreditPhases[2], 210.0}) {
         SetUp();
         credits(t);
         std::vector<float> plain = luma(readScreen());
