@@ -95,7 +95,8 @@ void lookAt(float *m, const float *eye, const float *target, const float *up)
     float dv = -dotproduct(eye, v, 3);
     normalize(n, 3);
     float dn = -dotproduct(eye, n, 3);
-    // clang-format off: the matrix as it reads, one row a line
+    // The matrix as it reads, one row a line.
+    // clang-format off
     m[0] = u[0]; m[4] = u[1]; m[8] = u[2];  m[12] = du;
     m[1] = v[0]; m[5] = v[1]; m[9] = v[2];  m[13] = dv;
     m[2] = n[0]; m[6] = n[1]; m[10] = n[2]; m[14] = dn;

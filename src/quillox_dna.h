@@ -65,7 +65,8 @@ inline void realdnaModelView(double time, float *modelmatrix)
 inline constexpr int kOverthednaDegree = 12;
 inline constexpr double kOverthednaDuration = 55.095;
 inline constexpr double kOverthednaEyeScale = 1.7;
-// clang-format off: three control points a row
+// Three control points a row.
+// clang-format off
 inline constexpr float kOverthednaPoints[39] = {
     49.799f, 43.348f, 36.318f,  41.794f, 38.457f, 26.75f,   35.524f, 34.265f, 19.41f,
     21.382f, 25.264f, 3.961f,   5.725f,  26.115f, 3.699f,   -0.371f, 38.465f, 3.982f,

@@ -32,7 +32,8 @@ constexpr double kBlink2Flashes[4][2] = {{0.355, 0.455}, {1.425, 1.525}, {2.295,
 
 // The flight into the eyepiece: a quartic Bezier curve.
 constexpr int kMicroscopeDegree = 4;
-// clang-format off: one control point a row
+// One control point a row.
+// clang-format off
 constexpr float kMicroscopePath[3 * (kMicroscopeDegree + 1)] = {
     1.037f, 1.678f, -0.699f,
     0.456f, 1.678f, -0.694f,

@@ -32,7 +32,8 @@ constexpr float kPhageWatchEye[3] = {0.652f, -2.053491f, 1.649985f};
 
 // Degree-5 path of came_from_microscope, six control points (x, y, z).
 constexpr int kFromMicroscopeDegree = 5;
-// clang-format off: one control point a row
+// One control point a row.
+// clang-format off
 constexpr float kFromMicroscopePath[18] = {
     0.673f, -13.799f, 6.055f,
     0.707f, -10.239f, 4.009f,
