@@ -75,31 +75,36 @@ int main(int argc, char **argv)
 
     unsigned int tris = 0;
     long oursFaults = 0, theirsFaults = 0;
-    double ours = medianMs(reps, [&] {
-        Mesh3D *m = parseOBJ(obj);
-        if (!m) {
-            fprintf(stderr, "parse failed\n");
-            exit(1);
-        }
-        tris = m->icount / 3;
-        freeMesh3D(m);
-    }, &oursFaults);
+    double ours = medianMs(
+        reps,
+        [&] {
+            Mesh3D *m = parseOBJ(obj);
+            if (!m) {
+                fprintf(stderr, "parse failed\n");
+                exit(1);
+            }
+            tris = m->icount / 3;
+            freeMesh3D(m);
+        },
+        &oursFaults);
     unsigned int assimpTris = 0;
-    double theirs = medianMs(reps, [&] {
-        Assimp::Importer imp;
-        const aiScene *s = imp.ReadFile(obj, 0);
-        if (!s) {
-            fprintf(stderr, "assimp: %s\n", imp.GetErrorString());
-            exit(1);
-        }
-        assimpTris = 0;
-        for (unsigned i = 0; i < s->mNumMeshes; i++)
-            assimpTris += s->mMeshes[i]->mNumFaces;
-    }, &theirsFaults);
+    double theirs = medianMs(
+        reps,
+        [&] {
+            Assimp::Importer imp;
+            const aiScene *s = imp.ReadFile(obj, 0);
+            if (!s) {
+                fprintf(stderr, "assimp: %s\n", imp.GetErrorString());
+                exit(1);
+            }
+            assimpTris = 0;
+            for (unsigned i = 0; i < s->mNumMeshes; i++)
+                assimpTris += s->mMeshes[i]->mNumFaces;
+        },
+        &theirsFaults);
     printf("OBJ %s: %u triangles (assimp %u faces)\n", obj, tris, assimpTris);
     printf("  ours   %8.2f ms processor time (median of %d), %ld pages first touched\n", ours, reps, oursFaults);
-    printf("  assimp %8.2f ms processor time (median of %d), %ld pages first touched\n", theirs, reps,
-           theirsFaults);
+    printf("  assimp %8.2f ms processor time (median of %d), %ld pages first touched\n", theirs, reps, theirsFaults);
     printf("  ratio assimp/ours %.2fx (goal >= 3x)\n", theirs / ours);
 
     // 10000 atoms on chain D, written once to a temporary file.

@@ -157,7 +157,7 @@ void reportNumber(const char *file, unsigned long line, const char *b, const cha
     switch (error) {
     case NumberError::Partial:
         reason = memchr(b, ',', (size_t)(e - b)) ? "is not a number (write decimals with a point, not a comma)"
-                                                  : "is not a number as a whole";
+                                                 : "is not a number as a whole";
         break;
     case NumberError::NotFinite:
         reason = "is not a finite number";

@@ -29,7 +29,6 @@ bool isBlank(const char *s)
     return true;
 }
 
-
 }  // namespace
 
 Bone *createBone(float hx, float hy, float hz, float tx, float ty, float tz)

@@ -109,8 +109,7 @@ void lookAt(float *m, const Camera &camera)
     lookAt(m, camera.eye, camera.target, camera.up);
 }
 
-void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry,
-                float rz)
+void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry, float rz)
 {
     float locmatrix[16], rotmatrix[16], tmpmatrix[16];
     translate(locmatrix, x, y, z);

@@ -20,8 +20,7 @@ struct Camera {
 void lookAt(float *m, const Camera &camera);
 
 // modelmatrix = rotate(rx, ry, rz), then translate(x, y, z), then the camera.
-void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry,
-                float rz);
+void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry, float rz);
 
 // Bernstein basis for the Bezier paths, in double precision.
 double factorial(int n);

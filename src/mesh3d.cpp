@@ -274,8 +274,7 @@ inline NumberError takeNumber(const char **p, const char *end, float *out)
         decimals = (size_t)(q - f);
         digits += decimals;
     }
-    if (digits > 0 && digits <= 19 && decimals <= 22 && w <= (uint64_t(1) << 53) &&
-        (q == end || isSeparator(*q))) {
+    if (digits > 0 && digits <= 19 && decimals <= 22 && w <= (uint64_t(1) << 53) && (q == end || isSeparator(*q))) {
         double d = (double)w / kExactPow10[decimals];
         *out = (float)(neg ? -d : d);
         *p = q;
@@ -289,8 +288,7 @@ inline NumberError takeNumber(const char **p, const char *end, float *out)
 
 // n numbers after the tag that ends at p. On failure, [*bad, *badEnd) is the
 // token that is not a number (empty when a number is missing).
-inline NumberError takeNumbers(const char *p, const char *end, float *out, int n, const char **bad,
-                               const char **badEnd)
+inline NumberError takeNumbers(const char *p, const char *end, float *out, int n, const char **bad, const char **badEnd)
 {
     for (int i = 0; i < n; i++) {
         p = skipSeparators(p, end);
@@ -370,8 +368,7 @@ public:
     }
     unsigned long operator[](size_t face) const
     {
-        auto it = std::upper_bound(runs_.begin(), runs_.end(), face,
-                                   [](size_t f, const Run &r) { return f < r.face; });
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), face, [](size_t f, const Run &r) { return f < r.face; });
         --it;
         return it->line + (face - it->face);
     }
@@ -425,8 +422,8 @@ void lineNumbers(const char *line, float *out, int n)
 // Positions are the one index space: a position shared by corners with
 // different normals or texture coordinates keeps the last corner's.
 template <typename NormalOf, typename TexOf>
-Mesh3D *assembleMesh(GLfloat *vertices, GLuint *indices, size_t np, size_t faces, const VertexCoord *normals,
-                     size_t nn, const TexCoord *texcoords, size_t nt, NormalOf normalOf, TexOf texOf)
+Mesh3D *assembleMesh(GLfloat *vertices, GLuint *indices, size_t np, size_t faces, const VertexCoord *normals, size_t nn,
+                     const TexCoord *texcoords, size_t nt, NormalOf normalOf, TexOf texOf)
 {
     Mesh3D *mesh = (Mesh3D *)calloc(1, sizeof(Mesh3D));
     if (mesh) {
@@ -521,8 +518,8 @@ void addIndices(char *line, Index **indices, unsigned int *count)
     appendOne(indices, count, idx);
 }
 
-Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount,
-                  VertexCoord *normals, unsigned int ncount, TexCoord *texcoords, unsigned int tcount)
+Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount, VertexCoord *normals,
+                  unsigned int ncount, TexCoord *texcoords, unsigned int tcount)
 {
     // Counts of floats must fit the record's unsigned fields.
     if (vcount > UINT_MAX / 4 || icount > UINT_MAX / 3)
@@ -554,7 +551,6 @@ Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, un
         [&](size_t k) { return indices[k / 3].normals[k % 3]; },
         [&](size_t k) { return indices[k / 3].texcoords[k % 3]; });
 }
-
 
 Mesh3D *parseOBJStream(FILE *f, const char *name)
 {
@@ -668,8 +664,8 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             float x[3];
             NumberError error = takeNumbers(tokenEnd(piece, end), end, x, n, &bad, &badEnd);
             if (error != NumberError::None) {
-                badNumber(error, n == 3 ? "normal line needs three numbers"
-                                        : "texture coordinate line needs two numbers");
+                badNumber(error,
+                          n == 3 ? "normal line needs three numbers" : "texture coordinate line needs two numbers");
                 return nullptr;
             }
             if (n == 3)
@@ -719,7 +715,8 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             else if (tabbedLines > 0)
                 warning(name, faceLines[k / 3],
                         "face refers to %s %lu of %lu; line %lu separates its numbers with tabs, which this reader "
-                        "does not take: use spaces", what, value, have, firstTabbed);
+                        "does not take: use spaces",
+                        what, value, have, firstTabbed);
             else
                 warning(name, faceLines[k / 3], "face refers to %s %lu of %lu", what, value, have);
             return nullptr;

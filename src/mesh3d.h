@@ -50,8 +50,8 @@ void addVertices(char *line, VertexCoord **vertices, unsigned int *count);
 void addTexCoords(char *line, TexCoord **texcoords, unsigned int *count);
 void addIndices(char *line, Index **indices, unsigned int *count);
 // Null when an index lies outside its list (the lists are then left untouched).
-Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount,
-                  VertexCoord *normals, unsigned int ncount, TexCoord *texcoords, unsigned int tcount);
+Mesh3D *buildMesh(Index *indices, unsigned int icount, VertexCoord *vertices, unsigned int vcount, VertexCoord *normals,
+                  unsigned int ncount, TexCoord *texcoords, unsigned int tcount);
 void createOpenGLBinding(Mesh3D *mesh);
 int drawMesh3D(Mesh3D *mesh);
 int freeMesh3D(Mesh3D *mesh);

@@ -325,8 +325,7 @@ void generateMesh(PDB *pdb)
     glBindBuffer(GL_ARRAY_BUFFER, pdb->vbo[2]);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pdb->ccount * sizeof(GLfloat), pdb->colors, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pdb->vbo[3]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)pdb->icount * sizeof(GLuint), pdb->indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)pdb->icount * sizeof(GLuint), pdb->indices, GL_STATIC_DRAW);
     glBindVertexArray(0);
 }
 

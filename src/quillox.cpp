@@ -56,11 +56,9 @@ struct NamedMesh {
 };
 // Loaded in this order, then the 26 letters.
 constexpr NamedMesh kMeshes[] = {
-    {&kitchen, "data/kitchen2.obj"},   {&walls, "data/kitchenwall.obj"},
-    {&rat, "data/rat.obj"},            {&dnasegment, "data/weight.obj"},
-    {&tube, "data/tube.obj"},          {&phage, "data/bacteriophage.obj"},
-    {&ecoli, "data/coli2.obj"},        {&logo1, "data/logo1.obj"},
-    {&logo2, "data/logo2.obj"},
+    {&kitchen, "data/kitchen2.obj"},  {&walls, "data/kitchenwall.obj"}, {&rat, "data/rat.obj"},
+    {&dnasegment, "data/weight.obj"}, {&tube, "data/tube.obj"},         {&phage, "data/bacteriophage.obj"},
+    {&ecoli, "data/coli2.obj"},       {&logo1, "data/logo1.obj"},       {&logo2, "data/logo2.obj"},
 };
 // Released in this order: the scene meshes, the molecule, the logos, the letters.
 constexpr Mesh3D **kMeshesFreedBeforeMolecule[] = {&kitchen, &walls, &rat, &dnasegment, &tube, &ecoli, &phage};
@@ -71,9 +69,12 @@ struct NamedImage {
     const char *file;
 };
 constexpr NamedImage kImages[] = {
-    {&kitchentex, "data/kitchen.png"},      {&walltex, "data/wall.png"},
-    {&rattex, "data/rat.png"},              {&still, "data/still.png"},
-    {&simplemessage, "data/simplemsg.png"}, {&checkmessage, "data/checkmsg.png"},
+    {&kitchentex, "data/kitchen.png"},
+    {&walltex, "data/wall.png"},
+    {&rattex, "data/rat.png"},
+    {&still, "data/still.png"},
+    {&simplemessage, "data/simplemsg.png"},
+    {&checkmessage, "data/checkmsg.png"},
 };
 
 // Each program with its shader pair and files; a null vertex shader is the
@@ -107,11 +108,22 @@ struct GLObject {
     GLuint *name;
     void (*release)(GLsizei n, const GLuint *names);
 };
-void deleteTextures(GLsizei n, const GLuint *names) { glDeleteTextures(n, names); }
-void deleteBuffers(GLsizei n, const GLuint *names) { glDeleteBuffers(n, names); }
-void deleteVertexArrays(GLsizei n, const GLuint *names) { glDeleteVertexArrays(n, names); }
+void deleteTextures(GLsizei n, const GLuint *names)
+{
+    glDeleteTextures(n, names);
+}
+void deleteBuffers(GLsizei n, const GLuint *names)
+{
+    glDeleteBuffers(n, names);
+}
+void deleteVertexArrays(GLsizei n, const GLuint *names)
+{
+    glDeleteVertexArrays(n, names);
+}
 constexpr GLObject kPlainObjects[] = {
-    {&rendertexture, deleteTextures}, {&square, deleteVertexArrays}, {&squarevbo, deleteBuffers},
+    {&rendertexture, deleteTextures},
+    {&square, deleteVertexArrays},
+    {&squarevbo, deleteBuffers},
     {&sniffvbo, deleteBuffers},
 };
 
@@ -355,8 +367,8 @@ void createRenderTarget(int width, int height)
 
     glGenTextures(1, &depthbuffer);
     glBindTexture(GL_TEXTURE_2D, depthbuffer);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,
+                 nullptr);
     // Clamp to edge: a forward-compatible context refuses the old GL_CLAMP.
     setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
 
@@ -455,7 +467,8 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
         if (r == 0) {
             warning(filename, 0,
                     "has %u values, but data/rat.obj has %u positions and needs %u: one of the two files is cut short "
-                    "or they were not made together", k, count / 3, count);
+                    "or they were not made together",
+                    k, count / 3, count);
             quillox_load_error = 1;
             return -1;
         }
@@ -528,8 +541,9 @@ void InitQuillox(int width, int height)
     int r = loadPDB(&dna, "data/2IEF.pdb");
     if (r != 0 || dna.atomnum == 0) {
         // A molecule without atoms would leave two scenes silently empty.
-        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule"
-                                : r == -2 ? "cannot allocate its atoms" : "holds no atom of chains D, E or F");
+        refuse("data/2IEF.pdb", r == -1   ? "cannot open this molecule"
+                                : r == -2 ? "cannot allocate its atoms"
+                                          : "holds no atom of chains D, E or F");
         pdb_loaded = r == 0;
         return;
     }
@@ -676,8 +690,9 @@ bool stageData(StagedData &st)
     const int r = loadPDB(&st.dna, "data/2IEF.pdb");
     st.pdb = r == 0;
     if (r != 0 || st.dna.atomnum == 0) {
-        refuse("data/2IEF.pdb", r == -1 ? "cannot open this molecule"
-                                : r == -2 ? "cannot allocate its atoms" : "holds no atom of chains D, E or F");
+        refuse("data/2IEF.pdb", r == -1   ? "cannot open this molecule"
+                                : r == -2 ? "cannot allocate its atoms"
+                                          : "holds no atom of chains D, E or F");
         return false;
     }
     if (!(st.bone = parseBone(newrat)))

@@ -5,8 +5,8 @@
 
 namespace {
 
-// Resolves the offscreen target if it is multisampled, puts its colour on unit 1 and a message on unit 0, then draws the
-// full-screen square through the twist compositor.
+// Resolves the offscreen target if it is multisampled, puts its colour on unit 1 and a message on unit 0, then draws
+// the full-screen square through the twist compositor.
 void compositeMessage(GLuint message)
 {
     resolveOffscreen();
@@ -35,7 +35,7 @@ void drawMoleculeFrontFaces()
     glDisable(GL_CULL_FACE);
 }
 
-} // namespace
+}  // namespace
 
 void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z)
 {

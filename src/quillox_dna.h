@@ -10,8 +10,8 @@
 // One column of stacked segments: its twist (sin(a) * A degrees per segment,
 // with a = rate * time) and where it stands. Seen from the origin along -z.
 struct DnaColumn {
-    double rate;    // a = rate * time
-    double degrees; // A, the largest twist per segment
+    double rate;     // a = rate * time
+    double degrees;  // A, the largest twist per segment
     float x, z;
 };
 

@@ -86,8 +86,7 @@ KitchenShot shotLampblink(double t)
 KitchenShot shotLampblink2(double t)
 {
     bool flash = insideFlash(kBlink2Flashes, 4, t);
-    return makeShot(0.5586f, 2.53683f, 1.24308f, -0.490677f, 2.13949 - t / 2, -0.637675f, flash ? 2 : 0,
-                    flash ? 1 : 0);
+    return makeShot(0.5586f, 2.53683f, 1.24308f, -0.490677f, 2.13949 - t / 2, -0.637675f, flash ? 2 : 0, flash ? 1 : 0);
 }
 
 KitchenShot shotFisheye(double t)

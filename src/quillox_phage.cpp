@@ -138,8 +138,7 @@ Camera lissajouCamera(double t)
 PhagePlacement lissajouPhage(float phase)
 {
     PhagePlacement p = {};
-    setVec(p.pos, 2.94 + 1.5 * sin(phase / 0.2), -4.57 + 1.5 * sin(phase / 0.3),
-           2.4 + 1.2 * sin(phase / 0.4));
+    setVec(p.pos, 2.94 + 1.5 * sin(phase / 0.2), -4.57 + 1.5 * sin(phase / 0.3), 2.4 + 1.2 * sin(phase / 0.4));
     return p;
 }
 
@@ -176,8 +175,7 @@ PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
     // The block stands still as a grid for two seconds before it bursts.
     double s = t < 2 ? 0.0 : t - 2;
     PhagePlacement p = {};
-    setVec(p.pos, 0.1 * i - 8.629 + speed[0] * s, 0.1 * j - 1.837 + speed[1] * s,
-           0.2 * k + 2.134 + speed[2] * s);
+    setVec(p.pos, 0.1 * i - 8.629 + speed[0] * s, 0.1 * j - 1.837 + speed[1] * s, 0.2 * k + 2.134 + speed[2] * s);
     setVec(p.rot, speed[0] * s, speed[1] * s, speed[2] * s);
     return p;
 }

@@ -9,29 +9,29 @@
 // one on kAbsoluteClock the clock reading itself.
 #pragma once
 
-#define VL_TIMELINE(X)                                                   \
-    X(kitchen_stage1, 0, 6.927, kLocalClock)                             \
-    X(kitchen_stage2, 6.927, 13.761, kLocalClock)                        \
-    X(kitchen_ratview, 13.761, 27.12, kLocalClock)                       \
-    X(kitchen_lampblink, 27.12, 34.115, kLocalClock)                     \
-    X(kitchen_lampblink2, 34.115, 41.312, kLocalClock)                   \
-    X(kitchen_fisheye, 41.312, 48.252, kLocalClock)                      \
-    X(kitchen_in_green1, 48.252, 55.08, kLocalClock)                     \
-    X(kitchen_in_green2, 55.08, 65.028, kLocalClock)                     \
-    X(go_to_microscope, 65.028, 68.489, kLocalClock)                     \
-    X(came_from_microscope, 68.489, 72.033, kLocalClock)                 \
-    X(flying_phage_0, 72.033, 72.5, kLocalClock)                         \
-    X(flying_phage_1, 72.5, 75.642, kLocalClock)                         \
-    X(flying_phage_2, 75.642, 79.099, kLocalClock)                       \
-    X(lots_of_phage, 79.099, 89.057, kLocalClock)                        \
-    X(lissajou_phage, 89.057, 96.164, kLocalClock)                       \
-    X(torusknot_phage, 96.164, 110.039, kLocalClock)                     \
-    X(phagefield, 110.039, 123.714, kLocalClock)                         \
-    X(dnatwist, 123.714, 137.284, kAbsoluteClock)                        \
-    X(realdna, 137.284, 150.855, kAbsoluteClock)                         \
-    X(overthedna, 150.855, 205.95, kLocalClock)                          \
-    X(credits, 205.95, 219.64, kAbsoluteClock)                           \
-    X(celldivide, 219.64, 274.673, kLocalClock)                          \
+#define VL_TIMELINE(X)                                   \
+    X(kitchen_stage1, 0, 6.927, kLocalClock)             \
+    X(kitchen_stage2, 6.927, 13.761, kLocalClock)        \
+    X(kitchen_ratview, 13.761, 27.12, kLocalClock)       \
+    X(kitchen_lampblink, 27.12, 34.115, kLocalClock)     \
+    X(kitchen_lampblink2, 34.115, 41.312, kLocalClock)   \
+    X(kitchen_fisheye, 41.312, 48.252, kLocalClock)      \
+    X(kitchen_in_green1, 48.252, 55.08, kLocalClock)     \
+    X(kitchen_in_green2, 55.08, 65.028, kLocalClock)     \
+    X(go_to_microscope, 65.028, 68.489, kLocalClock)     \
+    X(came_from_microscope, 68.489, 72.033, kLocalClock) \
+    X(flying_phage_0, 72.033, 72.5, kLocalClock)         \
+    X(flying_phage_1, 72.5, 75.642, kLocalClock)         \
+    X(flying_phage_2, 75.642, 79.099, kLocalClock)       \
+    X(lots_of_phage, 79.099, 89.057, kLocalClock)        \
+    X(lissajou_phage, 89.057, 96.164, kLocalClock)       \
+    X(torusknot_phage, 96.164, 110.039, kLocalClock)     \
+    X(phagefield, 110.039, 123.714, kLocalClock)         \
+    X(dnatwist, 123.714, 137.284, kAbsoluteClock)        \
+    X(realdna, 137.284, 150.855, kAbsoluteClock)         \
+    X(overthedna, 150.855, 205.95, kLocalClock)          \
+    X(credits, 205.95, 219.64, kAbsoluteClock)           \
+    X(celldivide, 219.64, 274.673, kLocalClock)          \
     X(greetings, 274.673, 315.915, kLocalClock)
 
 constexpr bool kLocalClock = false;

@@ -145,7 +145,6 @@ static GLsizei shadersIfHolding(GLuint prg, GLuint shader, GLuint attached[8])
     return std::find(attached, attached + count, shader) == attached + count ? 0 : count;
 }
 
-
 int reloadShaderFile(const char *fn, std::string &log)
 {
     FILE *f = fopen(fn, "rb");

@@ -179,8 +179,8 @@ GLuint loadPNGTexture(const char *filename)
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     setTextureSampling(GL_LINEAR, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)image.width, (GLsizei)image.height, 0, format,
-                 GL_UNSIGNED_BYTE, image.pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)image.width, (GLsizei)image.height, 0, format, GL_UNSIGNED_BYTE,
+                 image.pixels);
     freePNGImage(&image);
     return tex;
 }

@@ -12,8 +12,8 @@
 struct PNGImage {
     unsigned int width;
     unsigned int height;
-    unsigned int channels;   // 1, 3 or 4 bytes per pixel after expansion
-    unsigned char *pixels;   // width*height*channels, bottom row first
+    unsigned int channels;  // 1, 3 or 4 bytes per pixel after expansion
+    unsigned char *pixels;  // width*height*channels, bottom row first
 };
 
 // 0 on success; -1 (with one line on stderr naming the file) when refused.

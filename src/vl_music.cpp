@@ -89,16 +89,16 @@ bool warming;
 double warm_from, warm_until;
 double warm[kWarmSamples];
 int warm_count;
-long long track_next;   // track frame that the decoder gives next
-long long pad;          // silent frames to write before decoding on
+long long track_next;         // track frame that the decoder gives next
+long long pad;                // silent frames to write before decoding on
 long long heard_before = -1;  // heard track frame at the previous check
-double settle_until;    // a correction is in the queue until then
+double settle_until;          // a correction is in the queue until then
 // After a correction the device restarts with a latency of its own that its
 // first reports do not show yet: for a while the music is brought to within
 // a chunk, where otherwise the tolerance would leave it.
 double refine_until;
 constexpr double kRefineSeconds = 2.5;
-double next_attempt;    // when a lost device is tried again
+double next_attempt;  // when a lost device is tried again
 
 // Messages said in the current episode of trouble, each at most once.
 bool said_update, said_recover, said_underrun;
@@ -128,7 +128,10 @@ void alsaMessage(const char *, int, const char *, int err, const char *fmt, ...)
         alsa_said[--n] = '\0';
 }
 
-double now() { return getTimeInterval(); }
+double now()
+{
+    return getTimeInterval();
+}
 
 // ---- The music file ---------------------------------------------------------
 
@@ -166,7 +169,10 @@ int windowSeek(void *source, ogg_int64_t offset, int whence)
     return fseeko(w->f, to, SEEK_SET);
 }
 
-long windowTell(void *source) { return (long)ftello(((Window *)source)->f); }
+long windowTell(void *source)
+{
+    return (long)ftello(((Window *)source)->f);
+}
 
 int windowClose(void *source)
 {
@@ -346,7 +352,10 @@ void seekTrack(long long frame)
 }
 
 // The track frame heard at picture time t when the music lags the pictures by `lag` seconds.
-long long frameFor(double t, double lag) { return (long long)llround((t - lag) * device_rate); }
+long long frameFor(double t, double lag)
+{
+    return (long long)llround((t - lag) * device_rate);
+}
 
 // Puts the music back in step with the pictures. Two references: the lag of
 // the last healthy moments, which a stall, an underrun or a reopen breaks
@@ -573,8 +582,9 @@ void decodeFrames(char *out, long long frames)
                 if (!info || info->rate != track_rate || info->channels != track_channels) {
                     warning("vesperlume", 0,
                             "%s: a later part of the track has %ld Hz and %d channels instead of %d Hz and %d; the "
-                            "music ends here", music_name.c_str(), info ? info->rate : 0L, info ? info->channels : 0,
-                            track_rate, track_channels);
+                            "music ends here",
+                            music_name.c_str(), info ? info->rate : 0L, info ? info->channels : 0, track_rate,
+                            track_channels);
                     vl_music_ended = true;
                     break;
                 }
@@ -648,9 +658,9 @@ void SyncPlay()
         // stopped and reports the error every frame: nothing would ever be
         // written again. Prepare it, so the next frame refills and restarts
         // it; a device that cannot even be prepared is gone.
-        int err = avail == -EPIPE ? snd_pcm_prepare(vl_audio)
+        int err = avail == -EPIPE      ? snd_pcm_prepare(vl_audio)
                   : avail == -ESTRPIPE ? snd_pcm_prepare(vl_audio)
-                  : (int)avail;
+                                       : (int)avail;
         if (err < 0)
             deviceLost(t, err);
         return;
@@ -720,8 +730,8 @@ void SeekMusic(double t)
         skip = due;
     }
     for (long long written = 0; written < fill;) {
-        const snd_pcm_sframes_t ret = snd_pcm_writei(vl_audio, pcm.data() + (skip + written) * frame_bytes,
-                                                     (snd_pcm_uframes_t)(fill - written));
+        const snd_pcm_sframes_t ret =
+            snd_pcm_writei(vl_audio, pcm.data() + (skip + written) * frame_bytes, (snd_pcm_uframes_t)(fill - written));
         if (ret <= 0) {
             if (ret < 0)
                 writeFailed(vl_audio, ret);

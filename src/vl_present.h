@@ -8,10 +8,7 @@
 
 struct VlRect {
     int x, y, width, height;
-    bool operator==(const VlRect &o) const
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
+    bool operator==(const VlRect &o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
 // The largest rectangle of the picture's aspect inside the window, centred

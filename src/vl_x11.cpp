@@ -81,8 +81,7 @@ static bool restoreThroughNewConnection()
         XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
         for (int i = 0; i < n && !done; i++)
             if (sizes[i].width == orig_width && sizes[i].height == orig_height)
-                done = XRRSetScreenConfigAndRate(d, conf, root, i, vl_rotation, vl_orig_rate, CurrentTime) ==
-                       Success;
+                done = XRRSetScreenConfigAndRate(d, conf, root, i, vl_rotation, vl_orig_rate, CurrentTime) == Success;
         XRRFreeScreenConfigInfo(conf);
     }
     XSync(d, False);
@@ -176,8 +175,8 @@ static void nameWindow()
     XStoreName(vl_display, vl_window, "Vesperlume");
     static const char name[] = "Vesperlume";
     XChangeProperty(vl_display, vl_window, XInternAtom(vl_display, "_NET_WM_NAME", False),
-                    XInternAtom(vl_display, "UTF8_STRING", False), 8, PropModeReplace,
-                    (const unsigned char *)name, sizeof name - 1);
+                    XInternAtom(vl_display, "UTF8_STRING", False), 8, PropModeReplace, (const unsigned char *)name,
+                    sizeof name - 1);
     XClassHint hint;
     char res_name[] = "vesperlume", res_class[] = "Vesperlume";
     hint.res_name = res_name;
@@ -226,14 +225,8 @@ int CreateScene(int width, int height, int mode)
     display_name = DisplayString(vl_display);
     XSetIOErrorHandler(lost_connection);
 
-    static const int fb_attribs[] = {
-        GLX_DOUBLEBUFFER, True,
-        GLX_DEPTH_SIZE, 12,
-        GLX_RED_SIZE, 4,
-        GLX_BLUE_SIZE, 4,
-        GLX_GREEN_SIZE, 4,
-        GLX_ALPHA_SIZE, 4,
-        None};
+    static const int fb_attribs[] = {GLX_DOUBLEBUFFER, True, GLX_DEPTH_SIZE, 12, GLX_RED_SIZE, 4, GLX_BLUE_SIZE, 4,
+                                     GLX_GREEN_SIZE,   4,    GLX_ALPHA_SIZE, 4,  None};
     int count = 0;
     GLXFBConfig *configs = glXChooseFBConfig(vl_display, DefaultScreen(vl_display), fb_attribs, &count);
     if (!configs || count < 1)
@@ -268,20 +261,18 @@ int CreateScene(int width, int height, int mode)
     int x = cover_monitor ? monitor.x : 0, y = cover_monitor ? monitor.y : 0;
     vl_window_width = cover_monitor ? monitor.width : width;
     vl_window_height = cover_monitor ? monitor.height : height;
-    vl_window = XCreateWindow(vl_display, root, x, y, vl_window_width, vl_window_height, 0, visual->depth,
-                              InputOutput, visual->visual, CWBorderPixel | CWEventMask | CWColormap, &attr);
+    vl_window = XCreateWindow(vl_display, root, x, y, vl_window_width, vl_window_height, 0, visual->depth, InputOutput,
+                              visual->visual, CWBorderPixel | CWEventMask | CWColormap, &attr);
     if (!vl_window)
         return fail("cannot create the window");
     nameWindow();
 
     static const int ctx_attribs[] = {
-        GLX_CONTEXT_MAJOR_VERSION_ARB, 3,
-        GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-        GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
-        None};
+        GLX_CONTEXT_MAJOR_VERSION_ARB,          3,   GLX_CONTEXT_MINOR_VERSION_ARB, 2, GLX_CONTEXT_FLAGS_ARB,
+        GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, None};
     // libGL exports only core GLX; the context-creation extension is looked up.
-    auto create_context = (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddressARB(
-        (const GLubyte *)"glXCreateContextAttribsARB");
+    auto create_context =
+        (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
     if (!create_context)
         return fail("no OpenGL 3.2 forward-compatible context (GLX_ARB_create_context missing)");
     XSync(vl_display, False);
@@ -298,8 +289,7 @@ int CreateScene(int width, int height, int mode)
     if (mode == 1) {
         Atom fullscreen = XInternAtom(vl_display, "_NET_WM_STATE_FULLSCREEN", False);
         Atom state = XInternAtom(vl_display, "_NET_WM_STATE", False);
-        XChangeProperty(vl_display, vl_window, state, XA_ATOM, 32, PropModeReplace,
-                        (unsigned char *)&fullscreen, 1);
+        XChangeProperty(vl_display, vl_window, state, XA_ATOM, 32, PropModeReplace, (unsigned char *)&fullscreen, 1);
         HideCursor();
         if (switchable) {
             SetScreenSize(width, height, visual);

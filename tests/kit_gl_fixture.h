@@ -19,25 +19,38 @@ protected:
             return;
         dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr) << "no X display; run under scripts/harness.sh";
-        const int fbattr[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-                              GLX_DEPTH_SIZE, 24, None};
+        const int fbattr[] = {GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              GLX_DEPTH_SIZE,
+                              24,
+                              None};
         int n = 0;
         GLXFBConfig *cfgs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fbattr, &n);
         ASSERT_TRUE(cfgs && n > 0);
-        auto create = (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddressARB(
-            (const GLubyte *)"glXCreateContextAttribsARB");
+        auto create =
+            (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
         ASSERT_NE(create, nullptr);
-        const int ctxattr[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                               GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, None};
+        const int ctxattr[] = {
+            GLX_CONTEXT_MAJOR_VERSION_ARB,          3,   GLX_CONTEXT_MINOR_VERSION_ARB, 2, GLX_CONTEXT_FLAGS_ARB,
+            GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, None};
         ctx = create(dpy, cfgs[0], nullptr, True, ctxattr);
         ASSERT_NE(ctx, nullptr);
         XVisualInfo *vi = glXGetVisualFromFBConfig(dpy, cfgs[0]);
         ASSERT_NE(vi, nullptr);
         XSetWindowAttributes swa = {};
         swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 64, 64, 0, vi->depth, InputOutput,
-                            vi->visual, CWColormap, &swa);
+        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, 64, 64, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap, &swa);
         XFree(vi);
         XFree(cfgs);
         ASSERT_TRUE(glXMakeContextCurrent(dpy, win, win, ctx));

@@ -31,8 +31,8 @@ std::vector<std::string> lines(const std::string &path)
 std::vector<std::string> meshFiles()
 {
     std::vector<std::string> files = {"data/kitchen2.obj", "data/kitchenwall.obj", "data/rat.obj",
-                                      "data/weight.obj", "data/tube.obj", "data/bacteriophage.obj",
-                                      "data/coli2.obj", "data/logo1.obj", "data/logo2.obj"};
+                                      "data/weight.obj",   "data/tube.obj",        "data/bacteriophage.obj",
+                                      "data/coli2.obj",    "data/logo1.obj",       "data/logo2.obj"};
     for (char c = 'a'; c <= 'z'; c++)
         files.push_back(std::string("data/") + c + ".obj");
     return files;

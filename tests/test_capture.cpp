@@ -90,8 +90,7 @@ TEST(Capture, WritesFramesOfTheRequestedSizeNamedByTime)
 TEST(Capture, RangeAtAFixedRateAndContactSheet)
 {
     std::string dir = scratch();
-    ASSERT_EQ(run("--size 160x120 --out " + dir + " --from 10 --to 10.5 --fps 4 --contact-sheet " + dir +
-                  "/sheet.png"),
+    ASSERT_EQ(run("--size 160x120 --out " + dir + " --from 10 --to 10.5 --fps 4 --contact-sheet " + dir + "/sheet.png"),
               0);
     for (const char *name : {"/t0010.000.png", "/t0010.250.png", "/t0010.500.png", "/sheet.png"}) {
         FILE *f = fopen((dir + name).c_str(), "rb");

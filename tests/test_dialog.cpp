@@ -54,8 +54,8 @@ Widgets findDialog()
 
 // What the user does, and what the dialog showed before they did it.
 struct Script {
-    int choose = -1;             // combo index to pick, -1 = leave it
-    std::vector<bool> checks;    // successive states of the check box
+    int choose = -1;           // combo index to pick, -1 = leave it
+    std::vector<bool> checks;  // successive states of the check box
     enum { Demo, Die, Close, Return, Escape } end = Demo;
     // Observed on entry.
     std::string shown_text;
@@ -99,7 +99,7 @@ gboolean act(gpointer)
 {
     Widgets ws = findDialog();
     if (!ws.window || !ws.combo || !ws.check || !ws.demo || !ws.die) {
-        gtk_main_quit(); // leave with whatever the dialog holds; the test fails on `found`
+        gtk_main_quit();  // leave with whatever the dialog holds; the test fails on `found`
         return FALSE;
     }
     script->found = true;
@@ -120,11 +120,21 @@ gboolean act(gpointer)
     for (bool on : script->checks)
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(ws.check), on);
     switch (script->end) {
-    case Script::Demo: gtk_button_clicked(GTK_BUTTON(ws.demo)); break;
-    case Script::Die: gtk_button_clicked(GTK_BUTTON(ws.die)); break;
-    case Script::Close: closeLikeAWindowManager(ws.window); break;
-    case Script::Return: pressKey(ws.window, XK_Return); break;
-    case Script::Escape: pressKey(ws.window, XK_Escape); break;
+    case Script::Demo:
+        gtk_button_clicked(GTK_BUTTON(ws.demo));
+        break;
+    case Script::Die:
+        gtk_button_clicked(GTK_BUTTON(ws.die));
+        break;
+    case Script::Close:
+        closeLikeAWindowManager(ws.window);
+        break;
+    case Script::Return:
+        pressKey(ws.window, XK_Return);
+        break;
+    case Script::Escape:
+        pressKey(ws.window, XK_Escape);
+        break;
     }
     return FALSE;
 }
@@ -152,11 +162,17 @@ Result run(Script &s)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 // The size of the harness screen, which the first entry offers.
-int screenWidth() { return DisplayWidth(GDK_DISPLAY(), 0); }
-int screenHeight() { return DisplayHeight(GDK_DISPLAY(), 0); }
+int screenWidth()
+{
+    return DisplayWidth(GDK_DISPLAY(), 0);
+}
+int screenHeight()
+{
+    return DisplayHeight(GDK_DISPLAY(), 0);
+}
 
 TEST(Launcher, ChoicesComeBackAsWidthHeightAndFullscreen)
 {
@@ -185,8 +201,7 @@ TEST(Launcher, ChoicesComeBackAsWidthHeightAndFullscreen)
         Result r = run(c.s);
         ASSERT_TRUE(c.s.found) << "dialog widgets not found";
         EXPECT_EQ(c.s.shown_text, "1024x768");
-        EXPECT_EQ(c.s.first_entry,
-                  std::to_string(screenWidth()) + "x" + std::to_string(screenHeight()) + " (desktop)");
+        EXPECT_EQ(c.s.first_entry, std::to_string(screenWidth()) + "x" + std::to_string(screenHeight()) + " (desktop)");
         EXPECT_TRUE(c.s.shown_checked);
         EXPECT_EQ(r.ret, c.want.ret);
         EXPECT_EQ(r.w, c.want.w);

@@ -21,7 +21,10 @@ constexpr double kPi = 3.14159265358979323846;
 const std::string kStage = DNA_STAGE;
 
 // Angle of a turn about y from a model matrix (m[0] = cos, m[8] = sin).
-double yTurn(const float *m) { return std::atan2(m[8], m[0]); }
+double yTurn(const float *m)
+{
+    return std::atan2(m[8], m[0]);
+}
 
 double wrapDegrees(double d)
 {
@@ -361,4 +364,4 @@ TEST(DnaCulling, ColumnSegmentWindsCounterClockwiseOutward)
     EXPECT_GT(shown, 0);
 }
 
-} // namespace
+}  // namespace

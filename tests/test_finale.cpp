@@ -91,7 +91,8 @@ TEST(Credits, EachRoleMovesWithItsName)
                 EXPECT_LT(label[i].y - at.y, 8.0f) << t;
                 // Over the name's own letters, left to right, small enough to stay within them.
                 EXPECT_GE(label[i].x, placed[first].x - 1e-4f);
-                EXPECT_LE(label[i].x + 6.0f * kCreditLabelScale, placed[first + strlen(credit_names[name]) - 1].x + 6.0f);
+                EXPECT_LE(label[i].x + 6.0f * kCreditLabelScale,
+                          placed[first + strlen(credit_names[name]) - 1].x + 6.0f);
                 if (i > 0) {
                     EXPECT_GT(label[i].x, label[i - 1].x);
                 }
@@ -125,7 +126,8 @@ TEST(Credits, NoShownNameIsHiddenByANearerOne)
                 double lo = std::max((y[i] - 1.2) / -z[i], (y[j] - 1.2) / -z[j]);
                 double hi = std::min((y[i] + 6.0) / -z[i], (y[j] + 6.0) / -z[j]);
                 double height = 7.2 / -z[i];
-                EXPECT_LT(std::max(0.0, hi - lo) / height, 0.5) << credit_names[j] << " hides " << credit_names[i] << " at " << t;
+                EXPECT_LT(std::max(0.0, hi - lo) / height, 0.5)
+                    << credit_names[j] << " hides " << credit_names[i] << " at " << t;
             }
         }
         // The ring never empties: at least one name reads at every instant.
@@ -155,8 +157,11 @@ TEST(Credits, StillKeepsItsShapeAtEveryFrameAspect)
     };
     // A 1024x768 still: 4:3 fills the frame exactly, wider frames get
     // margins, 5:4 loses a little of each side.
-    const Case cases[] = {{1024, 768, 0, 1024}, {640, 480, 0, 640},     {1920, 1080, 240, 1680},
-                          {2560, 1600, 213, 2346}, {1280, 1024, -42, 1323}};
+    const Case cases[] = {{1024, 768, 0, 1024},
+                          {640, 480, 0, 640},
+                          {1920, 1080, 240, 1680},
+                          {2560, 1600, 213, 2346},
+                          {1280, 1024, -42, 1323}};
     for (const Case &c : cases) {
         int x0 = -1, x1 = -1;
         stillSpan(c.width, c.height, 1024, 768, &x0, &x1);
@@ -186,9 +191,8 @@ TEST(Greetings, PercentBoundsAreInclusive)
         bool drawn;
     };
     const Case cases[] = {
-        {0.0f, 'p', true},     {1.0f, 'p', true},     {0.5f, 'q', true},
-        {-1e-7f, 'p', false},  {1.0000001f, 'p', false}, {0.5f, ' ', false},
-        {0.0f, ' ', false},    {-3.0f, 'z', false},
+        {0.0f, 'p', true},        {1.0f, 'p', true},  {0.5f, 'q', true},  {-1e-7f, 'p', false},
+        {1.0000001f, 'p', false}, {0.5f, ' ', false}, {0.0f, ' ', false}, {-3.0f, 'z', false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(greetingVisible(c.percent, c.c), c.drawn) << c.percent << " '" << c.c << "'";
@@ -284,9 +288,9 @@ TEST(Ende, EyeSwaysOnItsArc)
     };
     const Case cases[] = {
         {0.0f, 0.0f, 0.0f},
-        {(float)(100 * kPi), 0.0f, 0.0f},                                 // sin = 0 again
+        {(float)(100 * kPi), 0.0f, 0.0f},  // sin = 0 again
         {(float)(kPi / 2), (float)(14.266 * std::cos(kPi / 2 + 0.7)),
-         (float)(14.266 * std::sin(kPi / 2 + 0.7) - 14.266)},             // sin = 1
+         (float)(14.266 * std::sin(kPi / 2 + 0.7) - 14.266)},  // sin = 1
     };
     for (const Case &c : cases) {
         float eye[3];

@@ -55,7 +55,7 @@ TEST(FinaleAssets, LettersStandInTheirCell)
         EXPECT_GE(b.lo[0], -0.01f);
         EXPECT_LE(b.hi[0], 6.01f);
         EXPECT_NEAR((b.lo[0] + b.hi[0]) / 2, 3.0f, 0.05f);  // centred in the cell
-        EXPECT_NEAR(b.lo[1], -0.8f, 0.01f);                  // depth centred on y = 0
+        EXPECT_NEAR(b.lo[1], -0.8f, 0.01f);                 // depth centred on y = 0
         EXPECT_NEAR(b.hi[1], 0.8f, 0.01f);
         EXPECT_LE(b.hi[2], 6.3f);
         EXPECT_GE(b.lo[2], -1.8f);  // descenders of g, j, p, q, y
@@ -70,9 +70,9 @@ TEST(FinaleAssets, LetterHeightsFollowTheFont)
         float top_lo, top_hi, bottom_lo, bottom_hi;
     };
     const Case cases[] = {
-        {'l', 5.9f, 6.1f, -0.05f, 0.05f},   // ascender: 6 units, on the baseline
-        {'o', 4.0f, 4.8f, -0.3f, 0.0f},     // x-height, round overshoot below
-        {'p', 4.0f, 4.8f, -1.8f, -1.0f},    // descender
+        {'l', 5.9f, 6.1f, -0.05f, 0.05f},  // ascender: 6 units, on the baseline
+        {'o', 4.0f, 4.8f, -0.3f, 0.0f},    // x-height, round overshoot below
+        {'p', 4.0f, 4.8f, -1.8f, -1.0f},   // descender
         {'m', 4.0f, 4.8f, -0.05f, 0.05f},
     };
     for (const Case &k : cases) {

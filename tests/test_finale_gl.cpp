@@ -300,7 +300,10 @@ TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
         void (*draw)(double);
         double t;
     };
-    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6}, {"greetings", greetings, 20.627}, {"greetings", greetings, 5.0}, {"greetings", greetings, 35.0}};
+    const Scene scenes[] = {{"credits", credits, 2 * M_PI * 33 + 0.6},
+                            {"greetings", greetings, 20.627},
+                            {"greetings", greetings, 5.0},
+                            {"greetings", greetings, 35.0}};
     for (const Scene &sc : scenes) {
         SetUp();
         sc.draw(sc.t);

@@ -15,8 +15,8 @@ TEST(CellCoding, PositionsCodeAsBase255Digits)
         float v;
         int high, low;
     } cases[] = {
-        {0.25f, 64, 63}, {0.5f, 128, 127}, {1.0f, 1, 0}, {-0.01f, 254, 111}, {0.0f, 0, 0},
-        {1e30f, 0, 128},  // beyond any integer: the integer minimum, whose remainder is -128
+        {0.25f, 64, 63}, {0.5f, 128, 127}, {1.0f, 1, 0}, {-0.01f, 254, 111},
+        {0.0f, 0, 0},    {1e30f, 0, 128},  // beyond any integer: the integer minimum, whose remainder is -128
     };
     for (const Case &c : cases) {
         unsigned char h = 7, l = 7;

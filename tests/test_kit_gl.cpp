@@ -18,8 +18,9 @@
 
 namespace {
 
-const char *kVert = "#version 150\nin vec3 vertex;\nin vec3 normal;\nout vec3 n;\n"
-                    "void main() { n = normal; gl_Position = vec4(vertex, 1.0); }";
+const char *kVert =
+    "#version 150\nin vec3 vertex;\nin vec3 normal;\nout vec3 n;\n"
+    "void main() { n = normal; gl_Position = vec4(vertex, 1.0); }";
 const char *kFrag = "#version 150\nin vec3 n;\nout vec4 color;\nvoid main() { color = vec4(n, 1.0); }";
 // No main function: compiles, does not link.
 const char *kFragMismatch = "#version 150\nout vec4 color;\nvoid helper() { color = vec4(1.0); }\n";
@@ -59,7 +60,8 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
 {
     struct Case {
         std::string path;
-    } cases[] = {{"/nonexistent/x.glsl"}, {writeTempFile("empty.glsl", "")},
+    } cases[] = {{"/nonexistent/x.glsl"},
+                 {writeTempFile("empty.glsl", "")},
                  {writeTempFile("broken.glsl", "#version 150\nvoid main() { this is not glsl; }\n")}};
     const std::vector<GLuint> before = liveShaderObjects();
     for (const Case &c : cases) {
@@ -204,8 +206,9 @@ TEST_F(KitMesh, OBJUploadSizesAndDraw)
 
 TEST_F(KitMesh, MoleculeUploadAndFree)
 {
-    std::string text = "ATOM      1  P    DA D   1       0.000   0.000   0.000  1.00 20.00           P\n"
-                       "ATOM      2  P    DA E   2       2.000   0.000   0.000  1.00 20.00           P\n";
+    std::string text =
+        "ATOM      1  P    DA D   1       0.000   0.000   0.000  1.00 20.00           P\n"
+        "ATOM      2  P    DA E   2       2.000   0.000   0.000  1.00 20.00           P\n";
     PDB pdb;
     memset(&pdb, 0, sizeof pdb);
     ASSERT_EQ(loadPDB(&pdb, writeTempFile("two.pdb", text).c_str()), 0);
@@ -244,7 +247,7 @@ std::vector<unsigned char> readBack(unsigned w, unsigned h)
 TEST_F(KitTexture, UploadsEveryChannelCountAsRGBA)
 {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // what the demo sets at start-up
-    const unsigned w = 5, h = 2;           // rows of 5, 10, 15 and 20 bytes
+    const unsigned w = 5, h = 2;            // rows of 5, 10, 15 and 20 bytes
     struct Case {
         png_uint_32 format;
         unsigned ch;
@@ -279,10 +282,24 @@ TEST_F(KitTexture, UploadsEveryChannelCountAsRGBA)
                 const unsigned char *t = &got[((h - 1 - y) * w + x) * 4];
                 unsigned char want[4];
                 switch (c.ch) {
-                case 1: want[0] = s[0]; want[1] = 0; want[2] = 0; want[3] = 255; break;
-                case 2: want[0] = want[1] = want[2] = s[0]; want[3] = s[1]; break;
-                case 3: want[0] = s[0]; want[1] = s[1]; want[2] = s[2]; want[3] = 255; break;
-                default: memcpy(want, s, 4);
+                case 1:
+                    want[0] = s[0];
+                    want[1] = 0;
+                    want[2] = 0;
+                    want[3] = 255;
+                    break;
+                case 2:
+                    want[0] = want[1] = want[2] = s[0];
+                    want[3] = s[1];
+                    break;
+                case 3:
+                    want[0] = s[0];
+                    want[1] = s[1];
+                    want[2] = s[2];
+                    want[3] = 255;
+                    break;
+                default:
+                    memcpy(want, s, 4);
                 }
                 EXPECT_EQ(memcmp(t, want, 4), 0) << c.ch << " channels at " << x << "," << y;
             }

@@ -164,8 +164,7 @@ TEST(OBJ, RefusalsNameFileAndLine)
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(parseOBJ("/nonexistent/dir/x.obj"), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/dir/x.obj: cannot open"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/dir/x.obj: cannot open"), std::string::npos);
 }
 
 TEST(OBJ, PublicLineHelpersAppendOneElement)
@@ -201,8 +200,15 @@ TEST(OBJ, PublicLineHelpersAppendOneElement)
 
 TEST(OBJ, LineHelpersAndBuildMeshGiveWhatTheFileParserGives)
 {
-    const char *lines[] = {"v 0.1 -2.5e3 .5\n", "v 1 0 0\r\n", "v 0 1 0\n", "vt 0.25 0.75\n", "vt 1 1\n",
-                           "vn 0 0 1\n", "vn 0 1 0\n", "f 1/1/1 2/2/1 3/1/2\n", "f 3/2/1 2/1/1 1/2/1 9\n"};
+    const char *lines[] = {"v 0.1 -2.5e3 .5\n",
+                           "v 1 0 0\r\n",
+                           "v 0 1 0\n",
+                           "vt 0.25 0.75\n",
+                           "vt 1 1\n",
+                           "vn 0 0 1\n",
+                           "vn 0 1 0\n",
+                           "f 1/1/1 2/2/1 3/1/2\n",
+                           "f 3/2/1 2/1/1 1/2/1 9\n"};
     VertexCoord *v = nullptr, *n = nullptr;
     TexCoord *t = nullptr;
     Index *ix = nullptr;
@@ -246,8 +252,8 @@ TEST(OBJCorpus, AssimpModels)
         unsigned positions, triangles;
         bool hasNormals;
     } cases[] = {
-        {"box.obj", 8, 6, false},                  // quads: first triangle of each
-        {"spider.obj", 762, 1368, true},           // triangles, normals and texture coordinates
+        {"box.obj", 8, 6, false},         // quads: first triangle of each
+        {"spider.obj", 762, 1368, true},  // triangles, normals and texture coordinates
         {"box_without_lineending.obj", 8, 6, false},
         {"cube_mtllib_after_g.obj", 8, 12, false},  // CRLF line endings
         {"WusonOBJ.obj", 2117, 3732, true},
@@ -283,8 +289,8 @@ TEST(OBJCorpus, FilesOutsideTheSubsetAreRefused)
     if (fileExists(spaces.c_str())) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(parseOBJ(spaces.c_str()), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                      spaces + ":11: face corner 1 lacks a texture coordinate number"),
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(spaces +
+                                                              ":11: face corner 1 lacks a texture coordinate number"),
                   std::string::npos);
     }
 }
@@ -358,8 +364,8 @@ struct PDBHolder {
 std::string atomLine(const char *rec, int serial, const char *chain, float x, float y, float z)
 {
     char buf[128];
-    snprintf(buf, sizeof buf, "%-6s%5d  CA  ALA %s   1    %8.3f%8.3f%8.3f  1.00  0.00           C\n", rec,
-             serial, chain, x, y, z);
+    snprintf(buf, sizeof buf, "%-6s%5d  CA  ALA %s   1    %8.3f%8.3f%8.3f  1.00  0.00           C\n", rec, serial,
+             chain, x, y, z);
     return buf;
 }
 
@@ -391,8 +397,9 @@ TEST(PDBFile, FusedFieldsShiftTheTokens)
 {
     // Residue name and chain touch: the residue number is taken as the chain (no D/E/F: skipped),
     // and with a chain-like token later, coordinates are read one field late.
-    std::string text = "ATOM      1  CA  ALAD   1      1.000   2.000   3.000  1.00  0.00\n"
-                       "ATOM      2  CA  ALAD   D   5.000   6.000   7.000  8.000\n";
+    std::string text =
+        "ATOM      1  CA  ALAD   1      1.000   2.000   3.000  1.00  0.00\n"
+        "ATOM      2  CA  ALAD   D   5.000   6.000   7.000  8.000\n";
     PDBHolder h;
     ASSERT_EQ(loadPDB(&h.p, writeTempFile("fused.pdb", text).c_str()), 0);
     ASSERT_EQ(h.p.atomnum, 1u);
@@ -415,8 +422,9 @@ TEST(PDBFile, CapsAtTenThousandAtoms)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(h.p.atomnum, 10000u);
         EXPECT_EQ(h.p.atoms[9999].px, 9999.0f);
-        EXPECT_EQ(err, atoms == 10000 ? ""
-                                      : path + ": more than 10000 atoms of chains D, E or F; the first 10000 are kept\n");
+        EXPECT_EQ(err, atoms == 10000
+                           ? ""
+                           : path + ": more than 10000 atoms of chains D, E or F; the first 10000 are kept\n");
     }
 }
 

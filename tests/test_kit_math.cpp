@@ -78,8 +78,8 @@ TEST(Matrix, MultiplySumsInIndexOrder)
     matrixMultiply4x4(a, b, c);
     for (int r = 0; r < 4; r++)
         for (int k2 = 0; k2 < 4; k2++) {
-            float s = ((a[4 * r] * b[k2] + a[4 * r + 1] * b[4 + k2]) + a[4 * r + 2] * b[8 + k2]) +
-                      a[4 * r + 3] * b[12 + k2];
+            float s =
+                ((a[4 * r] * b[k2] + a[4 * r + 1] * b[4 + k2]) + a[4 * r + 2] * b[8 + k2]) + a[4 * r + 3] * b[12 + k2];
             EXPECT_EQ(c[4 * r + k2], s);
         }
 }
@@ -180,8 +180,8 @@ TEST(Bernstein, SumsToOneAlsoWhenExtrapolating)
 
 TEST(Bezier, EndsOnItsEndPointsAndFollowsDeCasteljau)
 {
-    const float points[] = {0.673f, -13.799f, 6.055f, 0.707f, -10.239f, 4.009f, 0.71f, -7.943f, 2.616f,
-                            0.665f, -6.492f, 1.808f, 0.652f, -4.471f, 1.578f, 0.652f, -2.053f, 1.65f};
+    const float points[] = {0.673f, -13.799f, 6.055f, 0.707f, -10.239f, 4.009f, 0.71f,  -7.943f, 2.616f,
+                            0.665f, -6.492f,  1.808f, 0.652f, -4.471f,  1.578f, 0.652f, -2.053f, 1.65f};
     for (int degree : {1, 3, 5}) {
         float p[3];
         bezierPoint(points, degree, 0.0f, p);
@@ -251,7 +251,7 @@ TEST(PhageBlock, FractalZeroesFortyNineCells)
     struct Cell {
         int x, y, z;
         bool zero;
-    } cells[] = {{4, 4, 4, true},  {4, 4, 3, true},  {4, 4, 0, true},  {1, 4, 4, true},
+    } cells[] = {{4, 4, 4, true},  {4, 4, 3, true},  {4, 4, 0, true}, {1, 4, 4, true},
                  {0, 0, 0, false}, {4, 0, 0, false}, {3, 3, 4, false}};
     for (const Cell &c : cells) {
         const float *s = phagecube[c.x][c.y][c.z];

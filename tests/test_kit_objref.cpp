@@ -114,7 +114,7 @@ Outcome reference(const std::string &path)
         if (vec3 || vec2) {
             int n = vec3 ? 3 : 2;
             float x[3] = {0, 0, 0};
-            const char *need = vec2 ? "texture coordinate line needs two numbers"
+            const char *need = vec2             ? "texture coordinate line needs two numbers"
                                : line[1] == 'n' ? "normal line needs three numbers"
                                                 : "position line needs three numbers";
             strtok(line, " \n");
@@ -159,8 +159,7 @@ Outcome reference(const std::string &path)
                         return refuse(msg);
                     }
                     if (e == 2) {
-                        snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large\n", path.c_str(),
-                                 lineno);
+                        snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large\n", path.c_str(), lineno);
                         return refuse(msg);
                     }
                     if (!slash)
@@ -190,8 +189,8 @@ Outcome reference(const std::string &path)
             for (auto &k : checks) {
                 if (k.used && (k.value < 1 || k.value > k.have)) {
                     if (k.value == 0)
-                        snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number\n", path.c_str(),
-                                 lines[i], c + 1, k.what);
+                        snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number\n", path.c_str(), lines[i],
+                                 c + 1, k.what);
                     else if (tabbed > 0)
                         snprintf(msg, sizeof msg,
                                  "%s:%lu: face refers to %s %u of %zu; line %lu separates its numbers with tabs, "

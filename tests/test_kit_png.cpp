@@ -32,15 +32,15 @@ TEST(PNGDecode, ChannelsPerColourType)
     struct Case {
         png_uint_32 format;
         unsigned inChannels, outChannels;
-    } cases[] = {
-        {PNG_FORMAT_GRAY, 1, 1}, {PNG_FORMAT_GA, 2, 4}, {PNG_FORMAT_RGB, 3, 3}, {PNG_FORMAT_RGBA, 4, 4}};
+    } cases[] = {{PNG_FORMAT_GRAY, 1, 1}, {PNG_FORMAT_GA, 2, 4}, {PNG_FORMAT_RGB, 3, 3}, {PNG_FORMAT_RGBA, 4, 4}};
     for (const Case &c : cases) {
         const unsigned w = 5, h = 3;  // odd width: rows are not multiples of 4 bytes
         std::vector<unsigned char> px(w * h * c.inChannels);
         for (size_t i = 0; i < px.size(); i++)
             px[i] = (unsigned char)(i * 37 + 11);
         PNGImage img;
-        ASSERT_EQ(decodePNG(writePNG("ch" + std::to_string(c.inChannels) + ".png", w, h, c.format, px).c_str(), &img), 0);
+        ASSERT_EQ(decodePNG(writePNG("ch" + std::to_string(c.inChannels) + ".png", w, h, c.format, px).c_str(), &img),
+                  0);
         ASSERT_EQ(img.channels, c.outChannels);
         for (unsigned y = 0; y < h; y++)
             for (unsigned x = 0; x < w; x++) {
@@ -125,9 +125,9 @@ TEST(PNGCorpus, BasicSuiteMatchesReferenceDecoder)
         GTEST_SKIP() << "libsixel-examples not installed";
     if (system("ffmpeg -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg not installed";
-    const char *files[] = {"basn0g01", "basn0g02", "basn0g04", "basn0g08", "basn0g16", "basn2c08", "basn2c16",
-                           "basn3p01", "basn3p02", "basn3p04", "basn3p08", "basn4a08", "basn4a16", "basn6a08",
-                           "basn6a16"};
+    const char *files[] = {"basn0g01", "basn0g02", "basn0g04", "basn0g08", "basn0g16",
+                           "basn2c08", "basn2c16", "basn3p01", "basn3p02", "basn3p04",
+                           "basn3p08", "basn4a08", "basn4a16", "basn6a08", "basn6a16"};
     for (const char *name : files) {
         std::string path = kSuite + "basic/" + name + ".png";
         PNGImage img;
@@ -166,9 +166,8 @@ TEST(PNGCorpus, SuiteLoadsAndCorruptedAreRefused)
     struct Case {
         const char *dir;
         bool ok;
-    } dirs[] = {{"basic", true},        {"interlacing", true}, {"palette", true}, {"transparency", true},
-                {"odd", true},          {"filter", true},      {"zlib", true},    {"chunk", true},
-                {"corrupted", false}};
+    } dirs[] = {{"basic", true},  {"interlacing", true}, {"palette", true}, {"transparency", true}, {"odd", true},
+                {"filter", true}, {"zlib", true},        {"chunk", true},   {"corrupted", false}};
     for (const Case &d : dirs) {
         std::string dir = kSuite + d.dir;
         std::string cmd = "ls '" + dir + "'";

@@ -55,7 +55,7 @@ TEST(KitchenShots, ModesAndRatPerShot)
 
 TEST(KitchenShots, EveryShotKeepsZUp)
 {
-    const ShotFn shots[] = {shotStage1, shotStage2, shotRatview, shotLampblink, shotLampblink2,
+    const ShotFn shots[] = {shotStage1,  shotStage2,   shotRatview,  shotLampblink, shotLampblink2,
                             shotFisheye, shotInGreen1, shotInGreen2, shotMicroscope};
     for (ShotFn f : shots) {
         for (double t : {0.0, 2.5, 9.0}) {
@@ -140,8 +140,11 @@ TEST(KitchenShots, GreenShotsEndPoints)
 // Bernstein sums the scene uses.
 void casteljau(double u, double out[3])
 {
-    double p[5][3] = {{1.037, 1.678, -0.699}, {0.456, 1.678, -0.694}, {0.213, 1.664, -0.267},
-                      {-0.24, 1.662, 0.097}, {-0.707, 1.652, -0.35}};
+    double p[5][3] = {{1.037, 1.678, -0.699},
+                      {0.456, 1.678, -0.694},
+                      {0.213, 1.664, -0.267},
+                      {-0.24, 1.662, 0.097},
+                      {-0.707, 1.652, -0.35}};
     for (int r = 4; r > 0; r--)
         for (int i = 0; i < r; i++)
             for (int j = 0; j < 3; j++)

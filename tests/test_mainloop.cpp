@@ -66,7 +66,10 @@ void sendButton()
     XSendEvent(vl_display, vl_window, False, KeyPressMask, &ev);
 }
 
-auto escape(unsigned state) { return [state] { sendKey(KeyPress, XK_Escape, state); }; }
+auto escape(unsigned state)
+{
+    return [state] { sendKey(KeyPress, XK_Escape, state); };
+}
 
 // What a window manager sends for its close button.
 void sendClose()
@@ -101,7 +104,7 @@ int runMain()
     return vesperlume_main(1, argv);
 }
 
-} // namespace
+}  // namespace
 
 // Link seams.
 int vl_launcher_x = -1, vl_launcher_y = -1;
@@ -153,8 +156,14 @@ void PlayQuillox()
         XSync(vl_display, False);
     }
 }
-void InitMusic(char *file) { calls.push_back(std::string("InitMusic ") + file); }
-void SyncPlay() { calls.push_back("SyncPlay"); }
+void InitMusic(char *file)
+{
+    calls.push_back(std::string("InitMusic ") + file);
+}
+void SyncPlay()
+{
+    calls.push_back("SyncPlay");
+}
 void FreeMusic()
 {
     calls.push_back("FreeMusic");
@@ -211,8 +220,9 @@ TEST_F(MainLoop, EventDrainDecidesWhichFrameIsTheLast)
         {"Escape ahead of Expose", {{1, {escape(0), sendExpose}}}, 2},
         {"the window manager's close: one more frame, like Escape", {{2, {sendClose}}}, 3},
         {"other keys, a release and a click do nothing",
-         {{1, {[] { sendKey(KeyPress, XK_a, 0); }, [] { sendKey(KeyPress, XK_space, shift); },
-               [] { sendKey(KeyPress, XK_q, ctrl); }, [] { sendKey(KeyRelease, XK_Escape, 0); }, sendButton}},
+         {{1,
+           {[] { sendKey(KeyPress, XK_a, 0); }, [] { sendKey(KeyPress, XK_space, shift); },
+            [] { sendKey(KeyPress, XK_q, ctrl); }, [] { sendKey(KeyRelease, XK_Escape, 0); }, sendButton}},
           {3, {escape(0)}}},
          4},
     };

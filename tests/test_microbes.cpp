@@ -141,18 +141,15 @@ TEST(MicrobeJumpCamera, JumpsOnlyAtTheFirstFrameOfEvenSeconds)
     JumpCamera cam = kJumpCameraStart;
     struct Frame {
         double t;
-        float x, y;   // eye expected after the frame
-        size_t draws; // random numbers used so far
+        float x, y;    // eye expected after the frame
+        size_t draws;  // random numbers used so far
     };
     const Frame frames[] = {
-        {0.00, 5.0f, 5.5f, 2},   // first frame of second 0: x = 2 + 6 r, y = 4 + 6 r
-        {0.90, 5.0f, 5.5f, 2},   // same even second: held
-        {1.00, 5.0f, 5.5f, 2},   // odd second: held, rule re-armed
-        {1.99, 5.0f, 5.5f, 2},
-        {2.00, 2.0f, 9.4f, 4},   // second 2: new place
-        {2.50, 2.0f, 9.4f, 4},
-        {3.20, 2.0f, 9.4f, 4},
-        {4.10, 6.5f, 4.6f, 6},   // second 4
+        {0.00, 5.0f, 5.5f, 2},                         // first frame of second 0: x = 2 + 6 r, y = 4 + 6 r
+        {0.90, 5.0f, 5.5f, 2},                         // same even second: held
+        {1.00, 5.0f, 5.5f, 2},                         // odd second: held, rule re-armed
+        {1.99, 5.0f, 5.5f, 2}, {2.00, 2.0f, 9.4f, 4},  // second 2: new place
+        {2.50, 2.0f, 9.4f, 4}, {3.20, 2.0f, 9.4f, 4}, {4.10, 6.5f, 4.6f, 6},  // second 4
     };
     for (const Frame &f : frames) {
         jumpCameraStep(&cam, f.t, scriptedRandom);
@@ -190,8 +187,8 @@ TEST(MicrobePaths, AnglesOfStraightPaths)
     };
     const Case cases[] = {
         {1, 1, M_PI / 4}, {-2, 2, -M_PI / 4}, {0, 3, 0},
-        {1, 0, pi2},      {-1, 0, -pi2},      // zero denominator: infinite quotient
-        {0, 0, 0},                           // no movement in either axis: no angle
+        {1, 0, pi2},      {-1, 0, -pi2},  // zero denominator: infinite quotient
+        {0, 0, 0},                        // no movement in either axis: no angle
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den));
@@ -431,8 +428,7 @@ std::vector<std::vector<float>> readBacteria()
     std::string line;
     while (std::getline(in, line)) {
         std::vector<float> row(6);
-        if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &row[0], &row[1], &row[2], &row[3], &row[4],
-                        &row[5]) == 6)
+        if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &row[0], &row[1], &row[2], &row[3], &row[4], &row[5]) == 6)
             rows.push_back(row);
     }
     return rows;

@@ -13,15 +13,18 @@ using namespace mk;
 namespace {
 
 // Every channel a whole number of 255ths, different per pixel and channel.
-Image pattern(int w, int h, int channels) {
+Image pattern(int w, int h, int channels)
+{
     Image img = makeImage(w, h, channels);
-    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = float((i * 37 + 11) % 256) / 255.0f;
+    for (size_t i = 0; i < img.pixels.size(); ++i)
+        img.pixels[i] = float((i * 37 + 11) % 256) / 255.0f;
     return img;
 }
 
 }  // namespace
 
-TEST(ModelkitImage, PNGRoundTripsThroughLibpng) {
+TEST(ModelkitImage, PNGRoundTripsThroughLibpng)
+{
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         Image img = pattern(13, 7, channels);  // odd sizes catch row stride mistakes
@@ -33,17 +36,20 @@ TEST(ModelkitImage, PNGRoundTripsThroughLibpng) {
         EXPECT_EQ(back.height, 7);
         EXPECT_EQ(back.channels, channels);
         ASSERT_EQ(back.pixels.size(), img.pixels.size());
-        for (size_t i = 0; i < img.pixels.size(); ++i) ASSERT_EQ(std::lround(back.pixels[i] * 255), std::lround(img.pixels[i] * 255)) << i;
+        for (size_t i = 0; i < img.pixels.size(); ++i)
+            ASSERT_EQ(std::lround(back.pixels[i] * 255), std::lround(img.pixels[i] * 255)) << i;
         std::string bytes = readFile(path);
         // 8-bit depth and colour type 2 (RGB) or 6 (RGBA) in the IHDR chunk
         EXPECT_EQ(bytes[24], 8);
         EXPECT_EQ(bytes[25], channels == 4 ? 6 : 2);
-        for (const char *chunk : {"tIME", "tEXt", "zTXt", "iTXt"}) EXPECT_EQ(bytes.find(chunk), std::string::npos) << chunk;
+        for (const char *chunk : {"tIME", "tEXt", "zTXt", "iTXt"})
+            EXPECT_EQ(bytes.find(chunk), std::string::npos) << chunk;
         std::remove(path.c_str());
     }
 }
 
-TEST(ModelkitImage, PNGSameImageSameBytesAndFailuresReported) {
+TEST(ModelkitImage, PNGSameImageSameBytesAndFailuresReported)
+{
     Image img = makeImage(64, 32, 3);
     fill(img, [](float u, float v) { return Color{fbm(u * 8, v * 4, 4, 3), u, v, 1}; });
     std::string a = tempPath("modelkit_a.png"), b = tempPath("modelkit_b.png");
@@ -58,7 +64,8 @@ TEST(ModelkitImage, PNGSameImageSameBytesAndFailuresReported) {
     EXPECT_FALSE(readPNG("/nonexistent-dir/x.png", out));
 }
 
-TEST(ModelkitImage, OutOfRangeValuesAreClampedWhenWritten) {
+TEST(ModelkitImage, OutOfRangeValuesAreClampedWhenWritten)
+{
     Image img = makeImage(2, 1, 3);
     setPixel(img, 0, 0, {-0.5f, 1.5f, 0.5f, 1});
     setPixel(img, 1, 0, {1, 0, 0.2f, 1});
@@ -73,18 +80,22 @@ TEST(ModelkitImage, OutOfRangeValuesAreClampedWhenWritten) {
     std::remove(path.c_str());
 }
 
-TEST(ModelkitImage, NoiseIsBoundedSeededAndTilesWithItsPeriod) {
+TEST(ModelkitImage, NoiseIsBoundedSeededAndTilesWithItsPeriod)
+{
     int differ = 0;
     for (int i = 0; i < 400; ++i) {
         float x = float(i % 20) * 0.37f - 3, y = float(i / 20) * 0.41f - 4;
         float n = valueNoise(x, y, 5), f = fbm(x, y, 5, 5);
         CellSample c = cells(x, y, 5);
-        EXPECT_GE(n, 0); EXPECT_LE(n, 1);
-        EXPECT_GE(f, 0); EXPECT_LE(f, 1);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 1);
+        EXPECT_GE(f, 0);
+        EXPECT_LE(f, 1);
         EXPECT_LE(c.f1, c.f2);
         EXPECT_LT(c.f1, 1.5f);
         EXPECT_EQ(n, valueNoise(x, y, 5));
-        if (valueNoise(x, y, 6) != n) ++differ;
+        if (valueNoise(x, y, 6) != n)
+            ++differ;
         EXPECT_NEAR(valueNoise(x + 8, y - 16, 5, 8), valueNoise(x, y, 5, 8), 1e-5);
         EXPECT_NEAR(fbm(x + 4, y + 4, 4, 9, 4), fbm(x, y, 4, 9, 4), 1e-5);
         EXPECT_NEAR(cells(x + 6, y, 2, 6).f1, cells(x, y, 2, 6).f1, 1e-4);
@@ -93,29 +104,38 @@ TEST(ModelkitImage, NoiseIsBoundedSeededAndTilesWithItsPeriod) {
     EXPECT_GT(differ, 300);  // another seed is another pattern
 }
 
-TEST(ModelkitImage, LatticeNoiseKeepsItsHashIsBoundedAndTiles) {
+TEST(ModelkitImage, LatticeNoiseKeepsItsHashIsBoundedAndTiles)
+{
     // Values of the hash the kitchen's pictures were first painted with.
     const struct {
         int x, y;
         uint32_t seed;
         float h;
-    } kHashes[] = {{0, 0, 0u, 0x0p+0f}, {3, -7, 11u, 0x1.1a16c8p-2f}, {255, 128, 33u, 0x1.bf140cp-1f}, {-1, 5, 9u, 0x1.897324p-2f}};
-    for (const auto &c : kHashes) EXPECT_EQ(latticeHash01(c.x, c.y, c.seed), c.h) << c.x << " " << c.y;
+    } kHashes[] = {{0, 0, 0u, 0x0p+0f},
+                   {3, -7, 11u, 0x1.1a16c8p-2f},
+                   {255, 128, 33u, 0x1.bf140cp-1f},
+                   {-1, 5, 9u, 0x1.897324p-2f}};
+    for (const auto &c : kHashes)
+        EXPECT_EQ(latticeHash01(c.x, c.y, c.seed), c.h) << c.x << " " << c.y;
     for (int i = 0; i < 400; ++i) {
         float x = float(i % 20) * 0.37f - 3, y = float(i / 20) * 0.41f - 4;
         float n = latticeNoise(x, y, 8, 5), f = latticeFbm(x, y, 4, 3, 9);
-        EXPECT_GE(n, 0); EXPECT_LE(n, 1);
-        EXPECT_GE(f, 0); EXPECT_LE(f, 1);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 1);
+        EXPECT_GE(f, 0);
+        EXPECT_LE(f, 1);
         EXPECT_NEAR(latticeNoise(x + 8, y - 16, 8, 5), n, 1e-5);
         EXPECT_NEAR(latticeFbm(x + 4, y + 4, 4, 3, 9), f, 1e-5);
     }
 }
 
-TEST(ModelkitImage, ShapesCoverTheirArea) {
+TEST(ModelkitImage, ShapesCoverTheirArea)
+{
     Image img = makeImage(64, 64, 3);
     fillCircle(img, 32, 32, 10, {1, 1, 1, 1});
     double sum = 0;
-    for (size_t i = 0; i < img.pixels.size(); i += 3) sum += img.pixels[i];
+    for (size_t i = 0; i < img.pixels.size(); i += 3)
+        sum += img.pixels[i];
     EXPECT_NEAR(sum, 3.14159265 * 100, 3);
     EXPECT_EQ(getPixel(img, 32, 32).r, 1.0f);
     EXPECT_EQ(getPixel(img, 32, 20).r, 0.0f);
@@ -133,12 +153,14 @@ TEST(ModelkitImage, ShapesCoverTheirArea) {
     EXPECT_FLOAT_EQ(getPixel(g, 0, 4).b, 1);
 }
 
-TEST(ModelkitImage, BlurSpreadsSymmetricallyAndKeepsTheMean) {
+TEST(ModelkitImage, BlurSpreadsSymmetricallyAndKeepsTheMean)
+{
     Image img = makeImage(21, 21, 3);
     setPixel(img, 10, 10, {1, 1, 1, 1});
     blur(img, 6, true);
     double sum = 0;
-    for (float v : img.pixels) sum += v;
+    for (float v : img.pixels)
+        sum += v;
     EXPECT_NEAR(sum, 3.0, 1e-4);
     EXPECT_NEAR(getPixel(img, 8, 10).g, getPixel(img, 12, 10).g, 1e-6);
     EXPECT_NEAR(getPixel(img, 10, 7).g, getPixel(img, 13, 10).g, 1e-6);
@@ -146,7 +168,8 @@ TEST(ModelkitImage, BlurSpreadsSymmetricallyAndKeepsTheMean) {
     EXPECT_GT(getPixel(img, 12, 10).r, 0);
 }
 
-TEST(ModelkitImage, TextIsDrawnAboveTheBaselineAndMeasured) {
+TEST(ModelkitImage, TextIsDrawnAboveTheBaselineAndMeasured)
+{
     Image img = makeImage(200, 80, 3);
     ASSERT_TRUE(drawText(img, "HI", 20, 60, 40, {1, 1, 1, 1}));
     int minX = 999, maxX = -1, minY = 999, maxY = -1;
@@ -167,7 +190,8 @@ TEST(ModelkitImage, TextIsDrawnAboveTheBaselineAndMeasured) {
     EXPECT_EQ(textWidth("x", 10, "/nonexistent.ttf"), -1);
 }
 
-TEST(ModelkitImage, DecodesUTF8) {
+TEST(ModelkitImage, DecodesUTF8)
+{
     const std::pair<std::string, std::vector<char32_t>> cases[] = {
         {"ab", {'a', 'b'}},
         {"\xc3\xa9", {0xE9}},
@@ -176,5 +200,6 @@ TEST(ModelkitImage, DecodesUTF8) {
         {"\xc3", {0xFFFD}},        // cut short
         {"\x80x", {0xFFFD, 'x'}},  // stray continuation byte
     };
-    for (const auto &[in, want] : cases) EXPECT_EQ(decodeUTF8(in), want) << in;
+    for (const auto &[in, want] : cases)
+        EXPECT_EQ(decodeUTF8(in), want) << in;
 }

@@ -12,42 +12,51 @@ using namespace mk;
 
 namespace {
 
-double volume(const Mesh &m) {
+double volume(const Mesh &m)
+{
     double v = 0;
-    for (const Tri &t : m.triangles) v += dot(m.positions[t.a], cross(m.positions[t.b], m.positions[t.c]));
+    for (const Tri &t : m.triangles)
+        v += dot(m.positions[t.a], cross(m.positions[t.b], m.positions[t.c]));
     return v / 6.0;
 }
 
 // Each edge, by position, used once in each direction.
-bool closedSurface(const Mesh &m) {
+bool closedSurface(const Mesh &m)
+{
     using P = std::tuple<float, float, float>;
     std::map<std::pair<P, P>, int> edges;
     auto key = [&](uint32_t i) { return P{m.positions[i].x, m.positions[i].y, m.positions[i].z}; };
     for (const Tri &t : m.triangles) {
         uint32_t v[3] = {t.a, t.b, t.c};
-        for (int k = 0; k < 3; ++k) edges[{key(v[k]), key(v[(k + 1) % 3])}]++;
+        for (int k = 0; k < 3; ++k)
+            edges[{key(v[k]), key(v[(k + 1) % 3])}]++;
     }
     for (const auto &e : edges) {
         auto back = edges.find({e.first.second, e.first.first});
-        if (e.second != 1 || back == edges.end() || back->second != 1) return false;
+        if (e.second != 1 || back == edges.end() || back->second != 1)
+            return false;
     }
     return true;
 }
 
-int normalsAgainstWinding(const Mesh &m) {
+int normalsAgainstWinding(const Mesh &m)
+{
     int bad = 0;
     for (const Tri &t : m.triangles) {
         Vec3 fn = cross(m.positions[t.b] - m.positions[t.a], m.positions[t.c] - m.positions[t.a]);
-        if (length(fn) < 1e-12f) continue;
+        if (length(fn) < 1e-12f)
+            continue;
         for (uint32_t v : {t.a, t.b, t.c})
-            if (dot(normalize(fn), m.normals[v]) <= 0.0f) ++bad;
+            if (dot(normalize(fn), m.normals[v]) <= 0.0f)
+                ++bad;
     }
     return bad;
 }
 
 }  // namespace
 
-TEST(ModelkitLetters, EveryLowercaseLetterIsAClosedOutwardSolid) {
+TEST(ModelkitLetters, EveryLowercaseLetterIsAClosedOutwardSolid)
+{
     LetterStyle style;
     for (char c = 'a'; c <= 'z'; ++c) {
         SCOPED_TRACE(std::string(1, c));
@@ -61,13 +70,14 @@ TEST(ModelkitLetters, EveryLowercaseLetterIsAClosedOutwardSolid) {
         Bounds b = bounds(m);
         EXPECT_FLOAT_EQ(b.min.z, -0.1f);
         EXPECT_FLOAT_EQ(b.max.z, 0.1f);
-        EXPECT_GT(b.max.y, 0.5f);   // every lowercase letter reaches the x-height
+        EXPECT_GT(b.max.y, 0.5f);  // every lowercase letter reaches the x-height
         EXPECT_LT(b.max.y, 0.8f);
         EXPECT_GE(b.min.x, -0.05f);  // drawn from the pen onwards
     }
 }
 
-TEST(ModelkitLetters, ProportionsFollowTheFont) {
+TEST(ModelkitLetters, ProportionsFollowTheFont)
+{
     float advance = 0;
     Outline h = glyphOutline('H', {}, &advance);
     EXPECT_EQ(h.size(), 1u);
@@ -92,7 +102,8 @@ TEST(ModelkitLetters, ProportionsFollowTheFont) {
     EXPECT_FLOAT_EQ(bb.max.z, 0.5f);
 }
 
-TEST(ModelkitLetters, BevelledLettersStayClosedAndKeepTheirOutline) {
+TEST(ModelkitLetters, BevelledLettersStayClosedAndKeepTheirOutline)
+{
     LetterStyle s;
     s.bevel = 0.015f;
     for (char32_t c : {U'a', U'e', U'k', U'w', U'O'}) {
@@ -104,7 +115,8 @@ TEST(ModelkitLetters, BevelledLettersStayClosedAndKeepTheirOutline) {
     }
 }
 
-TEST(ModelkitLetters, WordsFollowAdvancesAndSpacesAreEmpty) {
+TEST(ModelkitLetters, WordsFollowAdvancesAndSpacesAreEmpty)
+{
     float wa = 0, wb = 0, wab = 0;
     glyphOutline('a', {}, &wa);
     glyphOutline('b', {}, &wb);

@@ -11,7 +11,8 @@
 
 using namespace mk;
 
-TEST(ModelkitOBJ, WrittenMeshesLoadBackWithTheirOwnNumbers) {
+TEST(ModelkitOBJ, WrittenMeshesLoadBackWithTheirOwnNumbers)
+{
     const std::pair<const char *, Mesh> cases[] = {
         {"box", box({2, 4, 6})},
         {"torus", torus(1.5f, 0.25f, 12, 6)},
@@ -43,7 +44,8 @@ TEST(ModelkitOBJ, WrittenMeshesLoadBackWithTheirOwnNumbers) {
     }
 }
 
-TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners) {
+TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners)
+{
     Mesh m = translate(box({1000, 0.001f, 1}), {-99999.5f, 0, 0});
     std::string text = formatOBJ(m);
     std::istringstream in(text);
@@ -53,19 +55,24 @@ TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners) {
     auto fullCorners = [](const std::string &l) {
         unsigned n[9];
         int used = 0;
-        if (std::sscanf(l.c_str(), "f %u/%u/%u %u/%u/%u %u/%u/%u%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7],
-                        &n[8], &used) != 9 || size_t(used) != l.size())
+        if (std::sscanf(l.c_str(), "f %u/%u/%u %u/%u/%u %u/%u/%u%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6],
+                        &n[7], &n[8], &used) != 9 ||
+            size_t(used) != l.size())
             return false;
         for (int k = 0; k < 9; k += 3)
-            if (n[k] == 0 || n[k] != n[k + 1] || n[k] != n[k + 2]) return false;
+            if (n[k] == 0 || n[k] != n[k + 1] || n[k] != n[k + 2])
+                return false;
         return true;
     };
     while (std::getline(in, line)) {
         EXPECT_LT(line.size(), 120u) << line;
         EXPECT_EQ(line.find("-0.000000"), std::string::npos) << line;
-        if (line.rfind("v ", 0) == 0) ++v;
-        else if (line.rfind("vt ", 0) == 0) ++vt;
-        else if (line.rfind("vn ", 0) == 0) ++vn;
+        if (line.rfind("v ", 0) == 0)
+            ++v;
+        else if (line.rfind("vt ", 0) == 0)
+            ++vt;
+        else if (line.rfind("vn ", 0) == 0)
+            ++vn;
         else if (line.rfind("f ", 0) == 0) {
             ++f;
             EXPECT_TRUE(fullCorners(line)) << line;
@@ -79,7 +86,8 @@ TEST(ModelkitOBJ, LinesAreShortTrianglesWithFullCorners) {
     EXPECT_NE(text.find("\nv -100499.500000 -0.000500 0.500000\n"), std::string::npos);
 }
 
-TEST(ModelkitOBJ, RefusesWhatTheLoaderCouldNotRead) {
+TEST(ModelkitOBJ, RefusesWhatTheLoaderCouldNotRead)
+{
     Mesh nan = box({1, 1, 1});
     nan.positions[3].x = std::nanf("");
     Mesh huge = box({1, 1, 1});
@@ -95,8 +103,11 @@ TEST(ModelkitOBJ, RefusesWhatTheLoaderCouldNotRead) {
     EXPECT_FALSE(writeOBJ("/nonexistent-dir/x.obj", box({1, 1, 1})));
 }
 
-TEST(ModelkitOBJ, SameMeshSameBytes) {
-    auto make = [] { return smoothNormals(merge(capsule(0.3f, 1, 12, 4), translate(icosphere(0.4f, 2), {0, 1, 0})), 50); };
+TEST(ModelkitOBJ, SameMeshSameBytes)
+{
+    auto make = [] {
+        return smoothNormals(merge(capsule(0.3f, 1, 12, 4), translate(icosphere(0.4f, 2), {0, 1, 0})), 50);
+    };
     std::string a = tempPath("modelkit_a.obj"), b = tempPath("modelkit_b.obj");
     ASSERT_TRUE(writeOBJ(a, make()));
     ASSERT_TRUE(writeOBJ(b, make()));

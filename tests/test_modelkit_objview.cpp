@@ -13,18 +13,26 @@ using namespace mk;
 
 namespace {
 
-int run(const std::string &args) {
+int run(const std::string &args)
+{
     std::string cmd = std::string(OBJVIEW_PATH) + " " + args + " 2>/dev/null";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool isBackground(Color c) { return std::abs(c.r - 0.16f) < 0.02f && std::abs(c.b - 0.22f) < 0.02f; }
-bool isRed(Color c) { return c.r > 0.6f && c.g < 0.3f && c.b < 0.3f; }
+bool isBackground(Color c)
+{
+    return std::abs(c.r - 0.16f) < 0.02f && std::abs(c.b - 0.22f) < 0.02f;
+}
+bool isRed(Color c)
+{
+    return c.r > 0.6f && c.g < 0.3f && c.b < 0.3f;
+}
 
 }  // namespace
 
-TEST(ModelkitObjview, RendersFourViewsOfTheRequestedSize) {
+TEST(ModelkitObjview, RendersFourViewsOfTheRequestedSize)
+{
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "objview needs an X display";
     std::string dir = testing::TempDir();
     ASSERT_TRUE(writeOBJ(dir + "ov_box.obj", box({1, 1, 1})));
@@ -45,10 +53,12 @@ TEST(ModelkitObjview, RendersFourViewsOfTheRequestedSize) {
         EXPECT_TRUE(isRed(getPixel(inside, cx, cy)));
         EXPECT_TRUE(isBackground(getPixel(box, cx + 70, cy + 10)));  // the cube does not reach the tile's side
     }
-    for (const char *f : {"ov_box.obj", "ov_box.png", "ov_inside.obj", "ov_inside.png"}) std::remove((dir + f).c_str());
+    for (const char *f : {"ov_box.obj", "ov_box.png", "ov_inside.obj", "ov_inside.png"})
+        std::remove((dir + f).c_str());
 }
 
-TEST(ModelkitObjview, RefusesBadArguments) {
+TEST(ModelkitObjview, RefusesBadArguments)
+{
     EXPECT_NE(run("/nonexistent.obj " + testing::TempDir() + "ov_none.png"), 0);
     EXPECT_EQ(run("in.obj out.png --size 12"), 2);
     EXPECT_EQ(run("in.obj"), 2);

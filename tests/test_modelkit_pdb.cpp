@@ -11,7 +11,8 @@
 
 using namespace mk;
 
-TEST(ModelkitPDB, AtomRecordsUseTheStandardColumns) {
+TEST(ModelkitPDB, AtomRecordsUseTheStandardColumns)
+{
     PdbAtom p{"P", "DA", 'D', 12, {-12.5f, 3.25f, 100.0f}, 1.0f, 20.5f, "P"};
     std::string line = formatAtom(345, p);
     ASSERT_EQ(line.size(), 80u);
@@ -32,7 +33,8 @@ TEST(ModelkitPDB, AtomRecordsUseTheStandardColumns) {
     EXPECT_EQ(formatAtom(1, {"OP1A", "DT", 'E', 1, {}, 1, 0, "O"}).substr(12, 4), "OP1A");
 }
 
-TEST(ModelkitPDB, RefusesAtomsWhoseFieldsWouldTouch) {
+TEST(ModelkitPDB, RefusesAtomsWhoseFieldsWouldTouch)
+{
     PdbAtom ok{"N1", "DG", 'F', 3, {1, 2, 3}, 1, 0, "N"};
     ASSERT_FALSE(formatAtom(1, ok).empty());
     struct Case {
@@ -59,12 +61,20 @@ TEST(ModelkitPDB, RefusesAtomsWhoseFieldsWouldTouch) {
     EXPECT_FALSE(writePDB(testing::TempDir() + "modelkit_bad.pdb", {ok, cases[0].atom}));
 }
 
-TEST(ModelkitPDB, WrittenFileLoadsWithTheDemoReader) {
+TEST(ModelkitPDB, WrittenFileLoadsWithTheDemoReader)
+{
     std::vector<PdbAtom> atoms;
     for (int i = 0; i < 30; ++i) {
         float a = float(i) * 0.628f;
         char chain = "DEF"[i / 10];
-        atoms.push_back({i % 2 ? "C1'" : "P", "DC", chain, i / 2 + 1, {9.0f * std::cos(a), 9.0f * std::sin(a), -50.0f + 3.38f * float(i)}, 1, 0, i % 2 ? "C" : "P"});
+        atoms.push_back({i % 2 ? "C1'" : "P",
+                         "DC",
+                         chain,
+                         i / 2 + 1,
+                         {9.0f * std::cos(a), 9.0f * std::sin(a), -50.0f + 3.38f * float(i)},
+                         1,
+                         0,
+                         i % 2 ? "C" : "P"});
     }
     std::string path = testing::TempDir() + "modelkit_mol.pdb";
     ASSERT_TRUE(writePDB(path, atoms));
@@ -83,7 +93,8 @@ TEST(ModelkitPDB, WrittenFileLoadsWithTheDemoReader) {
     int ter = 0;
     while (std::getline(in, line)) {
         EXPECT_EQ(line.size(), 80u) << line;
-        if (line.rfind("TER", 0) == 0) ++ter;
+        if (line.rfind("TER", 0) == 0)
+            ++ter;
         last = line;
     }
     EXPECT_EQ(ter, 3);

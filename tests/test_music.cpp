@@ -24,15 +24,15 @@ extern "C" {
 snd_pcm_sframes_t __real_snd_pcm_writei(snd_pcm_t *, const void *, snd_pcm_uframes_t);
 snd_pcm_sframes_t __real_snd_pcm_avail_update(snd_pcm_t *);
 
-snd_pcm_sframes_t last_room_seen; // what the module last heard from snd_pcm_avail_update
+snd_pcm_sframes_t last_room_seen;  // what the module last heard from snd_pcm_avail_update
 snd_pcm_sframes_t __wrap_snd_pcm_avail_update(snd_pcm_t *h)
 {
     return last_room_seen = __real_snd_pcm_avail_update(h);
 }
 
-std::vector<snd_pcm_sframes_t> room_at_write; // free frames seen by each write
-int failing_writes;                           // > 0: fail that many writes with -EIO
-long frames_written;                          // frames the device accepted
+std::vector<snd_pcm_sframes_t> room_at_write;  // free frames seen by each write
+int failing_writes;                            // > 0: fail that many writes with -EIO
+long frames_written;                           // frames the device accepted
 
 snd_pcm_sframes_t __wrap_snd_pcm_writei(snd_pcm_t *h, const void *buf, snd_pcm_uframes_t n)
 {
@@ -50,7 +50,11 @@ snd_pcm_sframes_t __wrap_snd_pcm_writei(snd_pcm_t *h, const void *buf, snd_pcm_u
 
 namespace {
 
-std::string tmpPath(const char *name) { return std::string(getenv("VL_HARNESS_DIR") ? getenv("VL_HARNESS_DIR") : "/tmp") + "/" + std::to_string(getpid()) + name; }
+std::string tmpPath(const char *name)
+{
+    return std::string(getenv("VL_HARNESS_DIR") ? getenv("VL_HARNESS_DIR") : "/tmp") + "/" + std::to_string(getpid()) +
+           name;
+}
 
 // A short stereo 44100 Hz tone, encoded here so the test owns its input. Its
 // length is no multiple of any chunk size, so a repeated chunk at the end shows.
@@ -162,7 +166,7 @@ public:
         capture_ = tmpPath("-capture.raw");
         pid_ = fork();
         if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that crashed
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that crashed
             int fd = open(capture_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             std::string dev = name_ + ".monitor", r = "--rate=" + std::to_string(rate),
@@ -258,7 +262,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Music, ThePlayedBytesAreTheDecodedTrackThenSilence)
 {
@@ -323,7 +327,8 @@ TEST_F(Music, ThePlayedBytesAreTheDecodedTrackThenSilence)
         // After the end: silence, never the last chunk again.
         size_t after = start + want.pcm.size();
         EXPECT_EQ(firstNonZero(got, after), got.size()) << "sound after the end of the track";
-        EXPECT_GT(got.size() - after, size_t(want.rate / 10 * want.channels * 2)) << "recorded too little after the end";
+        EXPECT_GT(got.size() - after, size_t(want.rate / 10 * want.channels * 2))
+            << "recorded too little after the end";
     }
 }
 
@@ -351,9 +356,9 @@ TEST_F(Music, ChunkSizeFollowsTheStreamChannels)
 // behind the pictures; the device's own choice here was about 24 s.
 TEST_F(Music, TheFirstFrameQueuesBetweenAQuarterAndOneSecond)
 {
-    for (const std::string &path : {std::string("/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga"),
-                                   std::string("/usr/share/sounds/freedesktop/stereo/message-new-instant.oga"),
-                                   writeTone(2.5)}) {
+    for (const std::string &path :
+         {std::string("/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga"),
+          std::string("/usr/share/sounds/freedesktop/stereo/message-new-instant.oga"), writeTone(2.5)}) {
         SCOPED_TRACE(path);
         Decoded d = decode(path);
         ASSERT_GT(d.rate, 0);
@@ -413,7 +418,8 @@ TEST_F(Music, WithoutAPlayableFileItNamesTheFileAndStaysSilent)
     };
     const Case cases[] = {
         {"/nonexistent/anotherworld.ogg",
-         "vesperlume: no sound (/nonexistent/anotherworld.ogg: cannot open: No such file or directory); running silent\n"},
+         "vesperlume: no sound (/nonexistent/anotherworld.ogg: cannot open: No such file or directory); running "
+         "silent\n"},
         {text, "vesperlume: no sound (" + text + ": not an Ogg Vorbis file); running silent\n"},
         {"/tmp", "vesperlume: no sound (/tmp: is a directory, not a file); running silent\n"},
     };
@@ -506,7 +512,7 @@ TEST_F(Music, JunkAfterTheMusicIsNotSearched)
 // the change, with one line.
 TEST_F(Music, AChainedPartWithAnotherFormatEndsTheMusic)
 {
-    const std::string first = "/usr/share/sounds/freedesktop/stereo/complete.oga";  // stereo 44100 Hz
+    const std::string first = "/usr/share/sounds/freedesktop/stereo/complete.oga";                   // stereo 44100 Hz
     const std::string second = "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga";  // mono 48000 Hz
     std::string chained = tmpPath("-chained.ogg");
     ASSERT_EQ(system(("cat " + first + " " + second + " > " + chained).c_str()), 0);

@@ -117,8 +117,8 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
-            execlp("parec", "parec", "-d", monitor.c_str(), "--format=s16le", "--rate=44100", "--channels=2",
-                   "--raw", "--latency-msec=20", (char *)nullptr);
+            execlp("parec", "parec", "-d", monitor.c_str(), "--format=s16le", "--rate=44100", "--channels=2", "--raw",
+                   "--latency-msec=20", (char *)nullptr);
             _exit(127);
         }
         // Recording once the first (silent) bytes are there.
@@ -205,8 +205,8 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     ASSERT_NE(getenv("XDG_RUNTIME_DIR"), nullptr) << "run under scripts/harness.sh";
     const char *sink = getenv("VL_SINK");
     setenv("PULSE_SINK", sink ? sink : "demo_out", 1);
-    const std::string raw = std::string(getenv("VL_HARNESS_DIR") ? getenv("VL_HARNESS_DIR") : "/tmp") +
-                            "/seek-sound-" + std::to_string(getpid()) + ".raw";
+    const std::string raw = std::string(getenv("VL_HARNESS_DIR") ? getenv("VL_HARNESS_DIR") : "/tmp") + "/seek-sound-" +
+                            std::to_string(getpid()) + ".raw";
     Recorder rec(raw);
     ASSERT_GT(rec.size(), 0) << "parec does not record";
 
@@ -289,11 +289,12 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     const std::vector<float> tail(heard.begin() + (long)last, heard.begin() + (long)(last + kWindow));
     const auto [tail_lag, tail_r] = bestLag(tail, track, track.size());
     const double moved = tail_r > 0.99 ? (double)(tail_lag - (long)last - shift) / kRate : NAN;
-    printf("after the seek to %.0f s the sink plays the track from %.4f s (%+.2f ms; one chunk is %.2f ms), "
-           "heard %+.2f ms from the clock (%+.2f ms reported before the jump); later moved %+.1f ms in step with the "
-           "clock; drift reported %+.4f s\n",
-           kSeekTo, first_heard, (first_heard - kSeekTo) * 1e3, chunk * 1e3 / kRate, offset * 1e3, drift_before * 1e3,
-           moved * 1e3, drift);
+    printf(
+        "after the seek to %.0f s the sink plays the track from %.4f s (%+.2f ms; one chunk is %.2f ms), "
+        "heard %+.2f ms from the clock (%+.2f ms reported before the jump); later moved %+.1f ms in step with the "
+        "clock; drift reported %+.4f s\n",
+        kSeekTo, first_heard, (first_heard - kSeekTo) * 1e3, chunk * 1e3 / kRate, offset * 1e3, drift_before * 1e3,
+        moved * 1e3, drift);
     // The refill starts at the frame due when it is written, so the first
     // sound lies at or a little past 100 s on the track...
     EXPECT_GE(first_heard, kSeekTo - (double)chunk / kRate);

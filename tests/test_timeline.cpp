@@ -22,7 +22,10 @@ std::vector<GLbitfield> clears;
 GLuint bound_at_clear = ~0u, bound_now = ~0u;
 double clock_now;
 
-void record(const char *scene, double arg) { calls.push_back({scene, arg}); }
+void record(const char *scene, double arg)
+{
+    calls.push_back({scene, arg});
+}
 
 std::vector<Call> frameAt(double t)
 {
@@ -41,61 +44,150 @@ struct Row {
     bool absolute;
 };
 const Row kRows[] = {
-    {"kitchen_stage1", 0, 6.927, false},        {"kitchen_stage2", 6.927, 13.761, false},
-    {"kitchen_ratview", 13.761, 27.12, false},   {"kitchen_lampblink", 27.12, 34.115, false},
-    {"kitchen_lampblink2", 34.115, 41.312, false}, {"kitchen_fisheye", 41.312, 48.252, false},
-    {"kitchen_in_green1", 48.252, 55.08, false}, {"kitchen_in_green2", 55.08, 65.028, false},
-    {"go_to_microscope", 65.028, 68.489, false}, {"came_from_microscope", 68.489, 72.033, false},
-    {"flying_phage_0", 72.033, 72.5, false},     {"flying_phage_1", 72.5, 75.642, false},
-    {"flying_phage_2", 75.642, 79.099, false},   {"lots_of_phage", 79.099, 89.057, false},
-    {"lissajou_phage", 89.057, 96.164, false},   {"torusknot_phage", 96.164, 110.039, false},
-    {"phagefield", 110.039, 123.714, false},     {"dnatwist", 123.714, 137.284, true},
-    {"realdna", 137.284, 150.855, true},         {"overthedna", 150.855, 205.95, false},
-    {"credits", 205.95, 219.64, true},           {"celldivide", 219.64, 274.673, false},
+    {"kitchen_stage1", 0, 6.927, false},
+    {"kitchen_stage2", 6.927, 13.761, false},
+    {"kitchen_ratview", 13.761, 27.12, false},
+    {"kitchen_lampblink", 27.12, 34.115, false},
+    {"kitchen_lampblink2", 34.115, 41.312, false},
+    {"kitchen_fisheye", 41.312, 48.252, false},
+    {"kitchen_in_green1", 48.252, 55.08, false},
+    {"kitchen_in_green2", 55.08, 65.028, false},
+    {"go_to_microscope", 65.028, 68.489, false},
+    {"came_from_microscope", 68.489, 72.033, false},
+    {"flying_phage_0", 72.033, 72.5, false},
+    {"flying_phage_1", 72.5, 75.642, false},
+    {"flying_phage_2", 75.642, 79.099, false},
+    {"lots_of_phage", 79.099, 89.057, false},
+    {"lissajou_phage", 89.057, 96.164, false},
+    {"torusknot_phage", 96.164, 110.039, false},
+    {"phagefield", 110.039, 123.714, false},
+    {"dnatwist", 123.714, 137.284, true},
+    {"realdna", 137.284, 150.855, true},
+    {"overthedna", 150.855, 205.95, false},
+    {"credits", 205.95, 219.64, true},
+    {"celldivide", 219.64, 274.673, false},
     {"greetings", 274.673, 315.915, false},
 };
 constexpr double kEndeStart = 315.915;
 
-} // namespace
+}  // namespace
 
 // Link seams: the clock, the clear and the 24 scenes.
-double getTimeInterval() { return clock_now; }
-void glBindFramebuffer(GLenum, GLuint fb) { bound_now = fb; }
+double getTimeInterval()
+{
+    return clock_now;
+}
+void glBindFramebuffer(GLenum, GLuint fb)
+{
+    bound_now = fb;
+}
 void glClear(GLbitfield mask)
 {
     clears.push_back(mask);
     bound_at_clear = bound_now;
 }
 
-void kitchen_stage1(double t) { record("kitchen_stage1", t); }
-void kitchen_stage2(double t) { record("kitchen_stage2", t); }
-void kitchen_ratview(double t) { record("kitchen_ratview", t); }
-void kitchen_lampblink(double t) { record("kitchen_lampblink", t); }
-void kitchen_lampblink2(double t) { record("kitchen_lampblink2", t); }
-void kitchen_fisheye(double t) { record("kitchen_fisheye", t); }
-void kitchen_in_green1(double t) { record("kitchen_in_green1", t); }
-void kitchen_in_green2(double t) { record("kitchen_in_green2", t); }
-void go_to_microscope(double t) { record("go_to_microscope", t); }
-void came_from_microscope(double t) { record("came_from_microscope", t); }
-void flying_phage_0(double t) { record("flying_phage_0", t); }
-void flying_phage_1(double t) { record("flying_phage_1", t); }
-void flying_phage_2(double t) { record("flying_phage_2", t); }
-void lots_of_phage(double t) { record("lots_of_phage", t); }
-void lissajou_phage(double t) { record("lissajou_phage", t); }
-void torusknot_phage(double t) { record("torusknot_phage", t); }
-void phagefield(double t) { record("phagefield", t); }
-void dnatwist(double t) { record("dnatwist", t); }
-void realdna(double t) { record("realdna", t); }
-void overthedna(double t) { record("overthedna", t); }
-void credits(double t) { record("credits", t); }
-void celldivide(double t) { record("celldivide", t); }
-void greetings(double t) { record("greetings", t); }
-void ende(float t) { record("ende", t); }
+void kitchen_stage1(double t)
+{
+    record("kitchen_stage1", t);
+}
+void kitchen_stage2(double t)
+{
+    record("kitchen_stage2", t);
+}
+void kitchen_ratview(double t)
+{
+    record("kitchen_ratview", t);
+}
+void kitchen_lampblink(double t)
+{
+    record("kitchen_lampblink", t);
+}
+void kitchen_lampblink2(double t)
+{
+    record("kitchen_lampblink2", t);
+}
+void kitchen_fisheye(double t)
+{
+    record("kitchen_fisheye", t);
+}
+void kitchen_in_green1(double t)
+{
+    record("kitchen_in_green1", t);
+}
+void kitchen_in_green2(double t)
+{
+    record("kitchen_in_green2", t);
+}
+void go_to_microscope(double t)
+{
+    record("go_to_microscope", t);
+}
+void came_from_microscope(double t)
+{
+    record("came_from_microscope", t);
+}
+void flying_phage_0(double t)
+{
+    record("flying_phage_0", t);
+}
+void flying_phage_1(double t)
+{
+    record("flying_phage_1", t);
+}
+void flying_phage_2(double t)
+{
+    record("flying_phage_2", t);
+}
+void lots_of_phage(double t)
+{
+    record("lots_of_phage", t);
+}
+void lissajou_phage(double t)
+{
+    record("lissajou_phage", t);
+}
+void torusknot_phage(double t)
+{
+    record("torusknot_phage", t);
+}
+void phagefield(double t)
+{
+    record("phagefield", t);
+}
+void dnatwist(double t)
+{
+    record("dnatwist", t);
+}
+void realdna(double t)
+{
+    record("realdna", t);
+}
+void overthedna(double t)
+{
+    record("overthedna", t);
+}
+void credits(double t)
+{
+    record("credits", t);
+}
+void celldivide(double t)
+{
+    record("celldivide", t);
+}
+void greetings(double t)
+{
+    record("greetings", t);
+}
+void ende(float t)
+{
+    record("ende", t);
+}
 
 TEST(Timeline, EveryFrameClearsColourAndDepthFirst)
 {
     for (double t : {-5.0, 0.0, 3.0, 72.5, 400.0}) {
-        bound_now = 99; // whatever the last frame's scaling pass left bound
+        bound_now = 99;  // whatever the last frame's scaling pass left bound
         screenframebuffer = t < 50 ? 0 : 7;
         frameAt(t);
         EXPECT_EQ(bound_at_clear, screenframebuffer) << "the screen target is cleared, t=" << t;
@@ -121,8 +213,7 @@ TEST(Timeline, EachWindowCallsItsSceneWithLocalOrAbsoluteTime)
 {
     for (const Row &r : kRows) {
         // Just inside both ends and the middle of the window.
-        const double inside[] = {std::nextafter(r.start, 1e9), (r.start + r.end) / 2,
-                                 std::nextafter(r.end, -1e9)};
+        const double inside[] = {std::nextafter(r.start, 1e9), (r.start + r.end) / 2, std::nextafter(r.end, -1e9)};
         for (double t : inside) {
             auto c = frameAt(t);
             ASSERT_EQ(c.size(), 1u) << r.scene << " t=" << t;

@@ -138,7 +138,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Window11, ContextIsCurrentAndForwardCompatible32)
 {

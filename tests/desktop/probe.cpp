@@ -36,10 +36,14 @@ static int box(Display *d, Window w)
             // Bars are cleared to exact black; allow a little for dark scene edges.
             bool lit = ((p >> 16) & 0xff) > 6 || ((p >> 8) & 0xff) > 6 || (p & 0xff) > 6;
             if (lit) {
-                if (x < x0) x0 = x;
-                if (x > x1) x1 = x;
-                if (y < y0) y0 = y;
-                if (y > y1) y1 = y;
+                if (x < x0)
+                    x0 = x;
+                if (x > x1)
+                    x1 = x;
+                if (y < y0)
+                    y0 = y;
+                if (y > y1)
+                    y1 = y;
             }
         }
     XDestroyImage(img);
@@ -105,8 +109,8 @@ static int name(Display *d, Window w)
     if (data)
         XFree(data);
     data = nullptr;
-    XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False,
-                       XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &left, &data);
+    XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False, XInternAtom(d, "UTF8_STRING", False),
+                       &type, &format, &count, &left, &data);
     if (data)
         printf("_NET_WM_NAME=%.*s\n", (int)count, (char *)data);
     if (data)

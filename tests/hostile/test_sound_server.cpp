@@ -56,8 +56,8 @@ public:
             int log = open((dir_ + "/server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             dup2(log, 1);
             dup2(log, 2);
-            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                   "-L", "module-native-protocol-unix", "-L",
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                   "module-native-protocol-unix", "-L",
                    "module-null-sink sink_name=vl_private norewinds=1 format=s16le rate=44100 channels=2",
                    (char *)nullptr);
             _exit(127);

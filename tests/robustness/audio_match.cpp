@@ -34,7 +34,7 @@ size_t firstNonZero(const std::vector<char> &v, size_t from)
     return size_t(it - v.begin());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -74,8 +74,7 @@ int main(int argc, char **argv)
     // The lead-in: align the first sound of the recording on the first sound of the track.
     const size_t t0 = firstNonZero(track, 0), g0 = firstNonZero(got, 0);
     if (g0 >= got.size() || g0 < t0 || (g0 - t0) % frame != 0) {
-        printf("FAIL: no alignment of the recording on the track (first sound at byte %zu, track's at %zu)\n",
-               g0, t0);
+        printf("FAIL: no alignment of the recording on the track (first sound at byte %zu, track's at %zu)\n", g0, t0);
         return 1;
     }
     const size_t offset = g0 - t0;
@@ -98,8 +97,7 @@ int main(int argc, char **argv)
         printf("the first %.3f s of the track were played sample for sample\n", double(compare) / frame / rate);
     }
     if (compare < track.size()) {
-        printf("note: Escape came %.3f s before the end of the track\n",
-               double(track.size() - compare) / frame / rate);
+        printf("note: Escape came %.3f s before the end of the track\n", double(track.size() - compare) / frame / rate);
     } else {
         // After the track: nothing but silence, never a repeated chunk.
         const size_t after = offset + track.size();

@@ -34,9 +34,12 @@ double residentMB()
     fclose(f);
     return double(pages_resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-} // namespace
+}  // namespace
 
-double getTimeInterval() { return clock_now; }
+double getTimeInterval()
+{
+    return clock_now;
+}
 
 int main(int argc, char **argv)
 {
@@ -90,8 +93,8 @@ int main(int argc, char **argv)
     vlStop();
 
     const double growth = last_mb - warm_mb;
-    printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n",
-           frames, warm_mb, last_mb, growth, tolerance);
+    printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n", frames,
+           warm_mb, last_mb, growth, tolerance);
     if (warm_mb < 0 || frames == 0) {
         fprintf(stderr, "vl-soak: no frame drawn or no memory sample taken\n");
         return 1;

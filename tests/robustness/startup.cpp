@@ -21,10 +21,13 @@
 namespace {
 double clock_now;
 
-} // namespace
+}  // namespace
 
 // Replaces the wall clock: every frame shows the time asked for.
-double getTimeInterval() { return clock_now; }
+double getTimeInterval()
+{
+    return clock_now;
+}
 
 int main(int argc, char **argv)
 {

@@ -28,8 +28,8 @@ namespace {
 constexpr float kBackboneRadius = 1.35f;  // bead centres: the column is 3.7 units wide
 constexpr float kBeadRadius = 0.5f;       // touching the beads above and below
 constexpr float kBaseRadius = 0.2f;
-constexpr float kBaseGap = 0.12f;         // the two bases meet with a seam in the middle
-constexpr float kSugarRadius = 0.28f;     // a small bead where the base joins the backbone
+constexpr float kBaseGap = 0.12f;      // the two bases meet with a seam in the middle
+constexpr float kSugarRadius = 0.28f;  // a small bead where the base joins the backbone
 
 // The scene draws 320 of these per frame, so every triangle counts 320 times:
 // an icosphere of 80 triangles reads as round at the few pixels a bead covers,
@@ -52,7 +52,7 @@ Mesh columnSegment()
     return mk::merge(parts);
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

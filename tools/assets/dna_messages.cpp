@@ -55,7 +55,7 @@ mk::Image inkWithHalo(const mk::Image &text, const float ink[3])
 struct Line {
     const char *text;
     int pixels;
-    float cx;  // fraction of the width
+    float cx;        // fraction of the width
     float baseline;  // fraction of the height
     float spacing;
 };
@@ -69,7 +69,7 @@ bool message(const char *path, const std::vector<Line> &lines, const float ink[3
     return mk::writePNG(path, inkWithHalo(text, ink));
 }
 
-} // namespace
+}  // namespace
 
 bool writeMessages()
 {
@@ -92,6 +92,7 @@ bool writeMessages()
                      {"three billion letters, copied without a typo", 34, 0.5f, 0.84f, 1},
                      {"(mostly)", 30, 0.5f, 0.90f, 1},
                  },
-                 warm) && ok;
+                 warm) &&
+         ok;
     return ok;
 }

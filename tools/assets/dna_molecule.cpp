@@ -24,8 +24,8 @@ namespace {
 using mk::Vec3;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kRise = 3.38f;     // Å per base pair
-constexpr float kTwist = 36.0f;    // degrees per base pair: ten pairs a turn
+constexpr float kRise = 3.38f;   // Å per base pair
+constexpr float kTwist = 36.0f;  // degrees per base pair: ten pairs a turn
 
 // --- one nucleotide pair in the base-pair frame ------------------------------
 // x points into the major groove, y toward strand I, z along the axis with
@@ -66,7 +66,10 @@ V2 rot2(V2 v, float deg)
     double a = deg * kPi / 180.0;
     return {(float)(v.x * std::cos(a) - v.y * std::sin(a)), (float)(v.x * std::sin(a) + v.y * std::cos(a))};
 }
-V2 add2(V2 a, V2 b, float s) { return {a.x + s * b.x, a.y + s * b.y}; }
+V2 add2(V2 a, V2 b, float s)
+{
+    return {a.x + s * b.x, a.y + s * b.y};
+}
 V2 unit2(V2 a, V2 b)
 {
     float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
@@ -120,7 +123,7 @@ std::vector<LocalAtom> purine(char base)
         bool six;
     };
     constexpr Corner corners[] = {
-        {"N9", -108, false}, {"C8", 180, false}, {"N7", 108, false}, {"C5", 36, false}, {"C6", 90, true},
+        {"N9", -108, false}, {"C8", 180, false}, {"N7", 108, false}, {"C5", 36, false},  {"C6", 90, true},
         {"N1", 30, true},    {"C2", -30, true},  {"N3", -90, true},  {"C4", -36, false},
     };
     V2 c6pos{}, c2pos{};
@@ -173,10 +176,14 @@ std::vector<LocalAtom> nucleotide(char base)
 char complement(char b)
 {
     switch (b) {
-    case 'A': return 'T';
-    case 'T': return 'A';
-    case 'G': return 'C';
-    default: return 'G';
+    case 'A':
+        return 'T';
+    case 'T':
+        return 'A';
+    case 'G':
+        return 'C';
+    default:
+        return 'G';
     }
 }
 
@@ -214,9 +221,9 @@ std::vector<Frame> framesAlong(const std::vector<Vec3> &path, int pairs, Vec3 st
 // The flight's look-at curve (13 control points, degree 12), which the long
 // duplex follows from its start to the look-ahead point at its end.
 constexpr float kFlight[13][3] = {
-    {49.799f, 43.348f, 36.318f}, {41.794f, 38.457f, 26.75f},  {35.524f, 34.265f, 19.41f},
-    {21.382f, 25.264f, 3.961f},  {5.725f, 26.115f, 3.699f},   {-0.371f, 38.465f, 3.982f},
-    {-6.241f, 49.248f, 16.605f}, {-7.804f, 56.12f, 10.255f},  {-14.463f, 61.936f, 8.492f},
+    {49.799f, 43.348f, 36.318f}, {41.794f, 38.457f, 26.75f},   {35.524f, 34.265f, 19.41f},
+    {21.382f, 25.264f, 3.961f},  {5.725f, 26.115f, 3.699f},    {-0.371f, 38.465f, 3.982f},
+    {-6.241f, 49.248f, 16.605f}, {-7.804f, 56.12f, 10.255f},   {-14.463f, 61.936f, 8.492f},
     {-21.861f, 66.022f, 7.396f}, {-27.253f, 71.338f, 12.759f}, {-35.686f, 75.703f, 20.118f},
     {-23.32f, 78.554f, 27.965f},
 };
@@ -277,7 +284,7 @@ std::string sequence(int n, uint32_t seed)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -305,8 +312,8 @@ Vec3 place(const Frame &f, int k, Vec3 local)
 // Both strands of a duplex on the given frames. Strand I gets residues
 // first..first+n-1 in chain `c1`, strand II (listed 5'->3', so from the far
 // end back) continues in chain `c2`.
-void duplex(std::vector<mk::PdbAtom> &out, const std::vector<Frame> &frames, const std::string &seq,
-            char c1, int first1, char c2, int first2)
+void duplex(std::vector<mk::PdbAtom> &out, const std::vector<Frame> &frames, const std::string &seq, char c1,
+            int first1, char c2, int first2)
 {
     const int n = (int)frames.size();
     for (int k = 0; k < n; k++) {
@@ -322,7 +329,7 @@ void duplex(std::vector<mk::PdbAtom> &out, const std::vector<Frame> &frames, con
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<mk::PdbAtom> buildMolecule()
 {

@@ -182,8 +182,8 @@ Mesh makeTable()
     const float thick = 0.04f, leg = 0.055f;
     Vec3 c = {(kTableX0 + kTableX1) / 2, (kTableY0 + kTableY1) / 2, kTableTop - thick / 2};
     Mesh top = region(placeBox(c, {kTableX1 - kTableX0, kTableY1 - kTableY0, thick}), kWood);
-    Mesh apron = region(placeBox(c - Vec3{0, 0, 0.06f}, {kTableX1 - kTableX0 - 0.12f, kTableY1 - kTableY0 - 0.12f, 0.08f}),
-                        kDarkWood);
+    Mesh apron = region(
+        placeBox(c - Vec3{0, 0, 0.06f}, {kTableX1 - kTableX0 - 0.12f, kTableY1 - kTableY0 - 0.12f, 0.08f}), kDarkWood);
     std::vector<Mesh> parts = {top, apron};
     float legH = kTableTop - thick - kFloorZ;
     for (float x : {kTableX0 + 0.07f, kTableX1 - 0.07f})
@@ -199,7 +199,8 @@ Mesh makeChair(Vec3 seat, float facing)
     parts.push_back(region(placeBox({0, 0, seatZ}, {0.42f, 0.42f, 0.035f}), kWood));
     for (float x : {-0.18f, 0.18f})
         for (float y : {-0.18f, 0.18f})
-            parts.push_back(region(placeBox({x, y, (kFloorZ + seatZ) / 2}, {0.035f, 0.035f, seatZ - kFloorZ}), kDarkWood));
+            parts.push_back(
+                region(placeBox({x, y, (kFloorZ + seatZ) / 2}, {0.035f, 0.035f, seatZ - kFloorZ}), kDarkWood));
     for (float x : {-0.18f, 0.18f})
         parts.push_back(region(placeBox({x, -0.19f, seatZ + 0.25f}, {0.035f, 0.03f, 0.5f}), kDarkWood));
     parts.push_back(region(placeBox({0, -0.19f, seatZ + 0.42f}, {0.4f, 0.025f, 0.12f}), kWood));
@@ -218,16 +219,17 @@ Mesh makeCounter()
                                     {kCounterX1 - kCounterX0 - 0.04f, kCounterY1 - kCounterY0, h - 0.08f}),
                            kCabinet));
     // plinth (reaching a hair past the wall)
-    parts.push_back(region(placeBox({(kPlinthX0 - 0.01f + kPlinthX1) / 2, (kCounterY0 + kCounterY1) / 2, kFloorZ + 0.04f},
-                                    {kPlinthX1 - kPlinthX0 + 0.01f, kCounterY1 - kCounterY0, 0.08f}),
-                           kBlackEnamel));
+    parts.push_back(
+        region(placeBox({(kPlinthX0 - 0.01f + kPlinthX1) / 2, (kCounterY0 + kCounterY1) / 2, kFloorZ + 0.04f},
+                        {kPlinthX1 - kPlinthX0 + 0.01f, kCounterY1 - kCounterY0, 0.08f}),
+               kBlackEnamel));
     // doors with handles
     for (float y = kCounterY0 + 0.3f; y < kCounterY1; y += 0.6f) {
-        parts.push_back(region(placeBox({kCounterX1 - 0.015f, y, kFloorZ + 0.08f + (h - 0.08f) / 2},
-                                        {0.02f, 0.57f, h - 0.12f}),
-                               kDarkWood));
-        parts.push_back(region(placeBox({kCounterX1 + 0.01f, y + 0.22f, kCounterTop - 0.2f}, {0.02f, 0.02f, 0.14f}),
-                               kChrome));
+        parts.push_back(
+            region(placeBox({kCounterX1 - 0.015f, y, kFloorZ + 0.08f + (h - 0.08f) / 2}, {0.02f, 0.57f, h - 0.12f}),
+                   kDarkWood));
+        parts.push_back(
+            region(placeBox({kCounterX1 + 0.01f, y + 0.22f, kCounterTop - 0.2f}, {0.02f, 0.02f, 0.14f}), kChrome));
     }
     // worktop
     parts.push_back(region(placeBox({cx + 0.01f, (kCounterY0 + kCounterY1) / 2, kCounterTop - 0.02f},
@@ -237,7 +239,9 @@ Mesh makeCounter()
     float sy = (kWindowY0 + kWindowY1) / 2;
     parts.push_back(region(placeBox({-1.33f, sy, kCounterTop + 0.003f}, {0.42f, 0.62f, 0.006f}), kSteel));
     parts.push_back(region(placeBox({-1.33f, sy, kCounterTop + 0.007f}, {0.34f, 0.5f, 0.004f}), kLens));
-    Mesh spout = tube({{-1.55f, sy, kCounterTop}, {-1.55f, sy, kCounterTop + 0.28f}, {-1.5f, sy, kCounterTop + 0.33f},
+    Mesh spout = tube({{-1.55f, sy, kCounterTop},
+                       {-1.55f, sy, kCounterTop + 0.28f},
+                       {-1.5f, sy, kCounterTop + 0.33f},
                        {-1.4f, sy, kCounterTop + 0.3f}},
                       0.012f, 10);
     parts.push_back(region(spout, kChrome));
@@ -248,23 +252,26 @@ Mesh makeCounter()
         for (float dy : {-0.14f, 0.14f})
             parts.push_back(region(
                 translate(alongZ(torus(0.06f, 0.008f, 20, 6)), {-1.3f + dx, sty + dy, kCounterTop + 0.012f}), kLens));
-    Mesh pot = lathe({{0, 0}, {0.1f, 0}, {0.105f, 0.01f}, {0.105f, 0.14f}, {0.112f, 0.145f}, {0.1f, 0.145f}, {0.098f, 0.02f}},
-                     28);
+    Mesh pot = lathe(
+        {{0, 0}, {0.1f, 0}, {0.105f, 0.01f}, {0.105f, 0.14f}, {0.112f, 0.145f}, {0.1f, 0.145f}, {0.098f, 0.02f}}, 28);
     parts.push_back(region(translate(alongZ(pot), {-1.18f, sty + 0.14f, kCounterTop + 0.012f}), kEnamelRed));
-    parts.push_back(region(translate(rotate(cylinder(0.01f, 0.18f, 8), {0, 0, 1}, 90), {-1.18f, sty + 0.14f + 0.19f, kCounterTop + 0.14f}),
-                           kBlackEnamel));
+    parts.push_back(region(
+        translate(rotate(cylinder(0.01f, 0.18f, 8), {0, 0, 1}, 90), {-1.18f, sty + 0.14f + 0.19f, kCounterTop + 0.14f}),
+        kBlackEnamel));
     // kettle and jars near the window
     Mesh kettle = lathe({{0, 0}, {0.08f, 0}, {0.09f, 0.05f}, {0.075f, 0.15f}, {0.03f, 0.19f}, {0, 0.2f}}, 24);
     parts.push_back(region(translate(alongZ(kettle), {-1.4f, -1.85f, kCounterTop}), kChrome));
     for (int i = 0; i < 3; i++) {
         Mesh jar = alongZ(cylinder(0.05f, 0.16f - 0.03f * i, 20));
         parts.push_back(region(translate(jar, {-1.5f, 0.55f - 0.13f * i, kCounterTop + 0.08f - 0.015f * i}), kJar));
-        parts.push_back(region(translate(alongZ(cylinder(0.053f, 0.02f, 20)), {-1.5f, 0.55f - 0.13f * i, kCounterTop + 0.16f - 0.03f * i + 0.01f}),
+        parts.push_back(region(translate(alongZ(cylinder(0.053f, 0.02f, 20)),
+                                         {-1.5f, 0.55f - 0.13f * i, kCounterTop + 0.16f - 0.03f * i + 0.01f}),
                                kDarkWood));
     }
     // cutting board with a loaf
     parts.push_back(region(placeBox({-1.25f, -0.15f, kCounterTop + 0.01f}, {0.3f, 0.4f, 0.02f}), kWood));
-    parts.push_back(region(translate(scale(sphere(1, 20, 10), {0.08f, 0.13f, 0.06f}), {-1.25f, -0.15f, kCounterTop + 0.03f}), kCheese));
+    parts.push_back(region(
+        translate(scale(sphere(1, 20, 10), {0.08f, 0.13f, 0.06f}), {-1.25f, -0.15f, kCounterTop + 0.03f}), kCheese));
     return merge(parts);
 }
 
@@ -274,19 +281,22 @@ Mesh makeUpperCabinets()
     std::vector<Mesh> parts;
     for (auto [y0, y1] : {std::pair{kUpperA0, kUpperA1}, std::pair{kUpperB0, kUpperB1}}) {
         float cy = (y0 + y1) / 2;
-        parts.push_back(region(placeBox({kRoomX0 + 0.17f, cy, (kUpperZ0 + kUpperZ1) / 2}, {0.34f, y1 - y0, kUpperZ1 - kUpperZ0}),
-                               kCabinet));
+        parts.push_back(
+            region(placeBox({kRoomX0 + 0.17f, cy, (kUpperZ0 + kUpperZ1) / 2}, {0.34f, y1 - y0, kUpperZ1 - kUpperZ0}),
+                   kCabinet));
         int doors = int(std::lround((y1 - y0) / 0.4f));
         float w = (y1 - y0) / doors;
         for (int d = 0; d < doors; d++) {
             float y = y0 + w * (d + 0.5f);
             parts.push_back(region(placeBox({-1.255f, y, 0.5f}, {0.015f, w - 0.02f, 0.66f}), kDarkWood));
-            parts.push_back(region(placeBox({-1.24f, y + (d % 2 ? -1 : 1) * (w / 2 - 0.05f), 0.22f}, {0.015f, 0.015f, 0.1f}), kChrome));
+            parts.push_back(region(
+                placeBox({-1.24f, y + (d % 2 ? -1 : 1) * (w / 2 - 0.05f), 0.22f}, {0.015f, 0.015f, 0.1f}), kChrome));
         }
     }
     // window: night sky pane set back in the wall, a frame and a cross bar
     float cy = (kWindowY0 + kWindowY1) / 2, cz = (kWindowZ0 + kWindowZ1) / 2;
-    parts.push_back(region(placeBox({kRoomX0 - 0.06f, cy, cz}, {0.01f, kWindowY1 - kWindowY0, kWindowZ1 - kWindowZ0}), kNight));
+    parts.push_back(
+        region(placeBox({kRoomX0 - 0.06f, cy, cz}, {0.01f, kWindowY1 - kWindowY0, kWindowZ1 - kWindowZ0}), kNight));
     for (float s : {-1.0f, 1.0f}) {
         parts.push_back(region(placeBox({kRoomX0 - 0.02f, cy + s * 0.5f, cz}, {0.1f, 0.05f, 1.02f}), kCabinet));
         parts.push_back(region(placeBox({kRoomX0 - 0.02f, cy, cz + s * 0.5f}, {0.1f, 1.02f, 0.05f}), kCabinet));
@@ -311,18 +321,21 @@ Mesh makeShelves()
             if ((i + (z > 0.2f)) % 2 == 0) {
                 Mesh jar = alongZ(cylinder(0.05f, 0.18f, 18));
                 parts.push_back(region(translate(jar, {x, kRoomY1 - 0.12f, z + 0.105f}), kJar));
-                parts.push_back(region(translate(alongZ(cylinder(0.052f, 0.025f, 18)), {x, kRoomY1 - 0.12f, z + 0.205f}), kEnamelRed));
+                parts.push_back(region(
+                    translate(alongZ(cylinder(0.052f, 0.025f, 18)), {x, kRoomY1 - 0.12f, z + 0.205f}), kEnamelRed));
             } else {
                 Mesh mug = lathe({{0, 0}, {0.04f, 0}, {0.042f, 0.1f}, {0.036f, 0.1f}, {0.034f, 0.01f}, {0, 0.01f}}, 20);
                 parts.push_back(region(translate(alongZ(mug), {x, kRoomY1 - 0.12f, z + 0.015f}), kCeramic));
-                parts.push_back(region(translate(rotate(torus(0.025f, 0.006f, 12, 6), {0, 1, 0}, 90), {x + 0.045f, kRoomY1 - 0.12f, z + 0.065f}),
+                parts.push_back(region(translate(rotate(torus(0.025f, 0.006f, 12, 6), {0, 1, 0}, 90),
+                                                 {x + 0.045f, kRoomY1 - 0.12f, z + 0.065f}),
                                        kCeramic));
             }
         }
     }
     // plates standing on the lower shelf
     for (int i = 0; i < 3; i++)
-        parts.push_back(region(translate(rotate(cylinder(0.11f, 0.012f, 24), {1, 0, 0}, 80), {-0.3f - 0.02f * i, kRoomY1 - 0.15f + 0.02f * i, 0.17f}),
+        parts.push_back(region(translate(rotate(cylinder(0.11f, 0.012f, 24), {1, 0, 0}, 80),
+                                         {-0.3f - 0.02f * i, kRoomY1 - 0.15f + 0.02f * i, 0.17f}),
                                kCeramic));
     return merge(parts);
 }
@@ -336,17 +349,20 @@ Mesh makeFridgeAndDoor()
     parts.push_back(region(placeBox({0.68f, 2.65f, -0.2f}, {0.025f, 0.03f, 0.5f}), kChrome));
     parts.push_back(region(placeBox({0.68f, 2.65f, -0.95f}, {0.025f, 0.03f, 0.25f}), kChrome));
     // door
-    parts.push_back(region(placeBox({kDoorX, kRoomY0 + 0.02f, kFloorZ + kDoorHeight / 2}, {kDoorWidth, 0.04f, kDoorHeight}),
-                           kDarkWood));
+    parts.push_back(region(
+        placeBox({kDoorX, kRoomY0 + 0.02f, kFloorZ + kDoorHeight / 2}, {kDoorWidth, 0.04f, kDoorHeight}), kDarkWood));
     for (float s : {-1.0f, 1.0f})
-        parts.push_back(region(placeBox({kDoorX + s * 0.45f, kRoomY0 + 0.03f, kFloorZ + 1.03f}, {0.06f, 0.06f, 2.06f}), kCabinet));
+        parts.push_back(
+            region(placeBox({kDoorX + s * 0.45f, kRoomY0 + 0.03f, kFloorZ + 1.03f}, {0.06f, 0.06f, 2.06f}), kCabinet));
     parts.push_back(region(placeBox({kDoorX, kRoomY0 + 0.03f, kFloorZ + 2.06f}, {0.96f, 0.06f, 0.06f}), kCabinet));
     parts.push_back(region(translate(sphere(0.03f, 12, 8), {0.32f, kRoomY0 + 0.07f, kFloorZ + 1.0f}), kChrome));
     // the kitchen clock on the -x wall, which the flight to the microscope
     // faces half way along
     const Vec3 clock = {kRoomX0, 1.65f, 0.2f};
-    parts.push_back(region(translate(rotate(cylinder(0.16f, 0.03f, 48), {0, 0, 1}, 90), clock + Vec3{0.015f, 0, 0}), kCeramic));
-    parts.push_back(region(translate(rotate(torus(0.16f, 0.015f, 48, 8), {0, 0, 1}, 90), clock + Vec3{0.03f, 0, 0}), kDarkWood));
+    parts.push_back(
+        region(translate(rotate(cylinder(0.16f, 0.03f, 48), {0, 0, 1}, 90), clock + Vec3{0.015f, 0, 0}), kCeramic));
+    parts.push_back(
+        region(translate(rotate(torus(0.16f, 0.015f, 48, 8), {0, 0, 1}, 90), clock + Vec3{0.03f, 0, 0}), kDarkWood));
     for (int h = 0; h < 12; h++) {
         float a = h * 3.14159265f / 6;
         Vec3 at = clock + Vec3{0.031f, 0.13f * std::sin(a), 0.13f * std::cos(a)};
@@ -373,11 +389,13 @@ Mesh makeLamp()
     std::vector<Mesh> parts;
     Vec3 b = kLampBulb;
     // cord from the ceiling rose down to the shade
-    parts.push_back(region(translate(alongZ(cylinder(0.006f, kCeilingZ - (b.z + 0.13f), 6)), {b.x, b.y, (kCeilingZ + b.z + 0.13f) / 2}),
-                           kBlackEnamel));
+    parts.push_back(region(
+        translate(alongZ(cylinder(0.006f, kCeilingZ - (b.z + 0.13f), 6)), {b.x, b.y, (kCeilingZ + b.z + 0.13f) / 2}),
+        kBlackEnamel));
     parts.push_back(region(translate(alongZ(cylinder(0.05f, 0.03f, 20)), {b.x, b.y, kCeilingZ - 0.015f}), kShade));
     // enamel shade, open below, with a rolled rim
-    Mesh shade = lathe({{0.2f, -0.04f}, {0.17f, 0.0f}, {0.1f, 0.06f}, {0.045f, 0.1f}, {0.03f, 0.13f}, {0.0f, 0.135f}}, 40);
+    Mesh shade =
+        lathe({{0.2f, -0.04f}, {0.17f, 0.0f}, {0.1f, 0.06f}, {0.045f, 0.1f}, {0.03f, 0.13f}, {0.0f, 0.135f}}, 40);
     parts.push_back(region(translate(alongZ(shade), {b.x, b.y, b.z}), kShade));
     parts.push_back(region(translate(alongZ(torus(0.2f, 0.006f, 40, 6)), {b.x, b.y, b.z - 0.04f}), kShade));
     parts.push_back(region(translate(alongZ(cylinder(0.022f, 0.04f, 12)), {b.x, b.y, b.z + 0.07f}), kSteel));
@@ -422,14 +440,17 @@ Mesh makeMicroscope()
     parts.push_back(region(placeBox({turretX, head.y, stageZ + 0.007f}, {0.075f, 0.025f, 0.002f}), kJar));
     // arm from the base up behind the stage to the back of the head
     const float armX = -0.92f;
-    Mesh arm = tube(catmullRom({{armX + 0.03f, head.y, kTableTop + 0.02f}, {armX, head.y, stageZ}, {armX + 0.01f, head.y, -0.53f},
+    Mesh arm = tube(catmullRom({{armX + 0.03f, head.y, kTableTop + 0.02f},
+                                {armX, head.y, stageZ},
+                                {armX + 0.01f, head.y, -0.53f},
                                 {-0.875f, head.y, -0.515f}},
                                6),
                     0.022f, 12);
     parts.push_back(region(arm, kBlackEnamel));
     for (float s : {-1.0f, 1.0f})
-        parts.push_back(region(translate(rotate(cylinder(0.022f, 0.02f, 20), {1, 0, 0}, 90), {armX, head.y + s * 0.032f, stageZ - 0.02f}),
-                               kChrome));
+        parts.push_back(region(
+            translate(rotate(cylinder(0.022f, 0.02f, 20), {1, 0, 0}, 90), {armX, head.y + s * 0.032f, stageZ - 0.02f}),
+            kChrome));
     // base standing on the table top
     parts.push_back(region(placeBox({-0.86f, head.y, kTableTop + 0.015f}, {0.22f, 0.15f, 0.03f}), kBlackEnamel));
     return merge(parts);
@@ -442,12 +463,15 @@ Mesh makeTableThings()
     std::vector<Mesh> parts;
     Mesh bowl = lathe({{0, 0}, {0.06f, 0}, {0.13f, 0.07f}, {0.125f, 0.075f}, {0.055f, 0.01f}, {0, 0.01f}}, 32);
     parts.push_back(region(translate(alongZ(bowl), {-0.7f, 2.55f, kTableTop}), kCeramic));
-    const Vec3 fruit[] = {{-0.72f, 2.53f, 0.05f}, {-0.66f, 2.58f, 0.055f}, {-0.75f, 2.6f, 0.06f}, {-0.69f, 2.5f, 0.085f}};
+    const Vec3 fruit[] = {
+        {-0.72f, 2.53f, 0.05f}, {-0.66f, 2.58f, 0.055f}, {-0.75f, 2.6f, 0.06f}, {-0.69f, 2.5f, 0.085f}};
     for (Vec3 f : fruit)
         parts.push_back(region(translate(sphere(0.04f, 16, 10), {f.x, f.y, kTableTop + f.z}), kFruit));
     Mesh mug = lathe({{0, 0}, {0.04f, 0}, {0.042f, 0.1f}, {0.036f, 0.1f}, {0.034f, 0.01f}, {0, 0.01f}}, 20);
     parts.push_back(region(translate(alongZ(mug), {-0.35f, 1.35f, kTableTop}), kEnamelRed));
-    parts.push_back(region(translate(rotate(torus(0.025f, 0.006f, 12, 6), {1, 0, 0}, 90), {-0.35f, 1.395f, kTableTop + 0.05f}), kEnamelRed));
+    parts.push_back(
+        region(translate(rotate(torus(0.025f, 0.006f, 12, 6), {1, 0, 0}, 90), {-0.35f, 1.395f, kTableTop + 0.05f}),
+               kEnamelRed));
     // cheese wedge behind the rat as the close-up sees it
     Outline wedge = {{{0, 0}, {0.11f, 0}, {0, 0.07f}}};
     Mesh cheese = boxUV(extrude(wedge, 0.05f), 9.0f);
@@ -455,11 +479,14 @@ Mesh makeTableThings()
     // under the table, where the low glide ends: a mousetrap set with cheese
     const Vec3 trap = {-0.22f, 2.42f, kFloorZ};
     parts.push_back(region(placeBox({trap.x, trap.y, trap.z + 0.006f}, {0.1f, 0.2f, 0.012f}), kWood));
-    Mesh bail = tube({{trap.x - 0.04f, trap.y + 0.02f, trap.z + 0.013f}, {trap.x - 0.04f, trap.y + 0.08f, trap.z + 0.013f},
-                      {trap.x + 0.04f, trap.y + 0.08f, trap.z + 0.013f}, {trap.x + 0.04f, trap.y + 0.02f, trap.z + 0.013f}},
+    Mesh bail = tube({{trap.x - 0.04f, trap.y + 0.02f, trap.z + 0.013f},
+                      {trap.x - 0.04f, trap.y + 0.08f, trap.z + 0.013f},
+                      {trap.x + 0.04f, trap.y + 0.08f, trap.z + 0.013f},
+                      {trap.x + 0.04f, trap.y + 0.02f, trap.z + 0.013f}},
                      0.0018f, 6);
     parts.push_back(region(bail, kChrome));
-    parts.push_back(region(translate(alongZ(torus(0.012f, 0.002f, 16, 6)), {trap.x, trap.y - 0.01f, trap.z + 0.014f}), kChrome));
+    parts.push_back(
+        region(translate(alongZ(torus(0.012f, 0.002f, 16, 6)), {trap.x, trap.y - 0.01f, trap.z + 0.014f}), kChrome));
     parts.push_back(region(translate(cheese, {trap.x - 0.03f, trap.y - 0.07f, trap.z + 0.037f}), kCheese));
     // a saucer of milk beside the table leg
     Mesh saucer = lathe({{0, 0}, {0.05f, 0}, {0.08f, 0.015f}, {0.075f, 0.017f}, {0.045f, 0.005f}, {0, 0.005f}}, 28);

@@ -60,7 +60,7 @@ Part plain(Mesh m, Rect r, float sniff = 0)
 // the head lifted and the belly set just above the table.
 Part makeBody()
 {
-    std::vector<Vec2> profile = {{0, -0.15f},     {0.02f, -0.146f}, {0.034f, -0.128f}, {0.044f, -0.095f},
+    std::vector<Vec2> profile = {{0, -0.15f},      {0.02f, -0.146f}, {0.034f, -0.128f}, {0.044f, -0.095f},
                                  {0.047f, -0.06f}, {0.044f, -0.02f}, {0.036f, 0.01f},   {0.031f, 0.035f},
                                  {0.029f, 0.055f}, {0.024f, 0.075f}, {0.017f, 0.092f},  {0.01f, 0.105f},
                                  {0.005f, 0.113f}, {0, kNoseTipY}};
@@ -96,13 +96,17 @@ Part makeLeg(float side, bool front)
     std::vector<Mesh> parts;
     if (front) {
         float x = side * 0.022f, y = 0.012f;
-        parts.push_back(region(translate(scale(sphere(1, 12, 8), {0.009f, 0.011f, 0.016f}), {x, y, tableZ(x, y) + 0.015f}), kFur));
-        parts.push_back(region(translate(scale(sphere(1, 12, 6), {0.007f, 0.012f, 0.004f}), {x, y + 0.008f, tableZ(x, y + 0.008f) + 0.004f}),
+        parts.push_back(
+            region(translate(scale(sphere(1, 12, 8), {0.009f, 0.011f, 0.016f}), {x, y, tableZ(x, y) + 0.015f}), kFur));
+        parts.push_back(region(translate(scale(sphere(1, 12, 6), {0.007f, 0.012f, 0.004f}),
+                                         {x, y + 0.008f, tableZ(x, y + 0.008f) + 0.004f}),
                                kSkin));
     } else {
         float x = side * 0.036f, y = -0.085f;
-        parts.push_back(region(translate(scale(sphere(1, 16, 10), {0.02f, 0.038f, 0.027f}), {x, y, tableZ(x, y) + 0.03f}), kFur));
-        parts.push_back(region(translate(scale(sphere(1, 12, 6), {0.009f, 0.024f, 0.0045f}), {x, y + 0.02f, tableZ(x, y + 0.02f) + 0.0045f}),
+        parts.push_back(
+            region(translate(scale(sphere(1, 16, 10), {0.02f, 0.038f, 0.027f}), {x, y, tableZ(x, y) + 0.03f}), kFur));
+        parts.push_back(region(translate(scale(sphere(1, 12, 6), {0.009f, 0.024f, 0.0045f}),
+                                         {x, y + 0.02f, tableZ(x, y + 0.02f) + 0.0045f}),
                                kSkin));
     }
     Part leg{merge(parts), {}};
@@ -112,8 +116,8 @@ Part makeLeg(float side, bool front)
 
 Part makeTail()
 {
-    std::vector<Vec3> ctrl = {{0, -0.135f, 0.03f}, {-0.01f, -0.19f, 0}, {-0.04f, -0.25f, 0}, {-0.09f, -0.29f, 0},
-                              {-0.15f, -0.3f, 0}, {-0.2f, -0.285f, 0}};
+    std::vector<Vec3> ctrl = {{0, -0.135f, 0.03f}, {-0.01f, -0.19f, 0}, {-0.04f, -0.25f, 0},
+                              {-0.09f, -0.29f, 0}, {-0.15f, -0.3f, 0},  {-0.2f, -0.285f, 0}};
     for (size_t i = 1; i < ctrl.size(); i++)
         ctrl[i].z = tableZ(ctrl[i].x, ctrl[i].y) + 0.006f;
     std::vector<Vec3> path = catmullRom(ctrl, 6);
@@ -211,9 +215,9 @@ void paintRat(Image &p)
 
 bool writeRatAssets()
 {
-    std::vector<Part> parts = {makeBody(),          makeEar(-1),         makeEar(1),       makeEye(-1),
-                               makeEye(1),          makeLeg(-1, true),   makeLeg(1, true), makeLeg(-1, false),
-                               makeLeg(1, false),   makeTail(),          makeWhiskers()};
+    std::vector<Part> parts = {makeBody(),        makeEar(-1),       makeEar(1),       makeEye(-1),
+                               makeEye(1),        makeLeg(-1, true), makeLeg(1, true), makeLeg(-1, false),
+                               makeLeg(1, false), makeTail(),        makeWhiskers()};
     Mesh rat;
     std::vector<float> sniff;
     for (const Part &p : parts) {
@@ -234,7 +238,7 @@ bool writeRatAssets()
         // little, so leaving the body out would tear the neck
         float y = rat.positions[i].y;
         float weight = y >= kHeadFromY ? 0.1f + 0.9f * std::min(1.0f, (y - kHeadFromY) / 0.05f)
-                                        : -0.9f + 1.0f * smooth(kNeckToY, kHeadFromY, y);
+                                       : -0.9f + 1.0f * smooth(kNeckToY, kHeadFromY, y);
         std::fprintf(f, "%zu %.4f\n", i, weight);
     }
     bool ok = std::fclose(f) == 0;

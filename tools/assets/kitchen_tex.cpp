@@ -74,7 +74,7 @@ Mesh weld(const Mesh &m)
     Mesh out;
     for (size_t i = 0; i < m.positions.size(); i++) {
         const float f[8] = {m.positions[i].x, m.positions[i].y, m.positions[i].z, m.normals[i].x,
-                            m.normals[i].y,   m.normals[i].z,   m.uvs[i].x,      m.uvs[i].y};
+                            m.normals[i].y,   m.normals[i].z,   m.uvs[i].x,       m.uvs[i].y};
         Key k;
         std::memcpy(k.data(), f, sizeof f);
         auto [it, fresh] = seen.try_emplace(k, uint32_t(out.positions.size()));

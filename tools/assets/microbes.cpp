@@ -24,9 +24,9 @@ namespace {
 // and 0.2 in z, so the whole phage stays inside 0.09 x 0.09 x 0.19 around its
 // origin; its long axis is the field's z, capsid up.
 // ---------------------------------------------------------------------------
-constexpr float kPhageHeadRadius = 0.030f;   // icosahedral capsid
-constexpr float kPhageHeadStretch = 1.2f;    // T4-like capsids are a little prolate
-constexpr float kPhageHeadY = 0.058f;        // top of the capsid at about 0.094
+constexpr float kPhageHeadRadius = 0.030f;  // icosahedral capsid
+constexpr float kPhageHeadStretch = 1.2f;   // T4-like capsids are a little prolate
+constexpr float kPhageHeadY = 0.058f;       // top of the capsid at about 0.094
 constexpr float kPhageCollarY = 0.021f;
 constexpr float kPhageSheathTop = 0.018f;
 constexpr float kPhageSheathBottom = -0.046f;
@@ -189,7 +189,7 @@ Mesh makeTube()
     }
     profile.push_back({kTubeRadius, 0});
     profile.push_back({kTubeRadius, 0});  // crease at the back
-    profile.push_back({0, 0});           // closed end
+    profile.push_back({0, 0});            // closed end
     Mesh barrel = smoothNormals(lathe(profile, 36), 40.0f);
     // Turn the lathe's y axis onto the flight direction and move it into place.
     Vec3 dir = normalize(axis);
@@ -217,8 +217,7 @@ int main()
 {
     std::vector<field::Bacterium> bacteria = field::placeBacteria();
     if (bacteria.size() != field::kBacteriaCount) {
-        std::fprintf(stderr, "coliscene: only %zu of %d bacteria found room\n", bacteria.size(),
-                     field::kBacteriaCount);
+        std::fprintf(stderr, "coliscene: only %zu of %d bacteria found room\n", bacteria.size(), field::kBacteriaCount);
         return 1;
     }
     bool ok = writeOBJ("data/bacteriophage.obj", makePhage());

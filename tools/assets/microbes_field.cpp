@@ -41,7 +41,10 @@ struct Random {
     float range(float a, float b) { return a + float(next()) * (b - a); }
 };
 
-Vec3 lerp(Vec3 a, Vec3 b, float s) { return a + (b - a) * s; }
+Vec3 lerp(Vec3 a, Vec3 b, float s)
+{
+    return a + (b - a) * s;
+}
 
 // The flight out of the microscope (degree 5 Bezier of the first shot).
 Vec3 microscopePath(float p)
@@ -161,9 +164,9 @@ std::vector<Bacterium> placeBacteria()
         // lower half of the views that look down into the field, a thin upper
         // one the views that look up at a passing phage.
         double layer = rnd.next();
-        float z = layer < kDeepShare              ? rnd.range(kFieldFloor, kFieldMin.z)
+        float z = layer < kDeepShare                ? rnd.range(kFieldFloor, kFieldMin.z)
                   : layer < kDeepShare + kHighShare ? rnd.range(kFieldMax.z, kFieldCeiling)
-                                                  : rnd.range(kFieldMin.z, kFieldMax.z);
+                                                    : rnd.range(kFieldMin.z, kFieldMax.z);
         Vec3 p = {rnd.range(kFieldMin.x, kFieldMax.x), rnd.range(kFieldMin.y, kFieldMax.y), z};
         // Angles are drawn even for rejected spots so each try costs the same draws.
         Vec3 rot = {rnd.range(0.0f, 6.2832f), rnd.range(-0.6f, 0.6f), rnd.range(0.0f, 6.2832f)};

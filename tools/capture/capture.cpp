@@ -145,7 +145,7 @@ std::string fromStartDir(const std::string &path)
 // mkdir -p: true when dir exists as a directory afterwards.
 bool makeDirectories(const std::string &dir)
 {
-    for (size_t slash = dir.find('/', 1); ; slash = dir.find('/', slash + 1)) {
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         std::string part = dir.substr(0, slash);
         if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
             return false;
@@ -321,8 +321,8 @@ double processMilliseconds()
 // finished with glFinish so the figure is the whole frame's cost.
 int runBench(const Options &o)
 {
-    printf("%-4s %-22s %10s %10s %10s   (%dx%d, %d frames per row)\n", "row", "scene", "median ms", "p95 ms",
-           "cpu ms", o.width, o.height, o.frames);
+    printf("%-4s %-22s %10s %10s %10s   (%dx%d, %d frames per row)\n", "row", "scene", "median ms", "p95 ms", "cpu ms",
+           o.width, o.height, o.frames);
     for (const ContactShot &row : contactShots()) {
         std::vector<double> ms, cpu;
         for (int n = 0; n < o.frames; n++) {
@@ -406,8 +406,7 @@ int renderVideo(const Options &o)
             return 1;
         }
         if (n % 10 == 0 || n + 1 == total)
-            progress(n + 1, total,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            progress(n + 1, total, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     fputc('\n', stderr);
     if (!closeVideo(video)) {

@@ -29,7 +29,8 @@ void drawLabel(Image &img, int x, int top, int width, int height, int baseline, 
         for (int c = 0; c < width; c++) {
             unsigned char *p = &img.pixels[((size_t)(top + y) * img.width + x + c) * 4];
             for (int k = 0; k < 3; k++)
-                p[k] = (unsigned char)std::lround(std::clamp(strip.pixels[((size_t)y * width + c) * 3 + k], 0.0f, 1.0f) * 255);
+                p[k] = (unsigned char)std::lround(
+                    std::clamp(strip.pixels[((size_t)y * width + c) * 3 + k], 0.0f, 1.0f) * 255);
         }
 }
 
@@ -97,7 +98,8 @@ Image downsample(const Image &big, int factor)
             float acc[4] = {0, 0, 0, 0};
             const Taps &t = across[x];
             for (size_t k = 0; k < t.weights.size(); k++) {
-                const unsigned char *p = &big.pixels[((size_t)y * big.width + clampTo(t.first + (int)k, big.width)) * 4];
+                const unsigned char *p =
+                    &big.pixels[((size_t)y * big.width + clampTo(t.first + (int)k, big.width)) * 4];
                 for (int c = 0; c < 3; c++)
                     acc[c] += t.weights[k] * linear[p[c]];
                 acc[3] += t.weights[k] * (p[3] / 255.0f);

@@ -14,9 +14,13 @@ namespace mk {
 
 namespace {
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
-uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
+uint32_t hash3(uint32_t a, uint32_t b, uint32_t c)
+{
     // a small avalanche mix; fixed, so every build draws the same noise
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
     h ^= h >> 15;
@@ -27,56 +31,83 @@ uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
     return h;
 }
 
-int wrapCell(int i, int period) {
-    if (period <= 0) return i;
+int wrapCell(int i, int period)
+{
+    if (period <= 0)
+        return i;
     int r = i % period;
     return r < 0 ? r + period : r;
 }
 
-float smooth(float t) { return t * t * (3 - 2 * t); }
+float smooth(float t)
+{
+    return t * t * (3 - 2 * t);
+}
 
 }  // namespace
 
-Image makeImage(int width, int height, int channels, Color fill) {
+Image makeImage(int width, int height, int channels, Color fill)
+{
     Image img;
     img.width = std::max(width, 0), img.height = std::max(height, 0), img.channels = std::clamp(channels, 1, 4);
     img.pixels.resize(size_t(img.width) * size_t(img.height) * size_t(img.channels));
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) setPixel(img, x, y, fill);
+        for (int x = 0; x < img.width; ++x)
+            setPixel(img, x, y, fill);
     return img;
 }
 
-Color getPixel(const Image &img, int x, int y) {
-    if (img.width == 0 || img.height == 0) return {};
+Color getPixel(const Image &img, int x, int y)
+{
+    if (img.width == 0 || img.height == 0)
+        return {};
     x = std::clamp(x, 0, img.width - 1), y = std::clamp(y, 0, img.height - 1);
     const float *p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(img.channels)];
     switch (img.channels) {
-    case 1: return {p[0], p[0], p[0], 1};
-    case 2: return {p[0], p[0], p[0], p[1]};
-    case 3: return {p[0], p[1], p[2], 1};
-    default: return {p[0], p[1], p[2], p[3]};
+    case 1:
+        return {p[0], p[0], p[0], 1};
+    case 2:
+        return {p[0], p[0], p[0], p[1]};
+    case 3:
+        return {p[0], p[1], p[2], 1};
+    default:
+        return {p[0], p[1], p[2], p[3]};
     }
 }
 
-void setPixel(Image &img, int x, int y, Color c) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
+void setPixel(Image &img, int x, int y, Color c)
+{
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return;
     float *p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(img.channels)];
     switch (img.channels) {
-    case 1: p[0] = (c.r + c.g + c.b) / 3; break;
-    case 2: p[0] = (c.r + c.g + c.b) / 3, p[1] = c.a; break;
-    case 3: p[0] = c.r, p[1] = c.g, p[2] = c.b; break;
-    default: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; break;
+    case 1:
+        p[0] = (c.r + c.g + c.b) / 3;
+        break;
+    case 2:
+        p[0] = (c.r + c.g + c.b) / 3, p[1] = c.a;
+        break;
+    case 3:
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+        break;
+    default:
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        break;
     }
 }
 
-Color mix(Color a, Color b, float t) {
+Color mix(Color a, Color b, float t)
+{
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-void blendPixel(Image &img, int x, int y, Color c, float coverage) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
+void blendPixel(Image &img, int x, int y, Color c, float coverage)
+{
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return;
     float k = clamp01(c.a * coverage);
-    if (k <= 0) return;
+    if (k <= 0)
+        return;
     Color d = getPixel(img, x, y);
     Color out = mix(d, c, k);
     out.a = d.a + k * (1 - d.a);
@@ -85,9 +116,13 @@ void blendPixel(Image &img, int x, int y, Color c, float coverage) {
 
 // --- noise ---------------------------------------------------------------------------
 
-float hash01(uint32_t a, uint32_t b, uint32_t seed) { return float(hash3(a, b, seed) >> 8) / float(1u << 24); }
+float hash01(uint32_t a, uint32_t b, uint32_t seed)
+{
+    return float(hash3(a, b, seed) >> 8) / float(1u << 24);
+}
 
-float valueNoise(float x, float y, uint32_t seed, int period) {
+float valueNoise(float x, float y, uint32_t seed, int period)
+{
     float fx = std::floor(x), fy = std::floor(y);
     int ix = int(fx), iy = int(fy);
     float tx = smooth(x - fx), ty = smooth(y - fy);
@@ -96,7 +131,8 @@ float valueNoise(float x, float y, uint32_t seed, int period) {
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
-float fbm(float x, float y, int octaves, uint32_t seed, int period) {
+float fbm(float x, float y, int octaves, uint32_t seed, int period)
+{
     float sum = 0, amp = 0.5f, norm = 0, freq = 1;
     for (int o = 0; o < octaves; ++o) {
         sum += amp * valueNoise(x * freq, y * freq, seed + uint32_t(o) * 1013u, period > 0 ? period * int(freq) : 0);
@@ -106,14 +142,16 @@ float fbm(float x, float y, int octaves, uint32_t seed, int period) {
     return norm > 0 ? sum / norm : 0;
 }
 
-float latticeHash01(int x, int y, uint32_t seed) {
+float latticeHash01(int x, int y, uint32_t seed)
+{
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return float(h & 0xffffff) / float(0x1000000);
 }
 
-float latticeNoise(float x, float y, int period, uint32_t seed) {
+float latticeNoise(float x, float y, int period, uint32_t seed)
+{
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     float fx = x - x0, fy = y - y0;
     auto wrap = [period](int v) { return period > 0 ? ((v % period) + period) % period : v; };
@@ -124,7 +162,8 @@ float latticeNoise(float x, float y, int period, uint32_t seed) {
     return (a + (b - a) * u) + ((c + (d - c) * u) - (a + (b - a) * u)) * v;
 }
 
-float latticeFbm(float x, float y, int period, int octaves, uint32_t seed) {
+float latticeFbm(float x, float y, int period, int octaves, uint32_t seed)
+{
     float sum = 0, amp = 0.5f, norm = 0;
     for (int o = 0; o < octaves; o++) {
         sum += latticeNoise(x, y, period, seed + o) * amp;
@@ -137,7 +176,8 @@ float latticeFbm(float x, float y, int period, int octaves, uint32_t seed) {
     return sum / norm;
 }
 
-CellSample cells(float x, float y, uint32_t seed, int period) {
+CellSample cells(float x, float y, uint32_t seed, int period)
+{
     int ix = int(std::floor(x)), iy = int(std::floor(y));
     CellSample s{1e9f, 1e9f, 0};
     for (int j = -1; j <= 1; ++j)
@@ -156,20 +196,24 @@ CellSample cells(float x, float y, uint32_t seed, int period) {
 
 // --- painting -----------------------------------------------------------------------------
 
-void fill(Image &img, const std::function<Color(float, float)> &f) {
+void fill(Image &img, const std::function<Color(float, float)> &f)
+{
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
             setPixel(img, x, y, f((float(x) + 0.5f) / float(img.width), (float(y) + 0.5f) / float(img.height)));
 }
 
-void verticalGradient(Image &img, Color top, Color bottom) {
+void verticalGradient(Image &img, Color top, Color bottom)
+{
     for (int y = 0; y < img.height; ++y) {
         float t = img.height > 1 ? float(y) / float(img.height - 1) : 0;
-        for (int x = 0; x < img.width; ++x) setPixel(img, x, y, mix(top, bottom, t));
+        for (int x = 0; x < img.width; ++x)
+            setPixel(img, x, y, mix(top, bottom, t));
     }
 }
 
-void radialGradient(Image &img, float cx, float cy, float radius, Color inner, Color outer) {
+void radialGradient(Image &img, float cx, float cy, float radius, Color inner, Color outer)
+{
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
@@ -177,9 +221,12 @@ void radialGradient(Image &img, float cx, float cy, float radius, Color inner, C
         }
 }
 
-void fillRect(Image &img, float x0, float y0, float x1, float y1, Color c) {
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
+void fillRect(Image &img, float x0, float y0, float x1, float y1, Color c)
+{
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
     for (int y = std::max(0, int(std::floor(y0))); y < std::min(img.height, int(std::ceil(y1))); ++y)
         for (int x = std::max(0, int(std::floor(x0))); x < std::min(img.width, int(std::ceil(x1))); ++x) {
             float cover = (std::min(x1, float(x + 1)) - std::max(x0, float(x))) *
@@ -188,7 +235,8 @@ void fillRect(Image &img, float x0, float y0, float x1, float y1, Color c) {
         }
 }
 
-void fillCircle(Image &img, float cx, float cy, float radius, Color c) {
+void fillCircle(Image &img, float cx, float cy, float radius, Color c)
+{
     for (int y = std::max(0, int(cy - radius - 1)); y < std::min(img.height, int(cy + radius + 2)); ++y)
         for (int x = std::max(0, int(cx - radius - 1)); x < std::min(img.width, int(cx + radius + 2)); ++x) {
             float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
@@ -196,7 +244,8 @@ void fillCircle(Image &img, float cx, float cy, float radius, Color c) {
         }
 }
 
-void drawLine(Image &img, float x0, float y0, float x1, float y1, float width, Color c) {
+void drawLine(Image &img, float x0, float y0, float x1, float y1, float width, Color c)
+{
     float half = width * 0.5f, dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
     int xa = std::max(0, int(std::min(x0, x1) - half - 1)), xb = std::min(img.width, int(std::max(x0, x1) + half + 2));
     int ya = std::max(0, int(std::min(y0, y1) - half - 1)), yb = std::min(img.height, int(std::max(y0, y1) + half + 2));
@@ -209,8 +258,10 @@ void drawLine(Image &img, float x0, float y0, float x1, float y1, float width, C
         }
 }
 
-void blur(Image &img, int radius, bool wrap) {
-    if (radius <= 0 || img.width == 0 || img.height == 0) return;
+void blur(Image &img, int radius, bool wrap)
+{
+    if (radius <= 0 || img.width == 0 || img.height == 0)
+        return;
     int ch = img.channels;
     std::vector<float> tmp(img.pixels.size());
     auto pass = [&](bool horizontal) {
@@ -226,7 +277,8 @@ void blur(Image &img, int radius, bool wrap) {
                         sum += img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(ch) + size_t(c)];
                     }
                     int x = horizontal ? i : l, y = horizontal ? l : i;
-                    tmp[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(ch) + size_t(c)] = sum / float(2 * radius + 1);
+                    tmp[(size_t(y) * size_t(img.width) + size_t(x)) * size_t(ch) + size_t(c)] =
+                        sum / float(2 * radius + 1);
                 }
         img.pixels.swap(tmp);
     };
@@ -239,14 +291,17 @@ void blur(Image &img, int radius, bool wrap) {
     }
 }
 
-void blend(Image &dst, const Image &src, int x, int y, float opacity) {
+void blend(Image &dst, const Image &src, int x, int y, float opacity)
+{
     for (int j = 0; j < src.height; ++j)
-        for (int i = 0; i < src.width; ++i) blendPixel(dst, x + i, y + j, getPixel(src, i, j), opacity);
+        for (int i = 0; i < src.width; ++i)
+            blendPixel(dst, x + i, y + j, getPixel(src, i, j), opacity);
 }
 
 // --- text ------------------------------------------------------------------------------------
 
-std::vector<char32_t> decodeUTF8(const std::string &s) {
+std::vector<char32_t> decodeUTF8(const std::string &s)
+{
     std::vector<char32_t> out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = (unsigned char)s[i];
@@ -255,7 +310,8 @@ std::vector<char32_t> decodeUTF8(const std::string &s) {
         bool ok = len > 0 && i + size_t(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             unsigned char d = (unsigned char)s[i + size_t(k)];
-            if ((d >> 6) != 2) ok = false;
+            if ((d >> 6) != 2)
+                ok = false;
             cp = (cp << 6) | (d & 0x3F);
         }
         if (!ok) {
@@ -275,8 +331,10 @@ namespace {
 struct Font {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
-    Font(const std::string &path, float pixelHeight) {
-        if (FT_Init_FreeType(&lib)) return;
+    Font(const std::string &path, float pixelHeight)
+    {
+        if (FT_Init_FreeType(&lib))
+            return;
         if (FT_New_Face(lib, path.c_str(), 0, &face)) {
             face = nullptr;
             std::fprintf(stderr, "modelkit: cannot load font %s\n", path.c_str());
@@ -284,9 +342,12 @@ struct Font {
         }
         FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pixelHeight * 64)), 72, 72);
     }
-    ~Font() {
-        if (face) FT_Done_Face(face);
-        if (lib) FT_Done_FreeType(lib);
+    ~Font()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (lib)
+            FT_Done_FreeType(lib);
     }
     Font(const Font &) = delete;
     Font &operator=(const Font &) = delete;
@@ -294,16 +355,19 @@ struct Font {
 
 // Walks the glyphs, calling draw(glyph slot, pen x in 26.6) after loading each.
 template <typename F>
-float layoutText(Font &font, const std::string &text, FT_Int32 flags, F draw) {
+float layoutText(Font &font, const std::string &text, FT_Int32 flags, F draw)
+{
     FT_Pos pen = 0;
     FT_UInt prev = 0;
     for (char32_t cp : decodeUTF8(text)) {
         FT_UInt gi = FT_Get_Char_Index(font.face, cp);
         if (prev && gi && FT_HAS_KERNING(font.face)) {
             FT_Vector k;
-            if (!FT_Get_Kerning(font.face, prev, gi, FT_KERNING_DEFAULT, &k)) pen += k.x;
+            if (!FT_Get_Kerning(font.face, prev, gi, FT_KERNING_DEFAULT, &k))
+                pen += k.x;
         }
-        if (FT_Load_Glyph(font.face, gi, flags)) continue;
+        if (FT_Load_Glyph(font.face, gi, flags))
+            continue;
         draw(font.face->glyph, pen);
         pen += font.face->glyph->advance.x;
         prev = gi;
@@ -314,9 +378,11 @@ float layoutText(Font &font, const std::string &text, FT_Int32 flags, F draw) {
 }  // namespace
 
 bool drawText(Image &img, const std::string &text, float x, float baseline, float pixelHeight, Color c,
-              const std::string &fontPath) {
+              const std::string &fontPath)
+{
     Font font(fontPath, pixelHeight);
-    if (!font.face) return false;
+    if (!font.face)
+        return false;
     layoutText(font, text, FT_LOAD_RENDER, [&](FT_GlyphSlot g, FT_Pos pen) {
         const FT_Bitmap &bm = g->bitmap;
         int ox = int(std::lround(x + float(pen) / 64.0f)) + g->bitmap_left;
@@ -324,23 +390,28 @@ bool drawText(Image &img, const std::string &text, float x, float baseline, floa
         for (unsigned r = 0; r < bm.rows; ++r)
             for (unsigned col = 0; col < bm.width; ++col) {
                 unsigned char v = bm.buffer[int(r) * bm.pitch + int(col)];
-                if (v) blendPixel(img, ox + int(col), oy + int(r), c, float(v) / 255.0f);
+                if (v)
+                    blendPixel(img, ox + int(col), oy + int(r), c, float(v) / 255.0f);
             }
     });
     return true;
 }
 
-bool fontMetrics(float pixelHeight, FontMetrics &out, const std::string &fontPath) {
+bool fontMetrics(float pixelHeight, FontMetrics &out, const std::string &fontPath)
+{
     Font font(fontPath, pixelHeight);
-    if (!font.face) return false;
+    if (!font.face)
+        return false;
     out.ascent = float(font.face->size->metrics.ascender >> 6);
     out.descent = float(-font.face->size->metrics.descender >> 6);
     return true;
 }
 
-float textWidth(const std::string &text, float pixelHeight, const std::string &fontPath) {
+float textWidth(const std::string &text, float pixelHeight, const std::string &fontPath)
+{
     Font font(fontPath, pixelHeight);
-    if (!font.face) return -1;
+    if (!font.face)
+        return -1;
     return layoutText(font, text, FT_LOAD_DEFAULT, [](FT_GlyphSlot, FT_Pos) {});
 }
 
@@ -348,8 +419,10 @@ float textWidth(const std::string &text, float pixelHeight, const std::string &f
 
 // Kept apart so nothing in the caller lives across libpng's longjmp.
 static bool pngWriteRows(png_structp png, png_infop info, FILE *f, int w, int h, bool alpha, bool stripFiller,
-                         int level, png_bytep *rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+                         int level, png_bytep *rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_init_io(png, f);
     png_set_compression_level(png, level);
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
@@ -360,7 +433,8 @@ static bool pngWriteRows(png_structp png, png_infop info, FILE *f, int w, int h,
 }
 
 bool writePNG8(const std::string &path, int width, int height, int channels, const unsigned char *pixels,
-               bool keepAlpha, int level) {
+               bool keepAlpha, int level)
+{
     if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || !pixels) {
         std::fprintf(stderr, "writePNG %s: empty or malformed image\n", path.c_str());
         return false;
@@ -376,15 +450,19 @@ bool writePNG8(const std::string &path, int width, int height, int channels, con
     for (int y = 0; y < height; ++y)
         rows[size_t(y)] = const_cast<png_bytep>(&pixels[size_t(y) * size_t(width) * size_t(channels)]);
     const bool alpha = channels == 4 && keepAlpha;
-    bool ok = png && info && pngWriteRows(png, info, f, width, height, alpha, channels == 4 && !alpha, level, rows.data());
+    bool ok =
+        png && info && pngWriteRows(png, info, f, width, height, alpha, channels == 4 && !alpha, level, rows.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "writePNG %s: write failed\n", path.c_str());
+    if (!ok)
+        std::fprintf(stderr, "writePNG %s: write failed\n", path.c_str());
     return ok;
 }
 
-bool writePNG(const std::string &path, const Image &img) {
-    if (img.width <= 0 || img.height <= 0 || img.pixels.size() != size_t(img.width) * size_t(img.height) * size_t(img.channels)) {
+bool writePNG(const std::string &path, const Image &img)
+{
+    if (img.width <= 0 || img.height <= 0 ||
+        img.pixels.size() != size_t(img.width) * size_t(img.height) * size_t(img.channels)) {
         std::fprintf(stderr, "writePNG %s: empty or malformed image\n", path.c_str());
         return false;
     }
@@ -402,11 +480,13 @@ bool writePNG(const std::string &path, const Image &img) {
     return writePNG8(path, img.width, img.height, outCh, bytes.data());
 }
 
-bool readPNG(const std::string &path, Image &img) {
+bool readPNG(const std::string &path, Image &img)
+{
     png_image pi;
     std::memset(&pi, 0, sizeof pi);
     pi.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&pi, path.c_str())) return false;
+    if (!png_image_begin_read_from_file(&pi, path.c_str()))
+        return false;
     bool alpha = pi.format & PNG_FORMAT_FLAG_ALPHA;
     pi.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::vector<png_byte> bytes(PNG_IMAGE_SIZE(pi));
@@ -416,7 +496,8 @@ bool readPNG(const std::string &path, Image &img) {
     }
     img.width = int(pi.width), img.height = int(pi.height), img.channels = alpha ? 4 : 3;
     img.pixels.resize(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) img.pixels[i] = float(bytes[i]) / 255.0f;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        img.pixels[i] = float(bytes[i]) / 255.0f;
     return true;
 }
 

@@ -30,7 +30,7 @@ struct Image {
 };
 
 Image makeImage(int width, int height, int channels = 3, Color fill = {0, 0, 0, 1});
-Color getPixel(const Image &img, int x, int y);  // clamped to the edges
+Color getPixel(const Image &img, int x, int y);    // clamped to the edges
 void setPixel(Image &img, int x, int y, Color c);  // ignored outside
 Color mix(Color a, Color b, float t);
 // src over dst: the colour's alpha times `coverage` decides how much of it shows.
@@ -51,7 +51,7 @@ float hash01(uint32_t a, uint32_t b = 0, uint32_t seed = 0);  // 0..1
 // A second value-noise family with its own lattice hash, which the kitchen's
 // pictures are painted with: the period (0 = none) comes before the seed, and
 // octave o of the sum uses seed + o.
-float latticeHash01(int x, int y, uint32_t seed);  // 0..1
+float latticeHash01(int x, int y, uint32_t seed);                 // 0..1
 float latticeNoise(float x, float y, int period, uint32_t seed);  // 0..1
 // Octaves of latticeNoise, each twice the frequency and half the amplitude,
 // divided by the sum of the amplitudes.
@@ -65,7 +65,7 @@ void verticalGradient(Image &img, Color top, Color bottom);
 // `inner` at the centre fading to `outer` at `radius` pixels and beyond.
 void radialGradient(Image &img, float cx, float cy, float radius, Color inner, Color outer);
 void fillRect(Image &img, float x0, float y0, float x1, float y1, Color c);  // antialiased edges
-void fillCircle(Image &img, float cx, float cy, float radius, Color c);  // antialiased edge
+void fillCircle(Image &img, float cx, float cy, float radius, Color c);      // antialiased edge
 void drawLine(Image &img, float x0, float y0, float x1, float y1, float width, Color c);
 // Three box-blur passes, roughly a Gaussian of the given radius; `wrap`
 // samples across the edges so tiling textures stay seamless.

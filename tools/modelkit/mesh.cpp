@@ -13,10 +13,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-float radians(float degrees) { return degrees * kPi / 180.0f; }
+float radians(float degrees)
+{
+    return degrees * kPi / 180.0f;
+}
 
-uint32_t bits(float f) {
-    if (f == 0.0f) f = 0.0f;  // -0 and +0 are the same point
+uint32_t bits(float f)
+{
+    if (f == 0.0f)
+        f = 0.0f;  // -0 and +0 are the same point
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
     return u;
@@ -25,13 +30,18 @@ uint32_t bits(float f) {
 using PosKey = std::tuple<uint32_t, uint32_t, uint32_t>;
 using VertKey = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>;
 
-PosKey posKey(Vec3 p) { return {bits(p.x), bits(p.y), bits(p.z)}; }
+PosKey posKey(Vec3 p)
+{
+    return {bits(p.x), bits(p.y), bits(p.z)};
+}
 
-VertKey vertKey(Vec3 p, Vec3 n, Vec2 t) {
+VertKey vertKey(Vec3 p, Vec3 n, Vec2 t)
+{
     return {bits(p.x), bits(p.y), bits(p.z), bits(n.x), bits(n.y), bits(n.z), bits(t.x), bits(t.y)};
 }
 
-uint32_t addVertex(Mesh &m, Vec3 p, Vec3 n, Vec2 t) {
+uint32_t addVertex(Mesh &m, Vec3 p, Vec3 n, Vec2 t)
+{
     m.positions.push_back(p);
     m.normals.push_back(n);
     m.uvs.push_back(t);
@@ -39,23 +49,27 @@ uint32_t addVertex(Mesh &m, Vec3 p, Vec3 n, Vec2 t) {
 }
 
 // One vertex per corner, so per-face attributes can be set freely.
-Mesh unweld(const Mesh &m) {
+Mesh unweld(const Mesh &m)
+{
     Mesh out;
     for (const Tri &t : m.triangles) {
         uint32_t base = uint32_t(out.positions.size());
-        for (uint32_t v : {t.a, t.b, t.c}) addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
+        for (uint32_t v : {t.a, t.b, t.c})
+            addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
         out.triangles.push_back({base, base + 1, base + 2});
     }
     return out;
 }
 
 // Shares vertices that are equal in position, normal and uv; order of first use.
-Mesh weld(const Mesh &m) {
+Mesh weld(const Mesh &m)
+{
     Mesh out;
     std::map<VertKey, uint32_t> seen;
     std::vector<uint32_t> remap(m.positions.size(), UINT32_MAX);
     auto map = [&](uint32_t v) {
-        if (remap[v] != UINT32_MAX) return remap[v];
+        if (remap[v] != UINT32_MAX)
+            return remap[v];
         VertKey k = vertKey(m.positions[v], m.normals[v], m.uvs[v]);
         auto it = seen.find(k);
         uint32_t idx = it != seen.end() ? it->second : addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
@@ -71,35 +85,44 @@ Mesh weld(const Mesh &m) {
 }
 
 // Drops vertices no triangle uses (the seam copies of a pole), keeping the order.
-Mesh compact(Mesh m) {
+Mesh compact(Mesh m)
+{
     std::vector<uint32_t> remap(m.positions.size(), UINT32_MAX);
-    for (const Tri &t : m.triangles) remap[t.a] = remap[t.b] = remap[t.c] = 0;
+    for (const Tri &t : m.triangles)
+        remap[t.a] = remap[t.b] = remap[t.c] = 0;
     Mesh out;
     for (size_t v = 0; v < m.positions.size(); ++v)
-        if (remap[v] == 0) remap[v] = addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
-    for (const Tri &t : m.triangles) out.triangles.push_back({remap[t.a], remap[t.b], remap[t.c]});
+        if (remap[v] == 0)
+            remap[v] = addVertex(out, m.positions[v], m.normals[v], m.uvs[v]);
+    for (const Tri &t : m.triangles)
+        out.triangles.push_back({remap[t.a], remap[t.b], remap[t.c]});
     return out;
 }
 
-Vec3 faceNormal(const Mesh &m, const Tri &t) {
+Vec3 faceNormal(const Mesh &m, const Tri &t)
+{
     return cross(m.positions[t.b] - m.positions[t.a], m.positions[t.c] - m.positions[t.a]);
 }
 
-Vec3 anyPerpendicular(Vec3 t) {
+Vec3 anyPerpendicular(Vec3 t)
+{
     Vec3 axis = std::fabs(t.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     return normalize(cross(t, axis));
 }
 
 // Normal of a closed counter-clockwise 2D loop at point i (outward).
-Vec2 loopNormal(const std::vector<Vec2> &loop, size_t i) {
+Vec2 loopNormal(const std::vector<Vec2> &loop, size_t i)
+{
     size_t n = loop.size();
     Vec2 d = loop[(i + 1) % n] - loop[(i + n - 1) % n];
     float l = std::sqrt(d.x * d.x + d.y * d.y);
-    if (l == 0) return {0, 0};
+    if (l == 0)
+        return {0, 0};
     return {d.y / l, -d.x / l};
 }
 
-float signedArea(const std::vector<Vec2> &c) {
+float signedArea(const std::vector<Vec2> &c)
+{
     double a = 0;
     for (size_t i = 0; i < c.size(); ++i) {
         const Vec2 &p = c[i], &q = c[(i + 1) % c.size()];
@@ -108,11 +131,11 @@ float signedArea(const std::vector<Vec2> &c) {
     return float(a * 0.5);
 }
 
-bool insideLoop(const std::vector<Vec2> &c, Vec2 p) {
+bool insideLoop(const std::vector<Vec2> &c, Vec2 p)
+{
     bool in = false;
     for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
-        if ((c[i].y > p.y) != (c[j].y > p.y) &&
-            p.x < (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
+        if ((c[i].y > p.y) != (c[j].y > p.y) && p.x < (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
             in = !in;
     }
     return in;
@@ -120,8 +143,10 @@ bool insideLoop(const std::vector<Vec2> &c, Vec2 p) {
 
 // sin and cos of step i of n around a full turn; the last step is exactly the first,
 // so seam vertices coincide and the surface stays closed
-Vec2 turn(int i, int n) {
-    if (i % n == 0) return {0, 1};
+Vec2 turn(int i, int n)
+{
+    if (i % n == 0)
+        return {0, 1};
     float a = 2 * kPi * float(i) / float(n);
     return {std::sin(a), std::cos(a)};
 }
@@ -130,32 +155,46 @@ Vec2 turn(int i, int n) {
 
 // --- vectors and matrices -----------------------------------------------------
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(Vec3 a) { return std::sqrt(dot(a, a)); }
-Vec3 normalize(Vec3 a) {
+float dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float length(Vec3 a)
+{
+    return std::sqrt(dot(a, a));
+}
+Vec3 normalize(Vec3 a)
+{
     float l = length(a);
     return l > 0 ? a * (1.0f / l) : Vec3{};
 }
 
-Mat4 operator*(const Mat4 &a, const Mat4 &b) {
+Mat4 operator*(const Mat4 &a, const Mat4 &b)
+{
     Mat4 r;
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                s += a.m[k * 4 + row] * b.m[c * 4 + k];
             r.m[c * 4 + row] = s;
         }
     return r;
 }
 
-Mat4 translation(Vec3 d) {
+Mat4 translation(Vec3 d)
+{
     Mat4 r;
     r.m[12] = d.x, r.m[13] = d.y, r.m[14] = d.z;
     return r;
 }
 
-Mat4 rotation(Vec3 axis, float degrees) {
+Mat4 rotation(Vec3 axis, float degrees)
+{
     Vec3 u = normalize(axis);
     float a = radians(degrees), c = std::cos(a), s = std::sin(a), t = 1 - c;
     Mat4 r;
@@ -165,25 +204,27 @@ Mat4 rotation(Vec3 axis, float degrees) {
     return r;
 }
 
-Mat4 scaling(Vec3 s) {
+Mat4 scaling(Vec3 s)
+{
     Mat4 r;
     r.m[0] = s.x, r.m[5] = s.y, r.m[10] = s.z;
     return r;
 }
 
-Vec3 transformPoint(const Mat4 &m, Vec3 p) {
-    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
-            m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+Vec3 transformPoint(const Mat4 &m, Vec3 p)
+{
+    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
             m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
 }
 
 // --- primitives -------------------------------------------------------------------
 
-Mesh box(Vec3 size) {
+Mesh box(Vec3 size)
+{
     // normal, u axis, v axis with u × v = normal so the quads wind outwards
     static constexpr float faces[6][9] = {
-        {1, 0, 0, 0, 0, -1, 0, 1, 0},  {-1, 0, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, -1},
-        {0, -1, 0, 1, 0, 0, 0, 0, 1},  {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0},
+        {1, 0, 0, 0, 0, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, -1},
+        {0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0},
     };
     static constexpr float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     Mesh m;
@@ -200,8 +241,10 @@ Mesh box(Vec3 size) {
     return m;
 }
 
-static void addDisc(Mesh &m, float radius, float y, int segments, bool up) {
-    if (radius <= 0) return;
+static void addDisc(Mesh &m, float radius, float y, int segments, bool up)
+{
+    if (radius <= 0)
+        return;
     Vec3 n{0, up ? 1.0f : -1.0f, 0};
     uint32_t centre = addVertex(m, {0, y, 0}, n, {0.5f, 0.5f});
     for (int i = 0; i <= segments; ++i) {
@@ -215,7 +258,8 @@ static void addDisc(Mesh &m, float radius, float y, int segments, bool up) {
     }
 }
 
-Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool caps) {
+Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool caps)
+{
     segments = std::max(segments, 3);
     Mesh m;
     float h = height * 0.5f;
@@ -229,8 +273,10 @@ Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool 
     }
     for (uint32_t i = 0; i < uint32_t(segments); ++i) {
         uint32_t a = 2 * i, b = a + 2, c = a + 3, d = a + 1;
-        if (bottomRadius > 0) m.triangles.push_back({a, b, c});
-        if (topRadius > 0) m.triangles.push_back({a, c, d});
+        if (bottomRadius > 0)
+            m.triangles.push_back({a, b, c});
+        if (topRadius > 0)
+            m.triangles.push_back({a, c, d});
     }
     if (caps) {
         addDisc(m, topRadius, h, segments, true);
@@ -239,21 +285,26 @@ Mesh cone(float bottomRadius, float topRadius, float height, int segments, bool 
     return compact(std::move(m));
 }
 
-Mesh cylinder(float radius, float height, int segments, bool caps) {
+Mesh cylinder(float radius, float height, int segments, bool caps)
+{
     return cone(radius, radius, height, segments, caps);
 }
 
-Mesh lathe(const std::vector<Vec2> &profile, int segments, float degrees) {
+Mesh lathe(const std::vector<Vec2> &profile, int segments, float degrees)
+{
     Mesh m;
     size_t n = profile.size();
-    if (n < 2) return m;
+    if (n < 2)
+        return m;
     segments = std::max(segments, 1);
     // profile normals; a repeated point splits the normal into both one-sided tangents
     std::vector<Vec2> pn(n);
     for (size_t k = 0; k < n; ++k) {
         Vec2 prev = profile[k], next = profile[k];
-        if (k > 0 && (profile[k - 1].x != profile[k].x || profile[k - 1].y != profile[k].y)) prev = profile[k - 1];
-        if (k + 1 < n && (profile[k + 1].x != profile[k].x || profile[k + 1].y != profile[k].y)) next = profile[k + 1];
+        if (k > 0 && (profile[k - 1].x != profile[k].x || profile[k - 1].y != profile[k].y))
+            prev = profile[k - 1];
+        if (k + 1 < n && (profile[k + 1].x != profile[k].x || profile[k + 1].y != profile[k].y))
+            next = profile[k + 1];
         Vec2 t = next - prev;
         float l = std::sqrt(t.x * t.x + t.y * t.y);
         pn[k] = l > 0 ? Vec2{t.y / l, -t.x / l} : Vec2{1, 0};
@@ -279,14 +330,18 @@ Mesh lathe(const std::vector<Vec2> &profile, int segments, float degrees) {
     for (uint32_t i = 0; i < uint32_t(segments); ++i)
         for (uint32_t k = 0; k + 1 < n; ++k) {
             uint32_t a = i * uint32_t(n) + k, b = a + uint32_t(n), c = b + 1, d = a + 1;
-            if (profile[k].x == profile[k + 1].x && profile[k].y == profile[k + 1].y) continue;  // a crease
-            if (profile[k].x != 0) m.triangles.push_back({a, b, c});
-            if (profile[k + 1].x != 0) m.triangles.push_back({a, c, d});
+            if (profile[k].x == profile[k + 1].x && profile[k].y == profile[k + 1].y)
+                continue;  // a crease
+            if (profile[k].x != 0)
+                m.triangles.push_back({a, b, c});
+            if (profile[k + 1].x != 0)
+                m.triangles.push_back({a, c, d});
         }
     return compact(std::move(m));
 }
 
-Mesh sphere(float radius, int segments, int rings) {
+Mesh sphere(float radius, int segments, int rings)
+{
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
     Mesh m;
@@ -307,13 +362,16 @@ Mesh sphere(float radius, int segments, int rings) {
     for (uint32_t j = 0; j < uint32_t(rings); ++j)
         for (uint32_t i = 0; i < uint32_t(segments); ++i) {
             uint32_t a = j * row + i, b = a + 1, c = a + row, d = c + 1;
-            if (j + 1 < uint32_t(rings)) m.triangles.push_back({c, d, j == 0 ? a : b});
-            if (j > 0) m.triangles.push_back({c, b, a});
+            if (j + 1 < uint32_t(rings))
+                m.triangles.push_back({c, d, j == 0 ? a : b});
+            if (j > 0)
+                m.triangles.push_back({c, b, a});
         }
     return compact(std::move(m));
 }
 
-Mesh capsule(float radius, float length, int segments, int rings) {
+Mesh capsule(float radius, float length, int segments, int rings)
+{
     // a lathe of two quarter circles joined by the straight part
     rings = std::max(rings, 1);
     std::vector<Vec2> profile;
@@ -333,25 +391,29 @@ Mesh capsule(float radius, float length, int segments, int rings) {
         Vec3 p = m.positions[v];
         Vec3 c{0, p.y > 0 ? h : -h, 0};
         Vec3 n = normalize(p - c);
-        if (mk::length(n) > 0) m.normals[v] = n;
+        if (mk::length(n) > 0)
+            m.normals[v] = n;
     }
     return m;
 }
 
-Mesh icosphere(float radius, int subdivisions) {
+Mesh icosphere(float radius, int subdivisions)
+{
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<Vec3> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    std::vector<Tri> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    std::vector<Vec3> p = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<Tri> f = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                           {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    for (Vec3 &v : p) v = normalize(v);
+                          {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (Vec3 &v : p)
+        v = normalize(v);
     for (int s = 0; s < subdivisions; ++s) {
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
         auto midpoint = [&](uint32_t a, uint32_t b) {
             auto key = std::minmax(a, b);
             auto it = mid.find(key);
-            if (it != mid.end()) return it->second;
+            if (it != mid.end())
+                return it->second;
             p.push_back(normalize(p[a] + p[b]));
             uint32_t idx = uint32_t(p.size() - 1);
             mid.emplace(key, idx);
@@ -372,7 +434,8 @@ Mesh icosphere(float radius, int subdivisions) {
     return m;
 }
 
-Mesh torus(float majorRadius, float minorRadius, int segments, int sides) {
+Mesh torus(float majorRadius, float minorRadius, int segments, int sides)
+{
     segments = std::max(segments, 3);
     sides = std::max(sides, 3);
     Mesh m;
@@ -382,8 +445,7 @@ Mesh torus(float majorRadius, float minorRadius, int segments, int sides) {
         for (int j = 0; j <= sides; ++j) {
             Vec2 th = turn(j, sides);  // (sin, cos)
             Vec3 n = d * th.y + Vec3{0, th.x, 0};
-            addVertex(m, d * majorRadius + n * minorRadius, n,
-                      {float(i) / float(segments), float(j) / float(sides)});
+            addVertex(m, d * majorRadius + n * minorRadius, n, {float(i) / float(segments), float(j) / float(sides)});
         }
     }
     uint32_t row = uint32_t(sides) + 1;
@@ -396,7 +458,8 @@ Mesh torus(float majorRadius, float minorRadius, int segments, int sides) {
     return m;
 }
 
-std::vector<Vec2> circle(float radius, int n) {
+std::vector<Vec2> circle(float radius, int n)
+{
     std::vector<Vec2> c;
     for (int i = 0; i < n; ++i) {
         float a = 2 * kPi * float(i) / float(n);
@@ -405,8 +468,10 @@ std::vector<Vec2> circle(float radius, int n) {
     return c;
 }
 
-std::vector<Vec3> catmullRom(const std::vector<Vec3> &pts, int perSpan) {
-    if (pts.size() < 2) return pts;
+std::vector<Vec3> catmullRom(const std::vector<Vec3> &pts, int perSpan)
+{
+    if (pts.size() < 2)
+        return pts;
     perSpan = std::max(perSpan, 1);
     std::vector<Vec3> out;
     size_t n = pts.size();
@@ -415,7 +480,8 @@ std::vector<Vec3> catmullRom(const std::vector<Vec3> &pts, int perSpan) {
         for (int s = 0; s < perSpan; ++s) {
             float t = float(s) / float(perSpan), t2 = t * t, t3 = t2 * t;
             Vec3 q = (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
-                      (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) * 0.5f;
+                      (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
+                     0.5f;
             out.push_back(q);
         }
     }
@@ -424,12 +490,15 @@ std::vector<Vec3> catmullRom(const std::vector<Vec3> &pts, int perSpan) {
 }
 
 Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profileIn, const std::vector<float> &scales,
-           bool caps) {
+           bool caps)
+{
     Mesh m;
     size_t n = path.size();
-    if (n < 2 || profileIn.size() < 3) return m;
+    if (n < 2 || profileIn.size() < 3)
+        return m;
     std::vector<Vec2> profile = profileIn;
-    if (signedArea(profile) < 0) std::reverse(profile.begin(), profile.end());
+    if (signedArea(profile) < 0)
+        std::reverse(profile.begin(), profile.end());
     size_t pm = profile.size();
     // rotation-minimising frames by projecting the previous normal
     std::vector<Vec3> T(n), N(n), B(n);
@@ -442,11 +511,14 @@ Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profileIn, co
         Vec3 q = N[k - 1] - T[k] * dot(N[k - 1], T[k]);
         N[k] = length(q) > 1e-6f ? normalize(q) : anyPerpendicular(T[k]);
     }
-    for (size_t k = 0; k < n; ++k) B[k] = cross(T[k], N[k]);
+    for (size_t k = 0; k < n; ++k)
+        B[k] = cross(T[k], N[k]);
     float total = 0;
     std::vector<float> along(n, 0);
-    for (size_t k = 1; k < n; ++k) along[k] = total += length(path[k] - path[k - 1]);
-    if (total <= 0) total = 1;
+    for (size_t k = 1; k < n; ++k)
+        along[k] = total += length(path[k] - path[k - 1]);
+    if (total <= 0)
+        total = 1;
     auto place = [&](size_t k, Vec2 q) {
         float s = k < scales.size() ? scales[k] : 1.0f;
         return path[k] + N[k] * (q.x * s) + B[k] * (q.y * s);
@@ -474,14 +546,16 @@ Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profileIn, co
                 c.normals[v] = end == 0 ? T[k] * -1.0f : T[k];
             }
             if (end == 0)
-                for (Tri &t : c.triangles) std::swap(t.b, t.c);
+                for (Tri &t : c.triangles)
+                    std::swap(t.b, t.c);
             m = merge(std::move(m), c);
         }
     }
     return m;
 }
 
-Mesh tube(const std::vector<Vec3> &path, float radius, int sides, const std::vector<float> &scales, bool caps) {
+Mesh tube(const std::vector<Vec3> &path, float radius, int sides, const std::vector<float> &scales, bool caps)
+{
     return sweep(path, circle(radius, std::max(sides, 3)), scales, caps);
 }
 
@@ -489,7 +563,8 @@ Mesh tube(const std::vector<Vec3> &path, float radius, int sides, const std::vec
 
 // Drops repeated points and points on a straight run: the caps' tessellator
 // would skip them and leave T-junctions against the sides.
-static std::vector<Vec2> simplifyLoop(std::vector<Vec2> c) {
+static std::vector<Vec2> simplifyLoop(std::vector<Vec2> c)
+{
     bool changed = true;
     while (changed && c.size() >= 3) {
         changed = false;
@@ -508,25 +583,30 @@ static std::vector<Vec2> simplifyLoop(std::vector<Vec2> c) {
     return c;
 }
 
-static Outline orientOutline(const Outline &in) {
+static Outline orientOutline(const Outline &in)
+{
     Outline out;
     for (const auto &c : in) {
         std::vector<Vec2> s = simplifyLoop(c);
-        if (s.size() >= 3) out.push_back(std::move(s));
+        if (s.size() >= 3)
+            out.push_back(std::move(s));
     }
     for (size_t i = 0; i < out.size(); ++i) {
         int depth = 0;
         for (size_t j = 0; j < out.size(); ++j)
-            if (j != i && insideLoop(out[j], out[i][0])) ++depth;
+            if (j != i && insideLoop(out[j], out[i][0]))
+                ++depth;
         // outer loops counter-clockwise, holes clockwise: the solid is always on the left
         bool wantCCW = depth % 2 == 0;
-        if ((signedArea(out[i]) > 0) != wantCCW) std::reverse(out[i].begin(), out[i].end());
+        if ((signedArea(out[i]) > 0) != wantCCW)
+            std::reverse(out[i].begin(), out[i].end());
     }
     return out;
 }
 
 // Moves every point of an oriented loop into the solid by `d`, along the mitre.
-static std::vector<Vec2> insetLoop(const std::vector<Vec2> &c, float d) {
+static std::vector<Vec2> insetLoop(const std::vector<Vec2> &c, float d)
+{
     size_t n = c.size();
     std::vector<Vec2> out(n);
     for (size_t i = 0; i < n; ++i) {
@@ -548,22 +628,27 @@ static std::vector<Vec2> insetLoop(const std::vector<Vec2> &c, float d) {
     return out;
 }
 
-Mesh extrude(const Outline &outlineIn, float depth, float creaseDegrees, float bevel) {
+Mesh extrude(const Outline &outlineIn, float depth, float creaseDegrees, float bevel)
+{
     Outline outline = orientOutline(outlineIn);
     Mesh out;
-    if (outline.empty()) return out;
+    if (outline.empty())
+        return out;
     float h = depth * 0.5f;
     bevel = std::clamp(bevel, 0.0f, h);
     Outline inset = outline;
     if (bevel > 0)
-        for (auto &c : inset) c = insetLoop(c, bevel);
+        for (auto &c : inset)
+            c = insetLoop(c, bevel);
 
     // rings from front to back: (loops, z)
     std::vector<std::pair<const Outline *, float>> rings;
-    if (bevel > 0) rings.push_back({&inset, h});
+    if (bevel > 0)
+        rings.push_back({&inset, h});
     rings.push_back({&outline, h - bevel});
     rings.push_back({&outline, -h + bevel});
-    if (bevel > 0) rings.push_back({&inset, -h});
+    if (bevel > 0)
+        rings.push_back({&inset, -h});
 
     Mesh sides;
     for (size_t r = 0; r + 1 < rings.size(); ++r) {
@@ -597,7 +682,8 @@ Mesh extrude(const Outline &outlineIn, float depth, float creaseDegrees, float b
 
 // --- operations -------------------------------------------------------------------
 
-Mesh transform(Mesh m, const Mat4 &t) {
+Mesh transform(Mesh m, const Mat4 &t)
+{
     const float *a = t.m;
     // cofactors of the upper 3x3 = det · inverse transpose
     float c[9] = {a[5] * a[10] - a[6] * a[9], a[6] * a[8] - a[4] * a[10], a[4] * a[9] - a[5] * a[8],
@@ -605,56 +691,76 @@ Mesh transform(Mesh m, const Mat4 &t) {
                   a[1] * a[6] - a[2] * a[5],  a[2] * a[4] - a[0] * a[6],  a[0] * a[5] - a[1] * a[4]};
     float det = a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
     float sign = det < 0 ? -1.0f : 1.0f;
-    for (Vec3 &p : m.positions) p = transformPoint(t, p);
+    for (Vec3 &p : m.positions)
+        p = transformPoint(t, p);
     for (Vec3 &n : m.normals) {
         Vec3 r{c[0] * n.x + c[3] * n.y + c[6] * n.z, c[1] * n.x + c[4] * n.y + c[7] * n.z,
                c[2] * n.x + c[5] * n.y + c[8] * n.z};
         n = normalize(r * sign);
     }
     if (det < 0)
-        for (Tri &tr : m.triangles) std::swap(tr.b, tr.c);
+        for (Tri &tr : m.triangles)
+            std::swap(tr.b, tr.c);
     return m;
 }
 
-Mesh translate(Mesh m, Vec3 d) {
-    for (Vec3 &p : m.positions) p = p + d;
+Mesh translate(Mesh m, Vec3 d)
+{
+    for (Vec3 &p : m.positions)
+        p = p + d;
     return m;
 }
 
-Mesh rotate(Mesh m, Vec3 axis, float degrees) { return transform(std::move(m), rotation(axis, degrees)); }
-Mesh scale(Mesh m, Vec3 s) { return transform(std::move(m), scaling(s)); }
+Mesh rotate(Mesh m, Vec3 axis, float degrees)
+{
+    return transform(std::move(m), rotation(axis, degrees));
+}
+Mesh scale(Mesh m, Vec3 s)
+{
+    return transform(std::move(m), scaling(s));
+}
 
-Mesh merge(Mesh a, const Mesh &b) {
+Mesh merge(Mesh a, const Mesh &b)
+{
     uint32_t base = uint32_t(a.positions.size());
     a.positions.insert(a.positions.end(), b.positions.begin(), b.positions.end());
     a.normals.insert(a.normals.end(), b.normals.begin(), b.normals.end());
     a.uvs.insert(a.uvs.end(), b.uvs.begin(), b.uvs.end());
-    for (const Tri &t : b.triangles) a.triangles.push_back({t.a + base, t.b + base, t.c + base});
+    for (const Tri &t : b.triangles)
+        a.triangles.push_back({t.a + base, t.b + base, t.c + base});
     return a;
 }
 
-Mesh merge(const std::vector<Mesh> &parts) {
+Mesh merge(const std::vector<Mesh> &parts)
+{
     Mesh m;
-    for (const Mesh &p : parts) m = merge(std::move(m), p);
+    for (const Mesh &p : parts)
+        m = merge(std::move(m), p);
     return m;
 }
 
-Mesh flipWinding(Mesh m) {
-    for (Tri &t : m.triangles) std::swap(t.b, t.c);
-    for (Vec3 &n : m.normals) n = n * -1.0f;
+Mesh flipWinding(Mesh m)
+{
+    for (Tri &t : m.triangles)
+        std::swap(t.b, t.c);
+    for (Vec3 &n : m.normals)
+        n = n * -1.0f;
     return m;
 }
 
-Mesh flatNormals(Mesh m) {
+Mesh flatNormals(Mesh m)
+{
     Mesh out = unweld(m);
     for (size_t t = 0; t < out.triangles.size(); ++t) {
         Vec3 n = normalize(faceNormal(out, out.triangles[t]));
-        for (int k = 0; k < 3; ++k) out.normals[3 * t + size_t(k)] = n;
+        for (int k = 0; k < 3; ++k)
+            out.normals[3 * t + size_t(k)] = n;
     }
     return out;
 }
 
-Mesh smoothNormals(Mesh m, float creaseDegrees) {
+Mesh smoothNormals(Mesh m, float creaseDegrees)
+{
     Mesh u = unweld(m);
     size_t nt = u.triangles.size();
     std::vector<Vec3> fn(nt);
@@ -668,14 +774,16 @@ Mesh smoothNormals(Mesh m, float creaseDegrees) {
         }
     }
     std::map<PosKey, std::vector<uint32_t>> groups;
-    for (uint32_t v = 0; v < u.positions.size(); ++v) groups[posKey(u.positions[v])].push_back(v);
+    for (uint32_t v = 0; v < u.positions.size(); ++v)
+        groups[posKey(u.positions[v])].push_back(v);
     float limit = std::cos(radians(creaseDegrees)) - 1e-6f;
     std::vector<Vec3> normals(u.positions.size());
     for (const auto &g : groups)
         for (uint32_t v : g.second) {
             Vec3 own = fn[v / 3], sum{};
             for (uint32_t w : g.second)
-                if (dot(own, fn[w / 3]) >= limit) sum = sum + fn[w / 3] * angle[w];
+                if (dot(own, fn[w / 3]) >= limit)
+                    sum = sum + fn[w / 3] * angle[w];
             normals[v] = length(sum) > 0 ? normalize(sum) : u.normals[v];
         }
     u.normals = normals;
@@ -684,31 +792,40 @@ Mesh smoothNormals(Mesh m, float creaseDegrees) {
 
 // --- texture coordinates ------------------------------------------------------------
 
-static Vec2 project(Vec3 p, Axis axis, float s) {
+static Vec2 project(Vec3 p, Axis axis, float s)
+{
     switch (axis) {
-    case Axis::X: return {p.z * s, p.y * s};
-    case Axis::Y: return {p.x * s, p.z * s};
-    default: return {p.x * s, p.y * s};
+    case Axis::X:
+        return {p.z * s, p.y * s};
+    case Axis::Y:
+        return {p.x * s, p.z * s};
+    default:
+        return {p.x * s, p.y * s};
     }
 }
 
-Mesh planarUV(Mesh m, Axis axis, float scale) {
-    for (size_t v = 0; v < m.positions.size(); ++v) m.uvs[v] = project(m.positions[v], axis, scale);
+Mesh planarUV(Mesh m, Axis axis, float scale)
+{
+    for (size_t v = 0; v < m.positions.size(); ++v)
+        m.uvs[v] = project(m.positions[v], axis, scale);
     return m;
 }
 
-Mesh boxUV(Mesh m, float scale) {
+Mesh boxUV(Mesh m, float scale)
+{
     Mesh u = unweld(m);
     for (size_t t = 0; t < u.triangles.size(); ++t) {
         Vec3 n = faceNormal(u, u.triangles[t]);
         float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
         Axis axis = ax >= ay && ax >= az ? Axis::X : (ay >= az ? Axis::Y : Axis::Z);
-        for (size_t k = 0; k < 3; ++k) u.uvs[3 * t + k] = project(u.positions[3 * t + k], axis, scale);
+        for (size_t k = 0; k < 3; ++k)
+            u.uvs[3 * t + k] = project(u.positions[3 * t + k], axis, scale);
     }
     return weld(u);
 }
 
-Mesh cylindricalUV(Mesh m, float scale) {
+Mesh cylindricalUV(Mesh m, float scale)
+{
     Mesh u = unweld(m);
     for (size_t t = 0; t < u.triangles.size(); ++t) {
         float us[3];
@@ -720,7 +837,8 @@ Mesh cylindricalUV(Mesh m, float scale) {
         // a triangle across the seam takes the side of its largest u
         float hi = std::max({us[0], us[1], us[2]});
         for (size_t k = 0; k < 3; ++k) {
-            if (hi - us[k] > 0.5f) us[k] += 1;
+            if (hi - us[k] > 0.5f)
+                us[k] += 1;
             u.uvs[3 * t + k] = {us[k], u.positions[3 * t + k].y * scale};
         }
     }
@@ -729,10 +847,15 @@ Mesh cylindricalUV(Mesh m, float scale) {
 
 // --- queries ---------------------------------------------------------------------
 
-size_t triangleCount(const Mesh &m) { return m.triangles.size(); }
+size_t triangleCount(const Mesh &m)
+{
+    return m.triangles.size();
+}
 
-Bounds bounds(const Mesh &m) {
-    if (m.positions.empty()) return {};
+Bounds bounds(const Mesh &m)
+{
+    if (m.positions.empty())
+        return {};
     Bounds b{m.positions[0], m.positions[0]};
     for (const Vec3 &p : m.positions) {
         b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
@@ -741,20 +864,25 @@ Bounds bounds(const Mesh &m) {
     return b;
 }
 
-bool valid(const Mesh &m, std::string *why) {
+bool valid(const Mesh &m, std::string *why)
+{
     auto fail = [&](const char *msg) {
-        if (why) *why = msg;
+        if (why)
+            *why = msg;
         return false;
     };
     size_t n = m.positions.size();
-    if (m.normals.size() != n || m.uvs.size() != n) return fail("positions, normals and uvs differ in count");
+    if (m.normals.size() != n || m.uvs.size() != n)
+        return fail("positions, normals and uvs differ in count");
     for (const Tri &t : m.triangles)
-        if (t.a >= n || t.b >= n || t.c >= n) return fail("triangle index out of range");
+        if (t.a >= n || t.b >= n || t.c >= n)
+            return fail("triangle index out of range");
     for (size_t v = 0; v < n; ++v) {
         const Vec3 &p = m.positions[v], &q = m.normals[v];
         const Vec2 &t = m.uvs[v];
         for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, t.x, t.y})
-            if (!std::isfinite(f)) return fail("a number is not finite");
+            if (!std::isfinite(f))
+                return fail("a number is not finite");
     }
     return true;
 }

@@ -52,12 +52,30 @@ struct Bounds {
 };
 
 // --- small vector helpers -------------------------------------------------
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
+inline Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(Vec3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vec2 operator+(Vec2 a, Vec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, float s)
+{
+    return {a.x * s, a.y * s};
+}
 float dot(Vec3 a, Vec3 b);
 Vec3 cross(Vec3 a, Vec3 b);
 float length(Vec3 a);
@@ -99,11 +117,11 @@ Mesh lathe(const std::vector<Vec2> &profile, int segments = 32, float degrees = 
 // Sweeps a closed counter-clockwise 2D profile along a polyline with
 // rotation-minimising frames; `scales` (empty or one per path point) scales
 // the profile at each point. Caps close the two ends (the path is taken as open).
-Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profile,
-           const std::vector<float> &scales = {}, bool caps = true);
+Mesh sweep(const std::vector<Vec3> &path, const std::vector<Vec2> &profile, const std::vector<float> &scales = {},
+           bool caps = true);
 // A tube of the given radius along a polyline (sweep of a circle).
-Mesh tube(const std::vector<Vec3> &path, float radius, int sides = 16,
-          const std::vector<float> &scales = {}, bool caps = true);
+Mesh tube(const std::vector<Vec3> &path, float radius, int sides = 16, const std::vector<float> &scales = {},
+          bool caps = true);
 // Circle of n points, counter-clockwise, starting on +x.
 std::vector<Vec2> circle(float radius, int n);
 // Catmull-Rom curve through the control points, `perSpan` samples per span.

@@ -10,26 +10,32 @@ namespace {
 
 constexpr float kMaxCoordinate = 1e6f;
 
-void appendNumber(std::string &out, float f) {
+void appendNumber(std::string &out, float f)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, " %.6f", double(f));
     // "-0.000000" would differ from "0.000000" only by the sign of nothing
-    if (std::string(buf) == " -0.000000") std::snprintf(buf, sizeof buf, " %.6f", 0.0);
+    if (std::string(buf) == " -0.000000")
+        std::snprintf(buf, sizeof buf, " %.6f", 0.0);
     out += buf;
 }
 
 }  // namespace
 
-std::string formatOBJ(const Mesh &mesh, std::string *why) {
-    if (!valid(mesh, why)) return {};
+std::string formatOBJ(const Mesh &mesh, std::string *why)
+{
+    if (!valid(mesh, why))
+        return {};
     for (const Vec3 &p : mesh.positions)
         if (std::fabs(p.x) > kMaxCoordinate || std::fabs(p.y) > kMaxCoordinate || std::fabs(p.z) > kMaxCoordinate) {
-            if (why) *why = "a coordinate is beyond 1e6";
+            if (why)
+                *why = "a coordinate is beyond 1e6";
             return {};
         }
     for (const Vec2 &t : mesh.uvs)
         if (std::fabs(t.x) > kMaxCoordinate || std::fabs(t.y) > kMaxCoordinate) {
-            if (why) *why = "a texture coordinate is beyond 1e6";
+            if (why)
+                *why = "a texture coordinate is beyond 1e6";
             return {};
         }
     std::string out;
@@ -56,7 +62,8 @@ std::string formatOBJ(const Mesh &mesh, std::string *why) {
     return out;
 }
 
-bool writeOBJ(const std::string &path, const Mesh &mesh) {
+bool writeOBJ(const std::string &path, const Mesh &mesh)
+{
     std::string why;
     std::string text = formatOBJ(mesh, &why);
     if (text.empty()) {
@@ -70,7 +77,8 @@ bool writeOBJ(const std::string &path, const Mesh &mesh) {
     }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "writeOBJ %s: write failed\n", path.c_str());
+    if (!ok)
+        std::fprintf(stderr, "writeOBJ %s: write failed\n", path.c_str());
     return ok;
 }
 

@@ -54,12 +54,14 @@ struct View {
 constexpr View kViews[4] = {{"front", 0, 0}, {"right", -90, 0}, {"top", 0, 90}, {"three-quarter", -35, 25}};
 const mk::Color kBackground{0.16f, 0.18f, 0.22f, 1};
 
-int usage() {
+int usage()
+{
     std::fprintf(stderr, "usage: objview in.obj out.png [--size WxH]\n");
     return 2;
 }
 
-GLuint compile(GLenum type, const char *src) {
+GLuint compile(GLenum type, const char *src)
+{
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
@@ -74,31 +76,52 @@ GLuint compile(GLenum type, const char *src) {
 }
 
 // A GL 3.2 core, forward-compatible context on a small pbuffer; drawing goes to an FBO.
-bool createContext(Display *dpy, GLXContext *ctx, GLXPbuffer *pbuf) {
-    const int fbAttribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                             GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+bool createContext(Display *dpy, GLXContext *ctx, GLXPbuffer *pbuf)
+{
+    const int fbAttribs[] = {GLX_DRAWABLE_TYPE,
+                             GLX_PBUFFER_BIT,
+                             GLX_RENDER_TYPE,
+                             GLX_RGBA_BIT,
+                             GLX_RED_SIZE,
+                             8,
+                             GLX_GREEN_SIZE,
+                             8,
+                             GLX_BLUE_SIZE,
+                             8,
+                             None};
     int count = 0;
     GLXFBConfig *configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fbAttribs, &count);
-    if (!configs || count == 0) return false;
+    if (!configs || count == 0)
+        return false;
     GLXFBConfig config = configs[0];
     XFree(configs);
     using CreateContextAttribs = GLXContext (*)(Display *, GLXFBConfig, GLXContext, Bool, const int *);
     auto create = (CreateContextAttribs)glXGetProcAddressARB((const GLubyte *)"glXCreateContextAttribsARB");
-    if (!create) return false;
-    const int ctxAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                              GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
-                              GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+    if (!create)
+        return false;
+    const int ctxAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                              3,
+                              GLX_CONTEXT_MINOR_VERSION_ARB,
+                              2,
+                              GLX_CONTEXT_FLAGS_ARB,
+                              GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
+                              GLX_CONTEXT_PROFILE_MASK_ARB,
+                              GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                              None};
     *ctx = create(dpy, config, nullptr, True, ctxAttribs);
-    if (!*ctx) return false;
+    if (!*ctx)
+        return false;
     const int pbAttribs[] = {GLX_PBUFFER_WIDTH, 16, GLX_PBUFFER_HEIGHT, 16, None};
     *pbuf = glXCreatePbuffer(dpy, config, pbAttribs);
     return glXMakeContextCurrent(dpy, *pbuf, *pbuf, *ctx);
 }
 
-mk::Mat4 perspective(float fovyDegrees, float aspect, float zNear, float zFar) {
+mk::Mat4 perspective(float fovyDegrees, float aspect, float zNear, float zFar)
+{
     float f = 1.0f / std::tan(fovyDegrees * 3.14159265f / 360.0f);
     mk::Mat4 p;
-    for (float &v : p.m) v = 0;
+    for (float &v : p.m)
+        v = 0;
     p.m[0] = f / aspect, p.m[5] = f, p.m[10] = (zFar + zNear) / (zNear - zFar), p.m[11] = -1;
     p.m[14] = 2 * zFar * zNear / (zNear - zFar);
     return p;
@@ -106,8 +129,10 @@ mk::Mat4 perspective(float fovyDegrees, float aspect, float zNear, float zFar) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 3) return usage();
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return usage();
     const char *inPath = argv[1];
     std::string outPath = argv[2];
     int width = 800, height = 600;
@@ -122,12 +147,14 @@ int main(int argc, char **argv) {
     }
 
     Mesh3D *mesh = parseOBJ(inPath);
-    if (!mesh) return 1;
+    if (!mesh)
+        return 1;
     mk::Bounds b{};
     unsigned positions = mesh->vcount / 3;
     for (unsigned i = 0; i < positions; ++i) {
         mk::Vec3 p{mesh->vertices[3 * i], mesh->vertices[3 * i + 1], mesh->vertices[3 * i + 2]};
-        if (i == 0) b = {p, p};
+        if (i == 0)
+            b = {p, p};
         b.min = {std::fmin(b.min.x, p.x), std::fmin(b.min.y, p.y), std::fmin(b.min.z, p.z)};
         b.max = {std::fmax(b.max.x, p.x), std::fmax(b.max.y, p.y), std::fmax(b.max.z, p.z)};
     }
@@ -190,7 +217,8 @@ int main(int argc, char **argv) {
     glEnable(GL_DEPTH_TEST);
     int tw = width / 2, th = height / 2;
     float distance = radius / std::sin(15.0f * 3.14159265f / 180.0f);
-    mk::Mat4 projection = perspective(30, float(tw) / float(th), distance - radius * 1.5f > 0 ? distance - radius * 1.5f : distance * 0.01f,
+    mk::Mat4 projection = perspective(30, float(tw) / float(th),
+                                      distance - radius * 1.5f > 0 ? distance - radius * 1.5f : distance * 0.01f,
                                       distance + radius * 1.5f);
     glUniformMatrix4fv(glGetUniformLocation(program, "projection"), 1, GL_FALSE, projection.m);
     for (int v = 0; v < 4; ++v) {

@@ -21,22 +21,29 @@ struct TessState {
 void GLAPIENTRY onBegin(GLenum, void *) {}
 void GLAPIENTRY onEnd(void *) {}
 void GLAPIENTRY onEdgeFlag(GLboolean, void *) {}  // its presence makes GLU emit plain triangles
-void GLAPIENTRY onVertex(void *vertex, void *data) {
+void GLAPIENTRY onVertex(void *vertex, void *data)
+{
     static_cast<TessState *>(data)->corners.push_back(static_cast<const double *>(vertex));
 }
-void GLAPIENTRY onCombine(GLdouble coords[3], void *[4], GLfloat[4], void **out, void *data) {
+void GLAPIENTRY onCombine(GLdouble coords[3], void *[4], GLfloat[4], void **out, void *data)
+{
     auto *s = static_cast<TessState *>(data);
     s->points.push_back({coords[0], coords[1], coords[2]});
     *out = s->points.back().data();
 }
-void GLAPIENTRY onError(GLenum, void *data) { static_cast<TessState *>(data)->failed = true; }
+void GLAPIENTRY onError(GLenum, void *data)
+{
+    static_cast<TessState *>(data)->failed = true;
+}
 
 }  // namespace
 
-Mesh triangulate(const Outline &outline) {
+Mesh triangulate(const Outline &outline)
+{
     TessState s;
     GLUtesselator *tess = gluNewTess();
-    if (!tess) return {};
+    if (!tess)
+        return {};
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, (_GLUfuncptr)onBegin);
     gluTessCallback(tess, GLU_TESS_END_DATA, (_GLUfuncptr)onEnd);
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, (_GLUfuncptr)onEdgeFlag);
@@ -47,7 +54,8 @@ Mesh triangulate(const Outline &outline) {
     gluTessNormal(tess, 0, 0, 1);
     gluTessBeginPolygon(tess, &s);
     for (const auto &loop : outline) {
-        if (loop.size() < 3) continue;
+        if (loop.size() < 3)
+            continue;
         gluTessBeginContour(tess);
         for (const Vec2 &p : loop) {
             s.points.push_back({p.x, p.y, 0.0});
@@ -59,11 +67,13 @@ Mesh triangulate(const Outline &outline) {
     gluDeleteTess(tess);
 
     Mesh m;
-    if (s.failed) return m;
+    if (s.failed)
+        return m;
     std::map<const double *, uint32_t> index;
     auto vertexOf = [&](const double *p) {
         auto it = index.find(p);
-        if (it != index.end()) return it->second;
+        if (it != index.end())
+            return it->second;
         Vec3 pos{float(p[0]), float(p[1]), 0};
         m.positions.push_back(pos);
         m.normals.push_back({0, 0, 1});

@@ -10,7 +10,7 @@
 namespace music {
 
 struct StereoBuffer {
-  std::vector<float> left, right;
+    std::vector<float> left, right;
 };
 
 // `only`, when given, holds one flag per track: the others are left out, which

@@ -9,25 +9,25 @@
 namespace music {
 
 struct NoteEvent {
-  double time;    // seconds
-  double length;  // seconds until the note is released
-  int track;
-  float note;     // MIDI note number (drums ignore it)
-  float vel;
-  float bright;
+    double time;    // seconds
+    double length;  // seconds until the note is released
+    int track;
+    float note;  // MIDI note number (drums ignore it)
+    float vel;
+    float bright;
 };
 
 struct Chord {
-  int root = 2;                 // pitch class, C = 0
-  std::vector<int> intervals;   // semitones above the root, ascending, starting with 0
+    int root = 2;                // pitch class, C = 0
+    std::vector<int> intervals;  // semitones above the root, ascending, starting with 0
 };
 
 struct Step {
-  enum Kind { Rest, Hold, Notes } kind = Rest;
-  std::vector<int> chordTones;  // chord tone indices (may be -1 for '*', the whole chord)
-  std::vector<int> pitches;     // absolute MIDI notes
-  std::vector<int> toneOctave;  // octave shift of each chord tone
-  float vel = 0.8f;
+    enum Kind { Rest, Hold, Notes } kind = Rest;
+    std::vector<int> chordTones;  // chord tone indices (may be -1 for '*', the whole chord)
+    std::vector<int> pitches;     // absolute MIDI notes
+    std::vector<int> toneOctave;  // octave shift of each chord tone
+    float vel = 0.8f;
 };
 
 // Returns false (and leaves `out` undefined) on text it cannot read.

@@ -9,21 +9,21 @@
 namespace music {
 
 struct TempoSpan {
-  double start, end;  // seconds
-  int bars;           // of four beats
+    double start, end;  // seconds
+    int bars;           // of four beats
 };
 
 struct TempoMap {
-  std::vector<double> start;      // seconds, one entry per span
-  std::vector<double> bpm;
-  std::vector<double> firstBeat;  // whole bars, so multiples of four
+    std::vector<double> start;  // seconds, one entry per span
+    std::vector<double> bpm;
+    std::vector<double> firstBeat;  // whole bars, so multiples of four
 
-  int spans() const { return static_cast<int>(start.size()); }
-  int spanAt(double seconds) const;
-  int spanOfBeat(double beat) const;
-  double timeOfBeat(double beat) const;
-  double beatAt(double seconds) const;
-  double bpmAt(double seconds) const { return bpm[static_cast<size_t>(spanAt(seconds))]; }
+    int spans() const { return static_cast<int>(start.size()); }
+    int spanAt(double seconds) const;
+    int spanOfBeat(double beat) const;
+    double timeOfBeat(double beat) const;
+    double beatAt(double seconds) const;
+    double bpmAt(double seconds) const { return bpm[static_cast<size_t>(spanAt(seconds))]; }
 };
 
 // The spans must follow each other without gaps. Returns an empty map (no spans)

@@ -135,7 +135,8 @@ int queueText(const std::vector<std::string> &lines, int x, int y, const float r
         longest = std::max(longest, w.size());
 
     const float panel[4] = {0.05f, 0.05f, 0.07f, 0.75f};
-    const float w = (float)(longest * kAtlasCellWidth + 2 * kPad), h = (float)(wrapped.size() * kAtlasCellHeight + 2 * kPad);
+    const float w = (float)(longest * kAtlasCellWidth + 2 * kPad),
+                h = (float)(wrapped.size() * kAtlasCellHeight + 2 * kPad);
     quad((float)x, (float)y, x + w, y + h, -1, -1, -1, -1, panel);
     const float ink[4] = {rgb[0], rgb[1], rgb[2], 1};
     const float du = (float)kAtlasCellWidth / kAtlasWidth, dv = (float)kAtlasCellHeight / kAtlasHeight;

@@ -30,7 +30,7 @@ int textLineHeight();
 // through queries that are read back a few frames later, so asking never
 // waits for the GPU. Place beginGpuFrame/endGpuFrame around the demo's frame.
 struct GpuFrameStats {
-    double gpu_ms = -1;      // -1 until a first result is in
+    double gpu_ms = -1;  // -1 until a first result is in
     long long triangles = -1;
 };
 void beginGpuFrame();

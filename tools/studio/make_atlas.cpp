@@ -47,8 +47,8 @@ int main(int argc, char **argv)
         const int cx = (c - kFirst) % kColumns * cellw, cy = (c - kFirst) / kColumns * cellh;
         for (int y = 0; y < cellh; y++)
             for (int x = 0; x < cellw; x++)
-                atlas[(size_t)(cy + y) * width + cx + x] = (unsigned char)std::lround(
-                    std::clamp(cell.pixels[((size_t)y * cellw + x) * 3], 0.0f, 1.0f) * 255);
+                atlas[(size_t)(cy + y) * width + cx + x] =
+                    (unsigned char)std::lround(std::clamp(cell.pixels[((size_t)y * cellw + x) * 3], 0.0f, 1.0f) * 255);
     }
 
     FILE *out = fopen(argv[3], "w");

@@ -156,20 +156,41 @@ bool onKey(Transport &tr, KeySym ks, bool shift)
 {
     const double before = tr.time;
     switch (ks) {
-    case XK_space: togglePause(tr); break;
-    case XK_Left: stepBy(tr, shift ? -10 : -1); break;
-    case XK_Right: stepBy(tr, shift ? 10 : 1); break;
-    case XK_Page_Up: previousRow(tr); break;
-    case XK_Page_Down: nextRow(tr); break;
-    case XK_Home: home(tr); break;
-    case XK_bracketleft: loopOn(tr); break;
-    case XK_bracketright: loopOff(tr); break;
+    case XK_space:
+        togglePause(tr);
+        break;
+    case XK_Left:
+        stepBy(tr, shift ? -10 : -1);
+        break;
+    case XK_Right:
+        stepBy(tr, shift ? 10 : 1);
+        break;
+    case XK_Page_Up:
+        previousRow(tr);
+        break;
+    case XK_Page_Down:
+        nextRow(tr);
+        break;
+    case XK_Home:
+        home(tr);
+        break;
+    case XK_bracketleft:
+        loopOn(tr);
+        break;
+    case XK_bracketright:
+        loopOff(tr);
+        break;
     case XK_minus:
-    case XK_KP_Subtract: slower(tr); break;
+    case XK_KP_Subtract:
+        slower(tr);
+        break;
     case XK_plus:
     case XK_equal:
-    case XK_KP_Add: faster(tr); break;
-    default: break;
+    case XK_KP_Add:
+        faster(tr);
+        break;
+    default:
+        break;
     }
     return tr.time != before;
 }
@@ -373,9 +394,10 @@ void benchHud(const Transport &tr, int frames, int width, int height)
         if (i >= 10)
             with_hud.push_back(ms(a));
     }
-    printf("vesperlume-studio: HUD at %dx%d: %.3f ms a frame (median of %d; the frame under it %.1f ms, "
-           "an empty finish %.3f ms)\n",
-           width, height, median(with_hud) - median(bare), frames, median(scene), median(bare));
+    printf(
+        "vesperlume-studio: HUD at %dx%d: %.3f ms a frame (median of %d; the frame under it %.1f ms, "
+        "an empty finish %.3f ms)\n",
+        width, height, median(with_hud) - median(bare), frames, median(scene), median(bare));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "quillox_timeline.h"
 
 struct Transport {
-    double time = 0;   // seconds on the demo's timeline
+    double time = 0;  // seconds on the demo's timeline
     bool paused = false;
     double speed = 1;  // 0.25 .. 4
     int loop = -1;     // the row played over and over, or -1
