@@ -156,6 +156,18 @@ std::vector<float> luma(const Pixels &p)
     return l;
 }
 
+// The darkest and lightest luma of the 3x3 pixels around (x, y).
+void neighbourRange(const std::vector<float> &l, int x, int y, float *lo, float *hi)
+{
+    *lo = 1.0f;
+    *hi = 0.0f;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            *lo = std::min(*lo, l[(y + dy) * kW + x + dx]);
+            *hi = std::max(*hi, l[(y + dy) * kW + x + dx]);
+        }
+}
+
 // Where the letters stand in the offscreen target (alpha is above 0 there, 0 where empty).
 std::vector<bool> letterCoverage()
 {
@@ -330,12 +342,8 @@ TEST_F(FinaleGL, ScenesResolveAMultisampledTarget)
         int moved = 0;
         for (int y = 1; y < kH - 1; y++)
             for (int x = 1; x < kW - 1; x++) {
-                float lo = 1.0f, hi = 0.0f;
-                for (int dy = -1; dy <= 1; dy++)
-                    for (int dx = -1; dx <= 1; dx++) {
-                        lo = std::min(lo, single[(y + dy) * kW + x + dx]);
-                        hi = std::max(hi, single[(y + dy) * kW + x + dx]);
-                    }
+                float lo, hi;
+                neighbourRange(single, x, y, &lo, &hi);
                 moved += hi - lo < 0.05f && std::fabs(multi[y * kW + x] - single[y * kW + x]) > 0.1f;
             }
         EXPECT_LT(moved, 4) << sc.name << " at " << sc.t;
@@ -382,12 +390,8 @@ TEST_F(FinaleGL, CreditsLetterEdgesHaveNoDarkFringeWithSamples)
         int darker = 0, varied = 0;
         for (int y = 1; y < kH - 1; y++)
             for (int x = 1; x < kW - 1; x++) {
-                float lo = 1.0f, hi = 0.0f;
-                for (int dy = -1; dy <= 1; dy++)
-                    for (int dx = -1; dx <= 1; dx++) {
-                        lo = std::min(lo, plain[(y + dy) * kW + x + dx]);
-                        hi = std::max(hi, plain[(y + dy) * kW + x + dx]);
-                    }
+                float lo, hi;
+                neighbourRange(plain, x, y, &lo, &hi);
                 varied += hi - lo > 0.1f;
                 darker += smooth[y * kW + x] < lo - 0.06f;
             }
