@@ -145,6 +145,22 @@ static GLsizei shadersIfHolding(GLuint prg, GLuint shader, GLuint attached[8])
     return std::find(attached, attached + count, shader) == attached + count ? 0 : count;
 }
 
+// Binds every active attribute of `from` to its present place in `to` (which
+// may be `from` itself), so that after the next link vertex arrays set up for
+// the old program still feed the new one.
+static void keepAttributePlaces(GLuint from, GLuint to)
+{
+    GLint attributes = 0;
+    glGetProgramiv(from, GL_ACTIVE_ATTRIBUTES, &attributes);
+    for (GLint i = 0; i < attributes; i++) {
+        char name[128];
+        GLint size;
+        GLenum type;
+        glGetActiveAttrib(from, (GLuint)i, sizeof name, nullptr, &size, &type, name);
+        glBindAttribLocation(to, (GLuint)glGetAttribLocation(from, name), name);
+    }
+}
+
 int reloadShaderFile(const char *fn, std::string &log)
 {
     FILE *f = fopen(fn, "rb");
@@ -181,23 +197,10 @@ int reloadShaderFile(const char *fn, std::string &log)
             const GLsizei count = shadersIfHolding(prg, sf.shader, attached);
             if (count == 0)
                 continue;
-            // Attributes keep their places, so vertex arrays bound to the old
-            // program still feed the new one.
-            std::vector<std::pair<std::string, GLint>> places;
-            GLint attributes = 0;
-            glGetProgramiv(prg, GL_ACTIVE_ATTRIBUTES, &attributes);
-            for (GLint i = 0; i < attributes; i++) {
-                char name[128];
-                GLint size;
-                GLenum type;
-                glGetActiveAttrib(prg, (GLuint)i, sizeof name, nullptr, &size, &type, name);
-                places.push_back({name, glGetAttribLocation(prg, name)});
-            }
             GLuint test = glCreateProgram();
             for (GLsizei i = 0; i < count; i++)
                 glAttachShader(test, attached[i] == sf.shader ? trial : attached[i]);
-            for (const auto &p : places)
-                glBindAttribLocation(test, (GLuint)p.second, p.first.c_str());
+            keepAttributePlaces(prg, test);
             glLinkProgram(test);
             glGetProgramiv(test, GL_LINK_STATUS, &ok);
             if (!ok)
@@ -217,15 +220,7 @@ int reloadShaderFile(const char *fn, std::string &log)
             const GLsizei count = shadersIfHolding(prg, sf.shader, attached);
             if (count == 0)
                 continue;
-            GLint attributes = 0;
-            glGetProgramiv(prg, GL_ACTIVE_ATTRIBUTES, &attributes);
-            for (GLint i = 0; i < attributes; i++) {
-                char name[128];
-                GLint size;
-                GLenum type;
-                glGetActiveAttrib(prg, (GLuint)i, sizeof name, nullptr, &size, &type, name);
-                glBindAttribLocation(prg, (GLuint)glGetAttribLocation(prg, name), name);
-            }
+            keepAttributePlaces(prg, prg);
             glLinkProgram(prg);
             relinked++;
         }
