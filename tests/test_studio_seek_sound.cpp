@@ -300,9 +300,10 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     EXPECT_GE(first_heard, kSeekTo - (double)chunk / kRate);
     EXPECT_LE(first_heard, kSeekTo + 0.1);
     // ...and is heard in step with the pictures, well within what a viewer
-    // can tell; the sink's own start (a 5 ms block, now and then a late one)
-    // keeps it from one chunk every time.
-    EXPECT_LE(std::fabs(offset), 0.025);
+    // can tell. The sink's own start keeps it from one chunk every time: it
+    // plays in 5 ms blocks, and now and then starts a new stream about 17 ms
+    // late (measured: -1 to -6 ms, and -18 to -21 ms in about one run of five).
+    EXPECT_LE(std::fabs(offset), 0.030);
 }
 
 }  // namespace
