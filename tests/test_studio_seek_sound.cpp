@@ -302,7 +302,7 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     // ...and is heard in step with the pictures, well within what a viewer
     // can tell. The sink's own start keeps it from one chunk every time: it
     // plays in 5 ms blocks, and now and then starts a new stream about 17 ms
-    // late (measured: -1 to -6 ms, and -18 to -21 ms in about one run of five).
+    // late (measured: -1 to -6 ms in most runs, -18 to -21 ms in a few).
     EXPECT_LE(std::fabs(offset), 0.030);
 }
 
