@@ -109,16 +109,26 @@ TEST_F(FinaleGL, ProgramsLinkWithTheNamesTheScenesSet)
     EXPECT_EQ(cell_src[0], square_src[0]);
 }
 
+// A 2x2 picture of one colour, to stand in for the credits' still.
+GLuint flatPicture(unsigned char r, unsigned char g, unsigned char b)
+{
+    const unsigned char texel[4] = {r, g, b, 255};
+    unsigned char rgba[4 * 4];
+    for (int i = 0; i < 4; i++)
+        std::copy(texel, texel + 4, rgba + 4 * i);
+    GLuint flat = 0;
+    glGenTextures(1, &flat);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return flat;
+}
+
 TEST_F(FinaleGL, CreditsShowTheNamesOverThePicture)
 {
     // A flat blue picture for this frame, so the letters stand out from it.
-    static const unsigned char blue4[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    GLuint picture = still, flat = 0;
-    glGenTextures(1, &flat);
-    glBindTexture(GL_TEXTURE_2D, flat);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, blue4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint picture = still, flat = flatPicture(0, 0, 255);
     still = flat;
     // At t = 2π·33 "morvek" stands nearest, across the middle of the frame.
     credits(2 * M_PI * 33);
@@ -362,14 +372,7 @@ TEST_F(FinaleGL, CreditsLetterEdgesHaveNoDarkFringeWithSamples)
     MultisampledTarget ms;
     ASSERT_TRUE(ms.complete());
     // A light flat picture, so a fringe stands out against it.
-    static const unsigned char grey4[4 * 4] = {170, 170, 170, 255, 170, 170, 170, 255,
-                                               170, 170, 170, 255, 170, 170, 170, 255};
-    GLuint picture = still, flat = 0;
-    glGenTextures(1, &flat);
-    glBindTexture(GL_TEXTURE_2D, flat);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint picture = still, flat = flatPicture(170, 170, 170);
     still = flat;
     // Each name nearest in turn, and one instant with two of them crossing.
     const double n = 2 * M_PI * 33;
