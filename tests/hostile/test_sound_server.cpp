@@ -144,15 +144,27 @@ char track[] = VL_TRACK;
 
 }  // namespace
 
-TEST(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
-{
+// Each test runs the music on a private server of its own, in step first.
+class SoundServer : public testing::Test {
+protected:
+    // The music started and settled: `chunk` and the lag `before` measured.
+    void startInStep()
+    {
+        startTime();
+        InitMusic(track);
+        ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
+        frames(3);  // past the music's own start-up
+        chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
+        before = settledLag();
+    }
+
     PrivateServer server;
-    startTime();
-    InitMusic(track);
-    ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
-    frames(3);  // past the music's own start-up
-    const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
-    const double before = settledLag();
+    double chunk = 0, before = 0;
+};
+
+TEST_F(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
+{
+    ASSERT_NO_FATAL_FAILURE(startInStep());
     ASSERT_FALSE(std::isnan(before));
 
     testing::internal::CaptureStdout();
@@ -183,15 +195,9 @@ TEST(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
     FreeMusic();
 }
 
-TEST(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
+TEST_F(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
 {
-    PrivateServer server;
-    startTime();
-    InitMusic(track);
-    ASSERT_NE(vl_audio, nullptr) << "the private server was not reachable";
-    frames(3);  // past the music's own start-up
-    const double chunk = (double)vl_frames / ov_info(&vl_music, -1)->rate;
-    const double before = settledLag();
+    ASSERT_NO_FATAL_FAILURE(startInStep());
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
