@@ -1,6 +1,7 @@
 // Music streaming: Ogg Vorbis decoded with libvorbisfile, fed to ALSA once per
-// frame from the main loop. No thread, no callback: the device's own buffer
-// carries the sound between two frames.
+// frame from the main loop. No callback: the device's own buffer carries the
+// sound between two frames. Only opening the device runs on a thread of its
+// own, since a sound server may take long to answer, or never answer.
 //
 // The pictures never wait for the sound. The module keeps the music where the
 // pictures' clock says it should be: a device that stalls (a suspended sink, a
@@ -16,8 +17,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -50,8 +56,11 @@ constexpr double kMaxPad = 2.0;
 // At most this is skipped on a seek for the time the refill takes; beyond,
 // the refinement after it catches up.
 constexpr double kSeekSpare = 0.1;
-// Seconds between two attempts to open a lost device.
+// Seconds between the starts of two attempts to open a lost device.
 constexpr double kRetrySeconds = 1.0;
+// How long the start waits for the device before the pictures start without
+// it: a server that answers does so in milliseconds.
+constexpr double kOpenWaitSeconds = 2.0;
 // Seconds without trouble that end an episode: its messages may then be said again.
 constexpr double kCalmSeconds = 1.0;
 
@@ -107,8 +116,9 @@ bool device_broken;  // set by PlayingMusic when even a prepare failed
 
 // The ALSA library prints its own diagnostics on standard error, several per
 // failure and per frame when a server has gone; the last one is kept instead,
-// to give a reason in the module's own line.
-char alsa_said[200];
+// to give a reason in the module's own line. Per thread: an attempt to open
+// the device may speak at the same time as the main loop.
+thread_local char alsa_said[200];
 
 void alsaMessage(const char *, int, const char *, int err, const char *fmt, ...)
 {
@@ -260,20 +270,28 @@ void closeDevice()
     }
 }
 
-// Sets the device up for the track; 0, or the ALSA error that made it unusable.
-int configureDevice(snd_pcm_t *pcm)
+// What the device took, for the main loop to adopt.
+struct DeviceSetup {
+    unsigned int rate = 0;
+    snd_pcm_uframes_t chunk = 128;
+};
+
+// Sets the device up for a track of `rate` and `channels`; 0, or the ALSA
+// error that made it unusable. Touches nothing but the device: it runs on the
+// opening thread.
+int configureDevice(snd_pcm_t *pcm, int rate, int channels, DeviceSetup &setup)
 {
     snd_pcm_hw_params_t *hw;
     snd_pcm_hw_params_malloc(&hw);
     snd_pcm_hw_params_any(pcm, hw);
     snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
     snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE);
-    unsigned int rate = (unsigned int)track_rate;
-    snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr);
-    device_rate = rate > 0 ? rate : (unsigned int)track_rate;
-    snd_pcm_hw_params_set_channels(pcm, hw, (unsigned int)track_channels);
-    vl_frames = 128;
-    snd_pcm_hw_params_get_period_size(hw, &vl_frames, nullptr);
+    unsigned int took = (unsigned int)rate;
+    snd_pcm_hw_params_set_rate_near(pcm, hw, &took, nullptr);
+    setup.rate = took > 0 ? took : (unsigned int)rate;
+    snd_pcm_hw_params_set_channels(pcm, hw, (unsigned int)channels);
+    setup.chunk = 128;
+    snd_pcm_hw_params_get_period_size(hw, &setup.chunk, nullptr);
     // Left to itself the Pulse-backed "default" device picks its largest
     // buffer, about 24 s at 44100 Hz: the first SyncPlay then decodes and
     // queues all of that in one frame (seconds of stall, and the music starts
@@ -281,13 +299,6 @@ int configureDevice(snd_pcm_t *pcm)
     // across several slow frames.
     unsigned int buffer_time = kBufferMicroseconds;
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr);
-
-    int size = track_channels * (int)vl_frames * 2;
-    if (!vl_audio_buffer || size != vl_audio_buffer_size) {
-        free(vl_audio_buffer);
-        vl_audio_buffer = (char *)malloc(size);
-    }
-    vl_audio_buffer_size = size;
 
     int err = snd_pcm_hw_params(pcm, hw);
     snd_pcm_hw_params_free(hw);
@@ -301,21 +312,112 @@ int configureDevice(snd_pcm_t *pcm)
     // device dry right after its start.
     snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
     snd_pcm_get_params(pcm, &buffer_frames, &period_frames);
-    snd_pcm_uframes_t threshold = vl_audio_buffer_size;
-    if (vl_frames > 0 && buffer_frames >= vl_frames)
-        threshold = buffer_frames / vl_frames * vl_frames;
+    snd_pcm_uframes_t threshold = (snd_pcm_uframes_t)channels * setup.chunk * 2;
+    if (setup.chunk > 0 && buffer_frames >= setup.chunk)
+        threshold = buffer_frames / setup.chunk * setup.chunk;
 
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_malloc(&sw);
     snd_pcm_sw_params_current(pcm, sw);
     snd_pcm_sw_params_set_start_threshold(pcm, sw, threshold);
-    snd_pcm_sw_params_set_avail_min(pcm, sw, vl_frames);
+    snd_pcm_sw_params_set_avail_min(pcm, sw, setup.chunk);
     err = snd_pcm_sw_params(pcm, sw);
     if (err < 0)
         printf("software setting error:%s\n", snd_strerror(err));
     snd_pcm_sw_params_free(sw);
 
     return snd_pcm_prepare(pcm);
+}
+
+// The device becomes the module's: its rate is the clock's, its chunk the feed's.
+void adoptDevice(snd_pcm_t *pcm, const DeviceSetup &setup)
+{
+    vl_audio = pcm;
+    device_rate = setup.rate;
+    vl_frames = setup.chunk;
+    int size = track_channels * (int)vl_frames * 2;
+    if (!vl_audio_buffer || size != vl_audio_buffer_size) {
+        free(vl_audio_buffer);
+        vl_audio_buffer = (char *)malloc(size);
+    }
+    vl_audio_buffer_size = size;
+}
+
+// ---- Opening the device, off the main thread --------------------------------
+
+// One attempt, shared by the thread that makes it and the loop that waits for
+// it. An attempt nobody waits for any more closes what it opened.
+struct Opening {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false, abandoned = false;
+    bool opened = false;  // false: the open itself failed (err is its error)
+    snd_pcm_t *pcm = nullptr;
+    int err = 0;
+    DeviceSetup setup;
+};
+std::shared_ptr<Opening> opening;
+double opening_started;
+
+void startOpening(double t)
+{
+    auto attempt = std::make_shared<Opening>();
+    const int rate = track_rate, channels = track_channels;
+    std::thread([attempt, rate, channels] {
+        snd_pcm_t *pcm = nullptr;
+        DeviceSetup setup;
+        int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        const bool opened = err >= 0;
+        if (opened) {
+            err = configureDevice(pcm, rate, channels, setup);
+            if (err >= 0)
+                snd_pcm_nonblock(pcm, 0);
+        }
+        if (err < 0 && pcm) {
+            snd_pcm_close(pcm);
+            pcm = nullptr;
+        }
+        std::lock_guard<std::mutex> hold(attempt->lock);
+        if (attempt->abandoned && pcm)
+            snd_pcm_close(pcm);
+        else
+            attempt->pcm = pcm;
+        attempt->opened = opened;
+        attempt->err = err;
+        attempt->setup = setup;
+        attempt->done = true;
+        attempt->finished.notify_all();
+    }).detach();
+    opening = attempt;
+    opening_started = t;
+}
+
+// The finished attempt, waiting for it at most `wait` seconds; null while it runs.
+std::shared_ptr<Opening> finishedOpening(double wait)
+{
+    if (!opening)
+        return nullptr;
+    std::unique_lock<std::mutex> hold(opening->lock);
+    if (!opening->finished.wait_for(hold, std::chrono::duration<double>(wait), [] { return opening->done; }))
+        return nullptr;
+    hold.unlock();
+    return std::exchange(opening, nullptr);
+}
+
+// Ends the wait for an attempt: given a moment to finish, else left to close
+// its device itself.
+void abandonOpening()
+{
+    if (!opening)
+        return;
+    if (std::shared_ptr<Opening> done = finishedOpening(0.5)) {
+        if (done->pcm)
+            snd_pcm_close(done->pcm);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(opening->lock);
+    opening->abandoned = true;
+    opening = nullptr;
 }
 
 void sayNoSound(const char *reason)
@@ -455,19 +557,21 @@ void deviceLost(double t, int err)
             alsa_said[0] ? alsa_said : snd_strerror(err));
 }
 
-// One attempt to open the device again, without waiting for it.
+// Starts an attempt to open the device again, at most once a second, and
+// takes the device when one succeeded. Never waits for it.
 void tryDevice(double t)
 {
-    next_attempt = t + kRetrySeconds;
-    snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-        return;
-    if (configureDevice(pcm) < 0) {
-        snd_pcm_close(pcm);
+    if (!opening) {
+        if (t >= next_attempt) {
+            next_attempt = t + kRetrySeconds;
+            startOpening(t);
+        }
         return;
     }
-    snd_pcm_nonblock(pcm, 0);
-    vl_audio = pcm;
+    std::shared_ptr<Opening> done = finishedOpening(0);
+    if (!done || !done->pcm)
+        return;
+    adoptDevice(done->pcm, done->setup);
     sound = Sound::Playing;
     said_update = said_recover = said_underrun = false;
     device_broken = false;
@@ -504,12 +608,6 @@ void InitMusic(char *musicfilename)
     last_trouble = -1e300;
     device_broken = false;
 
-    int err = snd_pcm_open(&vl_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
-    if (err < 0) {
-        printf("snd_pcm_open error %s\n", snd_strerror(err));
-        vl_audio = nullptr;
-    }
-
     char why[200];
     if (!openTrack(musicfilename, why, sizeof why)) {
         char reason[512];
@@ -522,24 +620,28 @@ void InitMusic(char *musicfilename)
     // The music starts with the pictures: if the device comes only later, the
     // music joins the pictures where they are then.
     music_zero = now();
-    if (!vl_audio) {
-        char reason[300];
-        snprintf(reason, sizeof reason, "cannot open the sound device \"default\": %s", snd_strerror(err));
-        sayNoSound(reason);
-        sound = Sound::Lost;
-        next_attempt = music_zero + kRetrySeconds;
+    sound = Sound::Lost;
+    next_attempt = music_zero + kRetrySeconds;
+    startOpening(music_zero);
+    std::shared_ptr<Opening> done = finishedOpening(kOpenWaitSeconds);
+    if (!done) {
+        sayNoSound("the sound device \"default\" does not answer");
         return;
     }
-    err = configureDevice(vl_audio);
-    if (err < 0) {
+    if (!done->opened) {
+        printf("snd_pcm_open error %s\n", snd_strerror(done->err));
         char reason[300];
-        snprintf(reason, sizeof reason, "the sound device refuses the track's format: %s", snd_strerror(err));
+        snprintf(reason, sizeof reason, "cannot open the sound device \"default\": %s", snd_strerror(done->err));
         sayNoSound(reason);
-        closeDevice();
-        sound = Sound::Lost;
-        next_attempt = music_zero + kRetrySeconds;
         return;
     }
+    if (!done->pcm) {
+        char reason[300];
+        snprintf(reason, sizeof reason, "the sound device refuses the track's format: %s", snd_strerror(done->err));
+        sayNoSound(reason);
+        return;
+    }
+    adoptDevice(done->pcm, done->setup);
     sound = Sound::Playing;
 }
 
@@ -640,8 +742,6 @@ void SyncPlay()
         return;
     const double t = now();
     if (sound == Sound::Lost) {
-        if (t < next_attempt)
-            return;
         tryDevice(t);
         if (sound != Sound::Playing)
             return;
@@ -759,6 +859,7 @@ double MusicDrift()
 
 void FreeMusic()
 {
+    abandonOpening();
     closeDevice();
     if (vl_music_open) {
         ov_clear(&vl_music);

@@ -69,6 +69,8 @@ public:
         }
         return false;
     }
+    // A stopped server still accepts connections but never answers them.
+    void hold(bool held) { kill(pid_, held ? SIGSTOP : SIGCONT); }
     void stop(int sig)
     {
         if (pid_ > 0) {
@@ -214,5 +216,67 @@ TEST_F(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
     ASSERT_GT(during, before + 4) << "the suspended sink did not hold the music: no stall to recover from";
     EXPECT_NEAR(after, before, chunk) << "the music stayed behind after the stall";
     EXPECT_LE(lines(out) + lines(err), 2);
+    FreeMusic();
+}
+
+TEST_F(SoundServer, AServerThatDoesNotAnswerHoldsNoFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(startInStep());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    server.stop(SIGKILL);
+    frames(1.5);  // lost, and one attempt that fails at once
+    ASSERT_EQ(vl_audio, nullptr);
+    ASSERT_TRUE(server.start());
+    server.hold(true);
+    // Should an attempt wait for the stopped server, it waits until this lets it go.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        server.hold(false);
+    });
+    int fed = 0;
+    auto end = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < end) {
+        SyncPlay();
+        fed++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    release.join();
+    frames(3);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    printf("frames fed in 4 s with the server stopped: %d\n%s%s", fed, out.c_str(), err.c_str());
+    // 4 s of 16-ms frames are about 240; a frame that waited for the server ends the loop after one or two.
+    EXPECT_GT(fed, 60) << "a frame waited for the stopped server";
+    ASSERT_NE(vl_audio, nullptr) << "the device was not opened once the server answered";
+    EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
+    const double after = settledLag();
+    printf("lag behind the pictures: %.4f s before, %.4f s after (chunk %.4f s)\n", before, after, chunk);
+    EXPECT_NEAR(after, before, chunk) << "the music did not come back at the pictures' time";
+    FreeMusic();
+}
+
+TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsOnlyTheStart)
+{
+    server.hold(true);
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        server.hold(false);
+    });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    startTime();
+    InitMusic(track);
+    const bool waited = vl_audio != nullptr;  // only once the server answered, 5 s later
+    frames(4);
+    release.join();
+    frames(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    printf("%s%s", out.c_str(), err.c_str());
+    EXPECT_FALSE(waited) << "the start waited for the stopped server";
+    EXPECT_EQ(count(err, "does not answer); running silent"), 1) << err;
+    ASSERT_NE(vl_audio, nullptr) << "the device was not taken once the server answered";
+    EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
     FreeMusic();
 }
