@@ -4,8 +4,8 @@
 # windowed, the sound sink is recorded from before the start, and Escape is sent
 # 330 s after "Demo". Passes when the demo exits with status 0, printed no
 # "Underrun" line and no sanitizer report, and the recording is the decoded
-# track sample for sample after a silent lead-in, then silence. Takes about six
-# minutes.
+# track sample for sample after a silent lead-in (but for the single frames
+# trimmed to keep it with the pictures), then silence. Takes about six minutes.
 #   scripts/full-run.sh BUILD_DIR [SECONDS_TO_ESCAPE]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)

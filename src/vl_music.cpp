@@ -46,10 +46,14 @@ constexpr unsigned int kBufferMicroseconds = 500000;
 // into pieces. A stall moves the music by far more.
 constexpr double kDriftTolerance = 0.04;
 // The device's clock and the wall clock part slowly (the test sink by about
-// 0.26 ms a second, 90 ms over the whole track); that wander is corrected only
-// beyond this, since every correction is a small cut in the music: what it
-// catches is a device that plays at another rate than the track's.
+// 0.26 ms a second, 90 ms over the whole track). That wander is trimmed away
+// by single frames (see trimTowards); a wander beyond this, which trimming
+// cannot follow, is cut at once: a device that plays at another rate than the
+// track's.
 constexpr double kWanderTolerance = 0.2;
+// Seconds between two trimming decisions: the queue plays out and the
+// smoothed lag settles on the last trim meanwhile.
+constexpr double kTrimSeconds = 2.0;
 // A music ahead of the pictures by more than this is moved back by seeking
 // rather than by writing silence.
 constexpr double kMaxPad = 2.0;
@@ -108,6 +112,9 @@ double settle_until;          // a correction is in the queue until then
 double refine_until;
 constexpr double kRefineSeconds = 2.5;
 double next_attempt;  // when a lost device is tried again
+// Frames still to trim from the music (negative: to add), one per chunk.
+long long trim;
+double next_trim;
 
 // Messages said in the current episode of trouble, each at most once.
 bool said_update, said_recover, said_underrun;
@@ -439,6 +446,8 @@ long long queued()
 // Moves the decoder so that the next frame it gives is `frame` of the track.
 void seekTrack(long long frame)
 {
+    trim = 0;
+    next_trim = now() + kTrimSeconds;
     if (frame < 0)
         frame = 0;
     ogg_int64_t total = ov_pcm_total(&vl_music, -1);
@@ -457,6 +466,22 @@ void seekTrack(long long frame)
 long long frameFor(double t, double lag)
 {
     return (long long)llround((t - lag) * device_rate);
+}
+
+// A device clock a little off the pictures' one (a few hundred parts per
+// million is common) carries the music away from them by tens of
+// milliseconds over the track. Once the smoothed lag has moved by half a
+// chunk from the start's, that much is trimmed: one frame per chunk skipped
+// or repeated, each blended with its neighbour, which no ear catches where a
+// cut of the whole amount would be heard.
+void trimTowards(double t)
+{
+    if (trim != 0 || t < next_trim)
+        return;
+    next_trim = t + kTrimSeconds;
+    const double off = (healthy_lag - music_zero) * device_rate;  // positive: the music is heard late
+    if (std::fabs(off) >= vl_frames / 2.0)
+        trim = llround(off);
 }
 
 // Puts the music back in step with the pictures. Two references: the lag of
@@ -489,9 +514,11 @@ void keepInStep(double t)
     } else if (!refining && std::fabs(healthy_lag - music_zero) > kWanderTolerance) {
         target = music_zero;
     } else {
-        // Healthy: follow the slow wander, never the jumps.
-        if (!refining)
+        // Healthy: follow the slow wander, never the jumps, and trim it away.
+        if (!refining) {
             healthy_lag += 0.05 * (lag - healthy_lag);
+            trimTowards(t);
+        }
         return;
     }
     // Frames the music is ahead of where it should be (negative: behind).
@@ -512,6 +539,7 @@ void keepInStep(double t)
     }
     healthy_lag = target;
     heard_before = -1;
+    trim = 0;
     settle_until = t + (double)buffer / device_rate + 0.1;
     if (!refining)
         refine_until = t + kRefineSeconds;
@@ -607,6 +635,8 @@ void InitMusic(char *musicfilename)
     said_update = said_recover = said_underrun = false;
     last_trouble = -1e300;
     device_broken = false;
+    trim = 0;
+    next_trim = 0;
 
     char why[200];
     if (!openTrack(musicfilename, why, sizeof why)) {
@@ -703,6 +733,32 @@ void decodeFrames(char *out, long long frames)
         memset(out + pcm_index, 0, bytes_needed);
 }
 
+// One chunk for the device, with one frame trimmed when a trim is owed: the
+// frames either side of the middle become their average (one track frame
+// fewer), or their average goes in between them (one more).
+void feedChunk(char *out, long long frames)
+{
+    if (trim == 0 || pad > 0 || vl_music_ended || frames < 4) {
+        decodeFrames(out, frames);
+        return;
+    }
+    static std::vector<short> scratch;
+    const int ch = track_channels;
+    const long long mid = frames / 2, decoded = trim > 0 ? frames + 1 : frames - 1;
+    scratch.resize((size_t)(decoded * ch));
+    decodeFrames((char *)scratch.data(), decoded);
+    short *to = (short *)out;
+    const short *from = scratch.data();
+    std::copy(from, from + mid * ch, to);
+    for (int c = 0; c < ch; c++)
+        to[mid * ch + c] = (short)((from[(mid - (trim < 0)) * ch + c] + from[(mid + (trim > 0)) * ch + c]) / 2);
+    if (trim > 0)
+        std::copy(from + (mid + 2) * ch, from + decoded * ch, to + (mid + 1) * ch);
+    else
+        std::copy(from + mid * ch, from + decoded * ch, to + (mid + 1) * ch);
+    trim += trim > 0 ? -1 : 1;
+}
+
 // A write that failed: the device is recovered, or marked broken for
 // SyncPlay to close. Each line once per episode of trouble: a device that
 // fails every frame must not flood the terminal.
@@ -727,7 +783,7 @@ void writeFailed(snd_pcm_t *handle, snd_pcm_sframes_t ret)
 
 int PlayingMusic(snd_pcm_t *handle)
 {
-    decodeFrames(vl_audio_buffer, (long long)vl_frames);
+    feedChunk(vl_audio_buffer, (long long)vl_frames);
     snd_pcm_sframes_t ret = snd_pcm_writei(handle, vl_audio_buffer, vl_frames);
     if (ret < 0) {
         writeFailed(handle, ret);

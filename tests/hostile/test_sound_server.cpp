@@ -280,3 +280,16 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerAtTheStartHoldsOnlyTheStart)
     EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
     FreeMusic();
 }
+
+// The null sink's clock runs about 0.26 ms a second fast against the system's
+// (real devices are off by their own amount): untrimmed, the music would be
+// 6 ms ahead of the pictures after these 25 s.
+TEST_F(SoundServer, TheMusicStaysWithThePicturesWhenTheDeviceClockRunsOff)
+{
+    ASSERT_NO_FATAL_FAILURE(startInStep());
+    frames(25);
+    const double after = settledLag();
+    printf("lag behind the pictures: %.4f s at 3 s, %.4f s at 28 s (chunk %.4f s)\n", before, after, chunk);
+    EXPECT_NEAR(after, before, chunk) << "the music wandered away from the pictures";
+    FreeMusic();
+}

@@ -4,7 +4,8 @@
 // before the demo started; ESCAPE_SECONDS is when Escape was sent, counted
 // from the start of the recording. The recording must hold silence, then the
 // track sample for sample (decoded here with libvorbisfile, as the demo
-// decodes it), then silence. Only the silent lead-in may differ in length.
+// decodes it) but for single frames trimmed to follow the pictures' clock,
+// then silence. Only the silent lead-in may differ in length.
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -81,26 +82,49 @@ int main(int argc, char **argv)
     printf("lead-in: %.3f s of silence\n", double(offset) / frame / rate);
 
     int status = 0;
-    // Up to Escape, or the track's end when it comes first, the samples are the track's.
-    const size_t compare = std::min(track.size(), escape_byte > offset ? escape_byte - offset : 0);
-    size_t bad = 0, first_bad = compare;
-    for (size_t i = 0; i < compare; i++)
-        if (got[offset + i] != track[i]) {
-            bad++;
-            first_bad = std::min(first_bad, i);
+    // Up to Escape, or the track's end when it comes first, the samples are the
+    // track's, except for single frames trimmed to keep the music with the
+    // pictures: a frame skipped or repeated, its neighbours blended into one.
+    const short *rec = (const short *)(got.data() + offset), *trk = (const short *)track.data();
+    const long long rec_frames = (long long)(std::min(got.size(), escape_byte) - std::min(offset, escape_byte)) / frame,
+                    trk_frames = (long long)track.size() / frame;
+    auto same = [&](long long i, long long j, long long n) {
+        return i >= 0 && j >= 0 && i + n <= rec_frames && j + n <= trk_frames &&
+               std::equal(rec + i * channels, rec + (i + n) * channels, trk + j * channels);
+    };
+    auto blend = [&](long long i, long long j) {  // rec frame i is the average of track frames j and j + 1
+        for (int c = 0; c < channels; c++)
+            if (rec[i * channels + c] != (short)((trk[j * channels + c] + trk[(j + 1) * channels + c]) / 2))
+                return false;
+        return j >= 0 && j + 1 < trk_frames;
+    };
+    constexpr long long kAfter = 64;  // frames that must match again after a trim
+    long long i = 0, j = 0, skipped = 0, repeated = 0;
+    while (i < rec_frames && j < trk_frames) {
+        if (same(i, j, 1)) {
+            i++, j++;
+        } else if (blend(i, j) && same(i + 1, j + 2, std::min(kAfter, trk_frames - j - 2))) {
+            i++, j += 2, skipped++;
+        } else if (blend(i, j - 1) && same(i + 1, j, std::min(kAfter, trk_frames - j))) {
+            i++, repeated++;
+        } else {
+            break;
         }
-    if (bad) {
-        printf("FAIL: %zu of %zu bytes differ; the first at %.3f s into the track\n", bad, compare,
-               double(first_bad) / frame / rate);
+    }
+    const bool ended = j >= trk_frames;
+    if (!ended && i < rec_frames) {
+        printf("FAIL: the recording leaves the track at %.3f s into the track\n", double(j) / rate);
         status = 1;
     } else {
-        printf("the first %.3f s of the track were played sample for sample\n", double(compare) / frame / rate);
+        printf("the first %.3f s of the track were played in order, sample for sample but for %lld frames "
+               "skipped and %lld repeated\n",
+               double(j) / rate, skipped, repeated);
     }
-    if (compare < track.size()) {
-        printf("note: Escape came %.3f s before the end of the track\n", double(track.size() - compare) / frame / rate);
+    if (!ended) {
+        printf("note: Escape came %.3f s before the end of the track\n", double(trk_frames - j) / rate);
     } else {
         // After the track: nothing but silence, never a repeated chunk.
-        const size_t after = offset + track.size();
+        const size_t after = offset + size_t(i) * frame;
         const size_t noise = firstNonZero(got, after);
         if (noise < got.size()) {
             printf("FAIL: sound %.3f s after the end of the track\n", double(noise - after) / frame / rate);
