@@ -115,6 +115,11 @@ double next_attempt;  // when a lost device is tried again
 // Frames still to trim from the music (negative: to add), one per chunk.
 long long trim;
 double next_trim;
+// The start's lag is read again once the device has settled (0: done): the
+// first seconds' readings, on which the music started, are rough by a few
+// milliseconds on a busy machine, and trimming follows this reference closely.
+double retake_at;
+constexpr double kSettleSeconds = 3.0;
 
 // Messages said in the current episode of trouble, each at most once.
 bool said_update, said_recover, said_underrun;
@@ -476,6 +481,14 @@ long long frameFor(double t, double lag)
 // cut of the whole amount would be heard.
 void trimTowards(double t)
 {
+    if (retake_at > 0) {
+        if (t >= retake_at) {
+            music_zero = healthy_lag;
+            retake_at = 0;
+            next_trim = t + kTrimSeconds;
+        }
+        return;
+    }
     if (trim != 0 || t < next_trim)
         return;
     next_trim = t + kTrimSeconds;
@@ -566,6 +579,7 @@ void warmUp(double t)
     std::sort(warm, warm + warm_count);
     music_zero = healthy_lag = warm[warm_count / 2];
     anchored = true;
+    retake_at = t + kSettleSeconds;
 }
 
 // Ends the episode of trouble after a calm second, so that a later failure
@@ -611,6 +625,7 @@ void tryDevice(double t)
         // The pictures started with InitMusic: the music joins them there.
         anchored = true;
         healthy_lag = music_zero;
+        retake_at = t + kRefineSeconds + kSettleSeconds;
     }
     seekTrack(frameFor(t, healthy_lag));
     warning("vesperlume", 0, "sound device back; the music goes on at %.1f s", (double)track_next / device_rate);
@@ -637,6 +652,7 @@ void InitMusic(char *musicfilename)
     device_broken = false;
     trim = 0;
     next_trim = 0;
+    retake_at = 0;
 
     char why[200];
     if (!openTrack(musicfilename, why, sizeof why)) {
@@ -853,6 +869,7 @@ void SeekMusic(double t)
     anchored = true;
     warming = false;
     music_zero = healthy_lag = 0;
+    retake_at = 0;
     heard_before = -1;
     settle_until = 0;
     refine_until = t + kRefineSeconds;
