@@ -7,10 +7,13 @@
 #    desktop; weston decides where the window goes, so wherever it lands the
 #    window has that monitor's size and the 4:3 picture is fitted to it,
 #    centred. XWayland lives on; Escape ends with 0, SIGTERM with 143.
+#  - started from the launcher (Return: its default, 1024x768 fullscreen), the
+#    demo asks for the monitor that held the launcher, not the primary
 #   dual.sh BUILD_DIR PROBE      (inside scripts/harness.sh run)
 build=$(cd "$1" && pwd)
 probe=$2
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../robustness/launcher.sh"
 
 if [ -z "${VL_DUAL_DISPLAY:-}" ]; then
     fail "no two-monitor display: the harness could not start it (see its message above)"
@@ -60,10 +63,11 @@ while read -r -u 3 prim chosen px py end; do
         check "$what: the window asked for" \
             "$(grep "^create $(printf '0x%x' "$win") " "$work/watch" | cut -d' ' -f3-)" "${!chosen}"
         sleep 1   # a frame at the size weston gave, should it have changed
-        read -r _ _ w h <<<"$(window_geometry "$win")"
+        # Where XWayland says it is, weston decides: only the size is ours.
+        read -r x y w h <<<"$(window_geometry "$win")"
         case "$w $h" in
-            "${left#* * }") echo "ok: $what: the window has the left monitor's size ($w $h)" ;;
-            "${right#* * }") echo "ok: $what: the window has the right monitor's size ($w $h)" ;;
+            "${left#* * }") echo "ok: $what: the window has the left monitor's size ($w $h, at $x,$y)" ;;
+            "${right#* * }") echo "ok: $what: the window has the right monitor's size ($w $h, at $x,$y)" ;;
             *) fail "$what: the window is $w x $h, no monitor's size (the desktop is $root_size)" ;;
         esac
         expect_centred "$what, 1024x768 fullscreen" "$("$probe" box "$win")" 1024 768
@@ -86,6 +90,34 @@ done 3<<'EOF'
 XWAYLAND0 left  1920 512 Escape
 XWAYLAND1 right 640 400  TERM
 EOF
+
+# The launcher: weston places it, and the primary is then made the other monitor.
+"$probe" watch >"$work/watch" 2>&1 &
+watcher=$!
+for i in $(seq 50); do grep -q watching "$work/watch" && break; sleep 0.1; done
+start_demo
+if lw=$(vl_launcher_window); then
+    sleep 1   # let GTK draw and take the focus it asked for
+    read -r lx ly lw_ lh <<<"$(window_geometry "$lw")"
+    cx=$((lx + lw_ / 2)) cy=$((ly + lh / 2))
+    if [ "$cx" -lt 1280 ] && [ "$cy" -lt 800 ]; then held=left other=XWAYLAND1; else held=right other=XWAYLAND0; fi
+    primary $other
+    xdotool windowfocus --sync "$lw"
+    xdotool key Return
+    if win=$(demo_window); then
+        check "launcher at $cx,$cy with $other primary: the window asked for" \
+            "$(grep "^create $(printf '0x%x' "$win") " "$work/watch" | cut -d' ' -f3-)" "${!held}"
+        xdotool key --window "$win" Escape
+    else
+        fail "launcher: no demo window"
+    fi
+else
+    fail "launcher: no launcher window"
+fi
+finish_demo
+check "launcher: exit status after Escape" "$status" 0
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
 
 [ $failures -eq 0 ] && echo "dual: passed" || echo "dual: $failures failure(s)"
 exit $failures
