@@ -116,9 +116,9 @@ vl_harness_weston() {
 
 # Two monitors: weston's X11 backend draws each output into a window of a
 # hidden Xvfb, and its XWayland then has two CRTCs side by side. Started in
-# three steps so that weston and its XWayland come up while the other servers
-# do; the pixman renderer starts faster than GL, and nothing here needs GL
-# from weston or its host.
+# three steps, the middle one in the background, so that weston and its
+# XWayland come up while the other servers do; the pixman renderer starts
+# faster than GL, and nothing here needs GL from weston or its host.
 vl_harness_dual_begin() {
     if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
         return 0   # vl_harness_weston says so
@@ -141,49 +141,55 @@ vl_harness_dual_weston() {
         --output-count=2 --config="$VL_HARNESS_DIR/weston-dual.ini" --xwayland --socket=vl-dual \
         --idle-time=0 >"$VL_HARNESS_DIR/weston-dual.log" 2>&1 &
     echo $! >"$VL_HARNESS_DIR/weston-dual.pid"
-    # XWayland starts with its first client; one that waits for weston starts it now.
-    (
-        local i d=
-        for i in $(seq 100); do
-            d=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$VL_HARNESS_DIR/weston-dual.log" | head -n1)
-            [ -n "$d" ] && exec env DISPLAY="$d" xprop -root >/dev/null 2>&1
-            sleep 0.1
-        done
-    ) &
-    echo $! >"$VL_HARNESS_DIR/dual-kick.pid"
+    vl_harness_dual_ready >"$VL_HARNESS_DIR/dual.status" 2>&1 &
+    echo $! >"$VL_HARNESS_DIR/dual-ready.pid"
 }
-vl_harness_dual_wait() {
-    local log=$VL_HARNESS_DIR/weston-dual.log i d=
-    if [ ! -f "$VL_HARNESS_DIR/weston-dual.pid" ]; then
-        [ -f "$VL_HARNESS_DIR/dual-host.pid" ] &&
-            vl_harness_log "NO DUAL DISPLAY: its host Xvfb did not start; two-monitor tests will fail"
-        return 0
-    fi
+# Runs in the background: prints "ready DISPLAY", or why not.
+vl_harness_dual_ready() {
+    local i d=
     for i in $(seq 100); do
-        d=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n1)
+        d=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$VL_HARNESS_DIR/weston-dual.log" | head -n1)
         [ -n "$d" ] && break
+        kill -0 "$(cat "$VL_HARNESS_DIR/weston-dual.pid")" 2>/dev/null || break
         sleep 0.1
     done
-    if [ -z "$d" ]; then
-        vl_harness_log "NO DUAL DISPLAY: weston with two outputs did not start (log below); two-monitor tests will fail"
-        tail -n 20 "$log" >&2
-        return 0
-    fi
+    [ -n "$d" ] || { echo "weston with two outputs did not start (log below)"; return 1; }
+    # XWayland starts with its first client.
     for i in $(seq 100); do
         DISPLAY=$d xprop -root >/dev/null 2>&1 && break
         sleep 0.1
     done
     if [ "$(DISPLAY=$d xrandr --listmonitors 2>/dev/null | head -n1)" != "Monitors: 2" ]; then
-        vl_harness_log "NO DUAL DISPLAY: XWayland on $d does not answer with two monitors; two-monitor tests will fail"
-        return 0
+        echo "XWayland on $d does not answer with two monitors"
+        return 1
     fi
     # weston opens both windows at 0,0; the second goes beside the first. Its
     # name is in _NET_WM_NAME only, which xwininfo reads.
     local x2
     x2=$(DISPLAY=$VL_DUAL_HOST_DISPLAY xwininfo -root -children | awk '/"Weston Compositor - X2"/ {print $1}')
-    [ -n "$x2" ] && DISPLAY=$VL_DUAL_HOST_DISPLAY xdotool windowmove "$x2" 1280 0 ||
-        vl_harness_log "dual display: cannot place the second output's window on its host"
-    export VL_DUAL_DISPLAY=$d
+    if [ -z "$x2" ] || ! DISPLAY=$VL_DUAL_HOST_DISPLAY xdotool windowmove "$x2" 1280 0; then
+        echo "cannot place the second output's window on the host display"
+        return 1
+    fi
+    echo "ready $d"
+}
+vl_harness_dual_wait() {
+    local status
+    if [ ! -f "$VL_HARNESS_DIR/dual-ready.pid" ]; then
+        [ -f "$VL_HARNESS_DIR/dual-host.pid" ] &&
+            vl_harness_log "NO DUAL DISPLAY: its host Xvfb did not start; two-monitor tests will fail"
+        unset VL_DUAL_HOST_DISPLAY
+        return 0
+    fi
+    wait "$(cat "$VL_HARNESS_DIR/dual-ready.pid")"
+    status=$(tail -n1 "$VL_HARNESS_DIR/dual.status")
+    case "$status" in
+        "ready "*) export VL_DUAL_DISPLAY=${status#ready } ;;
+        *)
+            vl_harness_log "NO DUAL DISPLAY: $status; two-monitor tests will fail"
+            tail -n 20 "$VL_HARNESS_DIR/weston-dual.log" >&2
+            ;;
+    esac
 }
 
 # The mode adder is compiled once per version of its source and kept in the
@@ -249,7 +255,7 @@ vl_harness_start() {
 vl_harness_stop() {
     [ -n "$VL_HARNESS_DIR" ] && [ -d "$VL_HARNESS_DIR" ] || return 0
     local f pid
-    for f in weston dual-kick weston-dual openbox-wide openbox pulse wide wm-modes main-modes wm main dual-host; do
+    for f in weston dual-ready weston-dual openbox-wide openbox pulse wide wm-modes main-modes wm main dual-host; do
         [ -f "$VL_HARNESS_DIR/$f.pid" ] || continue
         pid=$(cat "$VL_HARNESS_DIR/$f.pid")
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
