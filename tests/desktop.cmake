@@ -1,17 +1,20 @@
 # The demo on today's desktops, each group in a harness of its own (they
 # switch screen modes, move the pointer and start a compositor): fullscreen
 # scaled where no mode switch exists (wide Xvfb + openbox, weston + XWayland),
-# the screen mode put back after signals, the close button and a lost
-# connection, the launcher's keys and hand-over, and the command line.
+# fullscreen on one of two monitors, the screen mode put back after signals,
+# the close button and a lost connection, the launcher's keys and hand-over,
+# and the command line.
 add_executable(test_present tests/test_present.cpp src/vl_present.cpp)
 target_include_directories(test_present PRIVATE src)
 target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
 gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
 
-add_executable(desktop_probe tests/desktop/probe.cpp)
-target_link_libraries(desktop_probe PRIVATE X11::X11)
+# The probe asks the window module itself which monitor it would take.
+add_executable(desktop_probe tests/desktop/probe.cpp src/vl_x11.cpp src/vl_icon.cpp)
+target_include_directories(desktop_probe PRIVATE src)
+target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 
-foreach(group scaling restore launcher cli)
+foreach(group scaling restore launcher cli dual)
   add_test(NAME desktop_${group}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
       bash ${CMAKE_SOURCE_DIR}/tests/desktop/${group}.sh ${VL_STAGE} $<TARGET_FILE:desktop_probe>

@@ -75,3 +75,18 @@ window_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
+
+# expect_centred WHAT "W H X Y BW BH" (from probe box) PICTURE_W PICTURE_H:
+# the picture is the largest PICTURE_W:PICTURE_H box in W x H, centred.
+expect_centred() {
+    local what=$1 W H X Y BW BH
+    read -r W H X Y BW BH <<<"$2"
+    local pw=$3 ph=$4 fw fh
+    # The largest pw:ph rectangle inside W x H.
+    if [ $((W * ph)) -gt $((H * pw)) ]; then fh=$H; fw=$(( (H * pw + ph / 2) / ph )); else fw=$W; fh=$(( (W * ph + pw / 2) / pw )); fi
+    if near "$BW" "$fw" 3 && near "$BH" "$fh" 3 && near "$X" $(( (W - fw) / 2 )) 3 && near "$Y" $(( (H - fh) / 2 )) 3; then
+        echo "ok: $what: picture ${BW}x${BH} at $X,$Y in ${W}x${H}"
+    else
+        fail "$what: picture ${BW}x${BH} at $X,$Y in ${W}x${H}, want ${fw}x${fh} at $(( (W - fw) / 2 )),$(( (H - fh) / 2 ))"
+    fi
+}

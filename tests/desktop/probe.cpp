@@ -2,8 +2,11 @@
 //   probe box [WINDOW]   size of the root (or WINDOW) and the bounding box of
 //                        its non-black pixels: "W H X Y BW BH", top-left origin
 //   probe close WINDOW   asks the window manager to close WINDOW (_NET_CLOSE_WINDOW)
-//   probe watch          prints "map ID" / "unmap ID" for top-level windows, in
-//                        the server's order, until killed
+//   probe watch          prints "create ID X Y W H" (the geometry asked for),
+//                        "map ID" / "unmap ID" for top-level windows, in the
+//                        server's order, until killed
+//   probe monitor [X Y]  the demo's own choice of monitor (near X,Y, else the
+//                        primary): "COUNT X Y W H", COUNT the lit monitors
 //   probe name ID        prints WM_NAME, WM_CLASS and whether _NET_WM_ICON and
 //                        WM_DELETE_WINDOW are set, one per line
 #include <X11/Xatom.h>
@@ -13,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "vl_x11.h"
 
 static Window parseWindow(const char *s)
 {
@@ -77,7 +82,10 @@ static int watch(Display *d)
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
-        if (ev.type == MapNotify)
+        if (ev.type == CreateNotify)
+            printf("create 0x%lx %d %d %d %d\n", ev.xcreatewindow.window, ev.xcreatewindow.x, ev.xcreatewindow.y,
+                   ev.xcreatewindow.width, ev.xcreatewindow.height);
+        else if (ev.type == MapNotify)
             printf("map 0x%lx\n", ev.xmap.window);
         else if (ev.type == UnmapNotify)
             printf("unmap 0x%lx\n", ev.xunmap.window);
@@ -127,11 +135,20 @@ static int name(Display *d, Window w)
     return 0;
 }
 
+static int monitor(Display *d, int near_x, int near_y)
+{
+    int count = 0;
+    VlMonitor m = FindMonitor(d, near_x, near_y, &count);
+    printf("%d %d %d %d %d\n", count, m.x, m.y, m.width, m.height);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     Display *d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
-        fprintf(stderr, "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW  (needs DISPLAY)\n");
+        fprintf(stderr, "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y]"
+                        "  (needs DISPLAY)\n");
         return 2;
     }
     int status = 2;
@@ -143,6 +160,8 @@ int main(int argc, char **argv)
         status = watch(d);
     else if (!strcmp(argv[1], "name") && argc > 2)
         status = name(d, parseWindow(argv[2]));
+    else if (!strcmp(argv[1], "monitor"))
+        status = monitor(d, argc > 3 ? atoi(argv[2]) : -1, argc > 3 ? atoi(argv[3]) : -1);
     XCloseDisplay(d);
     return status;
 }
