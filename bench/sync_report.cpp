@@ -146,7 +146,9 @@ int main(int argc, char **argv)
     printf("%10s %12s %14s %12s\n", "heard at s", "track s", "track zero s", "vs first ms");
     double first_zero = NAN;
     long long guess = 0;
-    std::vector<double> ends;
+    // Readings in ms from the first, split where the recording stopped (a suspended sink).
+    std::vector<std::vector<double>> stretches(1);
+    double last_at = NAN;
     for (double s = step; (long long)(s * rate) + kProbe < frames; s += step) {
         // A probe holding a trimmed frame matches nowhere: the next ones are tried.
         long long i = (long long)(s * rate), j = -2;
@@ -164,11 +166,22 @@ int main(int argc, char **argv)
             first_zero = zero;
         printf("%10.1f %12.3f %14.4f %12.2f\n", at - arrivals.front().time, (double)j / rate, zero,
                1000.0 * (zero - first_zero));
-        ends.push_back(1000.0 * (zero - first_zero));
+        const double heard_at = at - arrivals.front().time;
+        if (!std::isnan(last_at) && heard_at - last_at > 1.5 * step && !stretches.back().empty())
+            stretches.emplace_back();
+        last_at = heard_at;
+        stretches.back().push_back(1000.0 * (zero - first_zero));
     }
     printf("chunk of the demo at %d Hz: %.2f ms (128 frames as the device gives them may differ)\n", rate,
            1000.0 * 128 / rate);
-    if (!ends.empty())
-        printf("last stretch: %.2f ms from the first\n", ends.back());
+    for (size_t k = 0; k < stretches.size(); k++) {
+        std::vector<double> v = stretches[k];
+        if (v.empty())
+            continue;
+        const double last = v.back();
+        std::sort(v.begin(), v.end());
+        printf("stretch %zu of the recording: %zu readings, median %.2f ms, %.2f..%.2f ms, last %.2f ms\n", k + 1,
+               v.size(), v[v.size() / 2], v.front(), v.back(), last);
+    }
     return 0;
 }

@@ -428,6 +428,8 @@ void abandonOpening()
         return;
     }
     std::lock_guard<std::mutex> hold(opening->lock);
+    if (opening->done && opening->pcm)
+        snd_pcm_close(opening->pcm);  // it finished just now
     opening->abandoned = true;
     opening = nullptr;
 }
@@ -635,6 +637,7 @@ void tryDevice(double t)
 
 void InitMusic(char *musicfilename)
 {
+    abandonOpening();
     snd_lib_error_set_handler(alsaMessage);
     alsa_said[0] = '\0';
     music_name = musicfilename;

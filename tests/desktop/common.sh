@@ -90,3 +90,14 @@ expect_centred() {
         fail "$what: picture ${BW}x${BH} at $X,$Y in ${W}x${H}, want ${fw}x${fh} at $(( (W - fw) / 2 )),$(( (H - fh) / 2 ))"
     fi
 }
+
+# After a demo on XWayland: it did not lose its connection, and the watcher
+# (a client started before it) is still served, so XWayland lives on.
+expect_xwayland_lives() { # WHAT WATCHER_PID
+    grep -q "Fatal IO error" "$work/err" && fail "$1: $(cat "$work/err")"
+    if kill -0 "$2" 2>/dev/null && xprop -root >/dev/null 2>&1; then
+        echo "ok: $1: XWayland still serves its clients"
+    else
+        fail "$1: XWayland went away"
+    fi
+}

@@ -78,12 +78,7 @@ while read -r -u 3 prim chosen px py end; do
     finish_demo
     if [ "$end" = Escape ]; then want=0; else want=$((128 + $(kill -l "$end"))); fi
     check "$what: exit status after $end" "$status" "$want"
-    grep -q "Fatal IO error" "$work/err" && fail "$what: $(cat "$work/err")"
-    if kill -0 "$watcher" 2>/dev/null && xprop -root >/dev/null 2>&1; then
-        echo "ok: $what: XWayland still serves its clients"
-    else
-        fail "$what: XWayland went away"
-    fi
+    expect_xwayland_lives "$what" "$watcher"
     kill "$watcher" 2>/dev/null
     wait "$watcher" 2>/dev/null
 done 3<<'EOF'

@@ -29,12 +29,7 @@ else
     fi
     finish_demo
     check "XWayland: exit status after Escape" "$status" 0
-    grep -q "Fatal IO error" "$work/err" && fail "XWayland: $(cat "$work/err")"
-    if kill -0 "$watcher" 2>/dev/null && xprop -root >/dev/null 2>&1; then
-        echo "ok: XWayland still serves its clients"
-    else
-        fail "XWayland went away"
-    fi
+    expect_xwayland_lives XWayland "$watcher"
     kill "$watcher" 2>/dev/null
 fi
 
