@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -369,13 +370,12 @@ struct Opening {
     DeviceSetup setup;
 };
 std::shared_ptr<Opening> opening;
-double opening_started;
 
-void startOpening(double t)
+void startOpening()
 {
     auto attempt = std::make_shared<Opening>();
     const int rate = track_rate, channels = track_channels;
-    std::thread([attempt, rate, channels] {
+    auto work = [attempt, rate, channels] {
         snd_pcm_t *pcm = nullptr;
         DeviceSetup setup;
         int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
@@ -399,9 +399,15 @@ void startOpening(double t)
         attempt->setup = setup;
         attempt->done = true;
         attempt->finished.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had (a process limit): this attempt failed, the next may not.
+        attempt->done = true;
+        attempt->err = -EAGAIN;
+    }
     opening = attempt;
-    opening_started = t;
 }
 
 // The finished attempt, waiting for it at most `wait` seconds; null while it runs.
@@ -608,7 +614,7 @@ void tryDevice(double t)
     if (!opening) {
         if (t >= next_attempt) {
             next_attempt = t + kRetrySeconds;
-            startOpening(t);
+            startOpening();
         }
         return;
     }
@@ -671,7 +677,7 @@ void InitMusic(char *musicfilename)
     music_zero = now();
     sound = Sound::Lost;
     next_attempt = music_zero + kRetrySeconds;
-    startOpening(music_zero);
+    startOpening();
     std::shared_ptr<Opening> done = finishedOpening(kOpenWaitSeconds);
     if (!done) {
         sayNoSound("the sound device \"default\" does not answer");

@@ -147,8 +147,9 @@ int main(int argc, char **argv)
 {
     Display *d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
-        fprintf(stderr, "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y]"
-                        "  (needs DISPLAY)\n");
+        fprintf(stderr,
+                "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y]"
+                "  (needs DISPLAY)\n");
         return 2;
     }
     int status = 2;

@@ -116,9 +116,10 @@ int main(int argc, char **argv)
         printf("FAIL: the recording leaves the track at %.3f s into the track\n", double(j) / rate);
         status = 1;
     } else {
-        printf("the first %.3f s of the track were played in order, sample for sample but for %lld frames "
-               "skipped and %lld repeated\n",
-               double(j) / rate, skipped, repeated);
+        printf(
+            "the first %.3f s of the track were played in order, sample for sample but for %lld frames "
+            "skipped and %lld repeated\n",
+            double(j) / rate, skipped, repeated);
     }
     if (!ended) {
         printf("note: Escape came %.3f s before the end of the track\n", double(trk_frames - j) / rate);
