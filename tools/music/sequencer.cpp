@@ -134,29 +134,21 @@ bool parsePattern(const char *text, std::vector<Step> &out)
     out.clear();
     std::string s(text);
     if (s.find(' ') == std::string::npos) {
+        // A drum line: one character a step, '.' a rest, the others hits by loudness.
+        struct Hit {
+            char c;
+            float vel;
+        };
+        static constexpr Hit kHits[] = {{'X', 1.0f}, {'x', 0.8f}, {'o', 0.5f}, {'q', 0.3f}};
         for (char c : s) {
             Step st;
-            switch (c) {
-            case '.':
-                break;
-            case 'X':
+            if (c != '.') {
+                const Hit *hit =
+                    std::find_if(std::begin(kHits), std::end(kHits), [c](const Hit &h) { return h.c == c; });
+                if (hit == std::end(kHits))
+                    return false;
                 st.kind = Step::Notes;
-                st.vel = 1.0f;
-                break;
-            case 'x':
-                st.kind = Step::Notes;
-                st.vel = 0.8f;
-                break;
-            case 'o':
-                st.kind = Step::Notes;
-                st.vel = 0.5f;
-                break;
-            case 'q':
-                st.kind = Step::Notes;
-                st.vel = 0.3f;
-                break;
-            default:
-                return false;
+                st.vel = hit->vel;
             }
             if (st.kind == Step::Notes)
                 st.pitches.push_back(60);
