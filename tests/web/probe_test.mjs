@@ -11,6 +11,7 @@ import { createReadStream, statSync, writeFileSync, readFileSync, mkdirSync } fr
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, normalize, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
@@ -50,7 +51,12 @@ const MIME = {
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.json': 'application/json',
 };
 
+// Compressible files go out gzipped when the browser asks, as a web host
+// serves them, so the page's progress bar sees what it will see there.
+const GZIP = new Set(['.html', '.js', '.wasm', '.data', '.json']);
+
 function serve(root) {
+  const gzipped = new Map();
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
     const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
@@ -60,8 +66,15 @@ function serve(root) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': MIME[extname(file)] || 'application/octet-stream',
-                         'Content-Length': st.size, 'Cache-Control': 'no-store' });
+    const headers = { 'Content-Type': MIME[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (GZIP.has(extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!gzipped.has(file)) gzipped.set(file, gzipSync(readFileSync(file), { level: 9 }));
+      const body = gzipped.get(file);
+      res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': body.length });
+      res.end(body);
+      return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Length': st.size });
     createReadStream(file).pipe(res);
   });
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
@@ -149,6 +162,9 @@ async function run(browser, url) {
   page.on('response', (r) => { if (r.status() >= 400) failures.push(`HTTP ${r.status()}: ${r.url()}`); });
   await page.evaluateOnNewDocument(pageHooks, TAP);
 
+  // A slow line, so the data arrives in several pieces and the progress bar
+  // has something to show.
+  await page.emulateNetworkConditions({ download: 100 * 1024, upload: 100 * 1024, latency: 20 });
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => !document.getElementById('play').disabled, { timeout: 30000 });
 
@@ -165,8 +181,19 @@ async function run(browser, url) {
   check(info.webgl2, 'no WebGL 2 context');
   check(info.probe && info.probe.rate === expected.rate && info.probe.channels === 2,
         `the decoder reports ${JSON.stringify(info.probe)}, the track is ${expected.rate} Hz stereo`);
-  check(info.statusLog.some((s) => /\(\d+\/\d+\)/.test(s)), 'the data download reported no progress');
+  // The file packager's reports, "Downloading data... (LOADED/TOTAL)": they
+  // rise to the whole file, whatever the transfer encoding.
+  const dataSize = statSync(join(site, 'probe.data')).size;
+  const reports = info.statusLog.map((s) => /\((\d+)\/(\d+)\)/.exec(s)).filter(Boolean)
+    .map((m) => [Number(m[1]), Number(m[2])]);
+  check(reports.length >= 2, `the download reported progress ${reports.length} times`);
+  check(reports.every((r, i) => r[1] === dataSize && (i === 0 || r[0] >= reports[i - 1][0])),
+        `progress reports ${JSON.stringify(reports)} for ${dataSize} bytes`);
+  check(reports.length > 0 && reports.at(-1)[0] === dataSize, 'the download did not report its end');
   check(info.progress === 1, `progress bar at ${info.progress} when ready`);
+  info.progressReports = reports;
+
+  await page.emulateNetworkConditions(null);
 
   // The click is a real input event, so the browser lets the sound start.
   await page.click('#play');
@@ -241,7 +268,7 @@ const near = (a, b, tol) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
 
 function analyse(r, start, pixels, info) {
-  const report = { renderer: info.renderer, start };
+  const report = { renderer: info.renderer, start, progressReports: info.progressReports };
 
   // The picture: the image's four quarters and the clock's colour.
   for (const p of pixels) {
