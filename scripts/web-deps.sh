@@ -92,6 +92,7 @@ apt_private() {
 
 prepare_apt() {
     mkdir -p "$APTDIR/sources.list.d" "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial"
+    # shellcheck source=/dev/null
     . /etc/os-release
     codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -126,7 +127,7 @@ fetch_source() {
         die "$pkg: pinned $want, but Debian offers $(echo "$offered" | tr '\n' ' ')
 web-deps: check the new version and update its line in PINS in scripts/web-deps.sh"
     fi
-    rm -rf "$SRCDIR/$pkg" "$SRCDIR/dl-$pkg"
+    rm -rf "${SRCDIR:?}/$pkg" "${SRCDIR:?}/dl-$pkg"
     mkdir -p "$SRCDIR/dl-$pkg"
     log "$pkg $want: apt-get source"
     (cd "$SRCDIR/dl-$pkg" && apt_private apt-get -qq source --download-only "$pkg=$want" >/dev/null) ||

@@ -13,8 +13,8 @@ set -eu
 
 mode=build
 case "${1:-}" in
---serve) mode=serve; shift ;;
---test) mode=test; shift ;;
+--serve) mode="serve"; shift ;;
+--test) mode="test"; shift ;;
 -h | --help)
     sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
@@ -74,10 +74,9 @@ GEN=$BUILD_DIR/web/probe-data
 STAGE=$BUILD_DIR/web/stage
 mkdir -p "$SITE" "$GEN/data" "$STAGE"
 node "$HERE/web/probe/make-data.mjs" "$GEN"
-if [ ! -f "$GEN/data/probe.ogg" ] || [ "$GEN/probe.wav" -nt "$GEN/data/probe.ogg" ]; then
-    ffmpeg -hide_banner -loglevel error -y -i "$GEN/probe.wav" -c:a libvorbis -q:a 4 "$GEN/data/probe.ogg.tmp.ogg"
-    mv "$GEN/data/probe.ogg.tmp.ogg" "$GEN/data/probe.ogg"
-fi
+# Half a second; the .tmp.ogg name keeps ffmpeg's format choice.
+ffmpeg -hide_banner -loglevel error -y -i "$GEN/probe.wav" -c:a libvorbis -q:a 4 "$GEN/data/probe.tmp.ogg"
+mv "$GEN/data/probe.tmp.ogg" "$GEN/data/probe.ogg"
 cp "$GEN/probe.png" "$GEN/data/probe.png"
 
 # -sMIN/MAX_WEBGL_VERSION=2: WebGL 2 only (GLSL ES 3.00, VAOs, MSAA targets).
