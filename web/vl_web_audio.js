@@ -1,0 +1,85 @@
+// Web Audio output for the browser build; see vl_web_audio.h.
+//
+// Each queued chunk becomes one AudioBufferSourceNode started at an exact
+// context time, chunk after chunk with no gap. The audio thread plays what
+// is scheduled on its own, so a busy or hidden page loses nothing as long as
+// enough is queued ahead. The page may set Module.onAudioOpen(context, out)
+// to put a node behind the output gain.
+mergeInto(LibraryManager.library, {
+  $VLW: {
+    ctx: null,
+    out: null,
+    rate: 0,
+    live: null,
+  },
+
+  vlwAudioOpen__deps: ['$VLW'],
+  vlwAudioOpen: function(rate, channels) {
+    var Ctx = window.AudioContext || window.webkitAudioContext;
+    if (!Ctx) return 0;
+    try {
+      VLW.ctx = new Ctx({sampleRate: rate});
+    } catch (e) {
+      // A browser that refuses the rate plays at its own; each buffer is
+      // then resampled on its own.
+      try { VLW.ctx = new Ctx(); } catch (e2) { return 0; }
+    }
+    VLW.rate = rate;
+    VLW.live = new Set();
+    VLW.out = VLW.ctx.createGain();
+    VLW.out.connect(VLW.ctx.destination);
+    VLW.ctx.resume();
+    if (Module['onAudioOpen']) Module['onAudioOpen'](VLW.ctx, VLW.out);
+    return 1;
+  },
+
+  vlwAudioTime__deps: ['$VLW'],
+  vlwAudioTime: function() {
+    return VLW.ctx ? VLW.ctx.currentTime : 0;
+  },
+
+  vlwAudioHeardTime__deps: ['$VLW'],
+  vlwAudioHeardTime: function() {
+    var ctx = VLW.ctx;
+    if (!ctx) return 0;
+    if (ctx.getOutputTimestamp && ctx.state === 'running') {
+      var ts = ctx.getOutputTimestamp();
+      if (ts.contextTime > 0 && ts.performanceTime > 0) {
+        // Nothing rendered later than the clock can be heard yet.
+        return Math.min(ts.contextTime + (performance.now() - ts.performanceTime) / 1000,
+                        ctx.currentTime);
+      }
+    }
+    return ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0);
+  },
+
+  vlwAudioQueue__deps: ['$VLW'],
+  vlwAudioQueue: function(planes, channels, frames, when) {
+    var ctx = VLW.ctx;
+    if (!ctx) return;
+    var buffer = ctx.createBuffer(channels, frames, VLW.rate);
+    for (var c = 0; c < channels; ++c) {
+      var p = HEAPU32[(planes >> 2) + c] >> 2;
+      buffer.copyToChannel(HEAPF32.subarray(p, p + frames), c);
+    }
+    var source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(VLW.out);
+    source.onended = function() {
+      source.disconnect();
+      VLW.live.delete(source);
+    };
+    VLW.live.add(source);
+    source.start(when);
+  },
+
+  vlwAudioClose__deps: ['$VLW'],
+  vlwAudioClose: function() {
+    if (!VLW.ctx) return;
+    VLW.live.forEach(function(s) { s.onended = null; s.stop(); s.disconnect(); });
+    VLW.live.clear();
+    VLW.ctx.close();
+    VLW.ctx = null;
+    VLW.out = null;
+  },
+});
