@@ -9,7 +9,7 @@ function(vl_kit_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-vl_kit_test(test_kit_math SOURCES src/quillox_paths.cpp)
+vl_kit_test(test_kit_math SOURCES src/demo/quillox_paths.cpp)
 vl_kit_test(test_kit_loaders)
 vl_kit_test(test_kit_png)
 vl_kit_test(test_kit_cells)
