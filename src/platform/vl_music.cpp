@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "assetfile.h"
-#include "vl_time.h"
+#include "vl_platform.h"
 
 snd_pcm_t *vl_audio;
 snd_pcm_uframes_t vl_frames = 128;

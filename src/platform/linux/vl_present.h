@@ -4,7 +4,7 @@
 // scales it onto the window, aspect kept, centred, black bars around. When the
 // sizes match nothing of this runs: the frame goes to the window directly.
 #pragma once
-#include "gl.h"
+#include "vl_platform.h"
 
 struct VlRect {
     int x, y, width, height;
@@ -15,20 +15,9 @@ struct VlRect {
 // (GL window coordinates, origin bottom left).
 VlRect fitPicture(int picture_w, int picture_h, int window_w, int window_h);
 
-// Samples per pixel of the presentation target (0 or 1: none). With samples
-// the target is used also when the sizes match, and PresentFrame resolves it
-// onto the window (through a single-sample copy when it scales). The window
-// itself stays single-sample: a scaling blit cannot write into a
-// multisampled window, and a window can be resized at any time.
-extern int vl_present_samples;
-
-// The framebuffer the frame should be drawn into: 0 (the window) when the
-// window is the picture's size and no samples are asked for, else the
-// presentation target, made on first
-// use with colour and depth. Sets the viewport to the picture's size.
-GLuint PresentTarget(int picture_w, int picture_h, int window_w, int window_h);
-// Scales the target onto the window's framebuffer when the last
-// PresentTarget chose it; does nothing in the 1:1 case.
-void PresentFrame();
-// Releases the target (while the context is still current).
-void FreePresent();
+// PresentTarget, PresentFrame, FreePresent and vl_present_samples are declared
+// in vl_platform.h. Here: with samples the target is used also when the sizes
+// match, and PresentFrame resolves it onto the window (through a
+// single-sample copy when it scales). The window itself stays single-sample:
+// a scaling blit cannot write into a multisampled window, and a window can be
+// resized at any time. The target is made on first use, with colour and depth.
