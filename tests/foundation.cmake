@@ -31,13 +31,14 @@ target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11:
 gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
 
 # Music through the real paced sink; every write is observed through --wrap.
-add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp)
+add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/linux/vl_alsa.cpp)
 target_include_directories(test_music PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS
   PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei,--wrap=snd_pcm_avail_update")
 gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
-add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/platform/vl_music.cpp)
+add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/platform/vl_music.cpp
+  src/platform/linux/vl_alsa.cpp)
 target_include_directories(test_music_nodevice PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music_nodevice PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 gtest_discover_tests(test_music_nodevice DISCOVERY_MODE PRE_TEST)

@@ -6,8 +6,8 @@ foreach(t test_music test_music_nodevice)
 endforeach()
 
 # A PulseAudio server of the test's own: killed, restarted, its sink suspended.
-add_executable(test_sound_server tests/hostile/test_sound_server.cpp src/platform/vl_music.cpp src/platform/linux/vl_time.cpp
-  src/kit/assetfile.cpp)
+add_executable(test_sound_server tests/hostile/test_sound_server.cpp src/platform/vl_music.cpp
+  src/platform/linux/vl_alsa.cpp src/platform/linux/vl_time.cpp src/kit/assetfile.cpp)
 target_include_directories(test_sound_server PRIVATE ${VL_SRC_DIRS})
 target_compile_definitions(test_sound_server PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_sound_server PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
