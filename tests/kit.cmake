@@ -10,6 +10,7 @@ function(vl_kit_test name)
 endfunction()
 
 vl_kit_test(test_kit_math SOURCES src/demo/quillox_paths.cpp)
+target_include_directories(test_kit_math PRIVATE ${VL_SRC}/demo)
 vl_kit_test(test_kit_loaders)
 vl_kit_test(test_kit_png)
 vl_kit_test(test_kit_cells)
