@@ -40,15 +40,17 @@ std::string infoLog(GLuint obj, bool program)
 }  // namespace
 
 // Before GLSL 3.30 "#line N" numbers the line after it N + 1.
-const char kShaderPrefixGL[] = "#version 150\n"
-                               "#line 0\n";
+const char kShaderPrefixGL[] =
+    "#version 150\n"
+    "#line 0\n";
 // Fragment shaders of ES have no default float precision; samplers default to
 // low precision, too little for a depth texture.
-const char kShaderPrefixGLES[] = "#version 300 es\n"
-                                 "precision highp float;\n"
-                                 "precision highp int;\n"
-                                 "precision highp sampler2D;\n"
-                                 "#line 1\n";
+const char kShaderPrefixGLES[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n"
+    "#line 1\n";
 #if defined(VL_GLES) || defined(__EMSCRIPTEN__)
 const char *const kShaderFilePrefix = kShaderPrefixGLES;
 #else

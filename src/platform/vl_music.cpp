@@ -719,8 +719,7 @@ void SeekMusic(double t)
         skip = due;
     }
     for (long long written = 0; written < fill;) {
-        const long ret =
-            WriteSoundDevice(pcm.data() + (skip + written) * frame_bytes, (unsigned long)(fill - written));
+        const long ret = WriteSoundDevice(pcm.data() + (skip + written) * frame_bytes, (unsigned long)(fill - written));
         if (ret <= 0) {
             if (ret < 0)
                 writeFailed(ret);
