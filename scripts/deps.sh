@@ -12,7 +12,7 @@ BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libgl-dev libgl
 TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixes-dev
   x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
-  weston xwayland librsvg2-bin"
+  weston xwayland librsvg2-bin glslang-tools"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 
 case "$what" in

@@ -1,4 +1,3 @@
-#version 150
 // The dividing colony under a phase-contrast microscope. Column i of celldata
 // holds cell i's position as two base-255 digits per coordinate (rows 0, 1 for
 // x, rows 2, 3 for y); the square's vertex stage decodes them. Each cell adds

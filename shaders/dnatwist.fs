@@ -1,4 +1,3 @@
-#version 150
 // Microscope look: lit surfaces with a rim light and depth fog into the dark
 // background. Three looks, chosen per object in the vertex stage:
 //  - a phage: glassy violet capsid on top (+z), steel-blue tail and fibres below;

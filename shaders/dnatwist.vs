@@ -1,4 +1,3 @@
-#version 150
 // One program draws bacteria, phages, the microscope tube, the DNA columns, the
 // molecule and the logos. It only gets positions and normals, so the objects
 // are told apart here, once per vertex, by the length of their model-space

@@ -1,4 +1,3 @@
-#version 150
 // Depth of field for the greetings, in two passes of this one program.
 //
 // gather = 1, at a quarter of the frame's width and height: every pixel

@@ -1,4 +1,3 @@
-#version 150
 // Full-screen square for the depth-of-field pass.
 in vec2 vertex;
 out vec2 uv;

@@ -1,4 +1,3 @@
-#version 150
 // Texture times the lamp's light from the vertex stage, the glowing bulb
 // (also from the vertex stage), and a soft tone curve.
 

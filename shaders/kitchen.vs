@@ -1,4 +1,3 @@
-#version 150
 // The kitchen room and furniture, lit by the one hanging lamp. The light is
 // worked out per vertex (the room and the furniture are finely tessellated)
 // to keep the frame cheap on a software renderer. Mode 1 bends the view into

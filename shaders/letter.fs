@@ -1,4 +1,3 @@
-#version 150
 // Polished chrome with a warm rim: a two-tone studio environment seen in the
 // reflection, one hard key light, and a Fresnel edge that outlines the bevels.
 // Alpha is coverage, 1 on the letter: a multisampled target resolves it to

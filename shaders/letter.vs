@@ -1,4 +1,3 @@
-#version 150
 // Letters are placed straight in view space: cammatrix is the model matrix
 // alone and the eye sits at the origin looking down -z.
 in vec3 vertex;

@@ -1,4 +1,3 @@
-#version 150
 // Fur: the texture's strands, a soft sheen where the surface turns away from
 // the eye and light wrapped round the body. Mode 1 is the flash and the green
 // light.

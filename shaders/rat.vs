@@ -1,4 +1,3 @@
-#version 150
 // The rat. Vertices with a "sniff" weight (nose and whiskers) twitch in short
 // bursts driven by "time"; the rest of the body only breathes.
 

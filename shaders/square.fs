@@ -1,4 +1,3 @@
-#version 150
 // Credits: the letters over the still picture, with a soft drop shadow cast
 // down and to the right so the chrome stands off the backdrop.
 in vec2 uv;

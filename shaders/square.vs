@@ -1,4 +1,3 @@
-#version 150
 // Full-screen square shared by the compositing programs and the colony:
 // "vertex" is a clip-space corner, uv the matching 0..1 texture coordinate.
 //

@@ -1,4 +1,3 @@
-#version 150
 // Message over the DNA: the rendered columns (or molecule) glow in a cold blue
 // against the dark, and the message image on top is bent through them as
 // through glass, lit up where geometry stands behind it, with faint scan lines

@@ -4,14 +4,14 @@
 # fullscreen on one of two monitors, the screen mode put back after signals,
 # the close button and a lost connection, the launcher's keys and hand-over,
 # and the command line.
-add_executable(test_present tests/test_present.cpp src/vl_present.cpp)
-target_include_directories(test_present PRIVATE src)
+add_executable(test_present tests/test_present.cpp src/platform/linux/vl_present.cpp)
+target_include_directories(test_present PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
 gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
 
 # The probe asks the window module itself which monitor it would take.
-add_executable(desktop_probe tests/desktop/probe.cpp src/vl_x11.cpp src/vl_icon.cpp)
-target_include_directories(desktop_probe PRIVATE src)
+add_executable(desktop_probe tests/desktop/probe.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
+target_include_directories(desktop_probe PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 
 foreach(group scaling restore launcher cli dual)
@@ -24,4 +24,4 @@ endforeach()
 
 # The window icon table is the shipped SVG icon as rendered now.
 add_test(NAME desktop_icon_table
-  COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")
+  COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/linux/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")

@@ -4,39 +4,41 @@ pkg_check_modules(VL_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
 find_library(VL_XFIXES_LIB Xfixes REQUIRED)
 
 # The timeline alone, its scenes and clock replaced by recorders in the test.
-add_executable(test_timeline tests/test_timeline.cpp src/quillox_timeline.cpp)
-target_include_directories(test_timeline PRIVATE src)
+add_executable(test_timeline tests/test_timeline.cpp src/demo/quillox_timeline.cpp)
+target_include_directories(test_timeline PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_timeline PRIVATE GTest::gtest_main)
 gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
 # main with the real window module; launcher, demo and music are recorders.
-add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/vl_x11.cpp src/vl_icon.cpp
-  src/vl_present.cpp src/vl_paths.cpp src/vl_start.cpp src/vl_args.cpp src/assetfile.cpp)
-target_include_directories(test_mainloop PRIVATE src)
+add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/platform/linux/vl_x11.cpp
+  src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/linux/vl_present.cpp
+  src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/kit/assetfile.cpp)
+target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)
 
 # The window module; XRandR set calls are counted through --wrap.
-add_executable(test_x11 tests/test_x11.cpp src/vl_x11.cpp src/vl_icon.cpp)
-target_include_directories(test_x11 PRIVATE src)
+add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
+target_include_directories(test_x11 PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr ${VL_XFIXES_LIB}
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo")
 # They switch the screen mode of the shared display: nothing else runs meanwhile.
 gtest_discover_tests(test_x11 DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
 
-add_executable(test_dialog tests/test_dialog.cpp src/vl_dialog.cpp)
-target_include_directories(test_dialog PRIVATE src)
+add_executable(test_dialog tests/test_dialog.cpp src/platform/linux/vl_dialog.cpp)
+target_include_directories(test_dialog PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11::X11)
 gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
 
 # Music through the real paced sink; every write is observed through --wrap.
-add_executable(test_music tests/test_music.cpp src/vl_music.cpp)
-target_include_directories(test_music PRIVATE src)
+add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/linux/vl_alsa.cpp)
+target_include_directories(test_music PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS
   PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei,--wrap=snd_pcm_avail_update")
 gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
-add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/vl_music.cpp)
-target_include_directories(test_music_nodevice PRIVATE src)
+add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/platform/vl_music.cpp
+  src/platform/linux/vl_alsa.cpp)
+target_include_directories(test_music_nodevice PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music_nodevice PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 gtest_discover_tests(test_music_nodevice DISCOVERY_MODE PRE_TEST)

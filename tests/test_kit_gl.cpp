@@ -25,6 +25,12 @@ const char *kFrag = "#version 150\nin vec3 n;\nout vec4 color;\nvoid main() { co
 // No main function: compiles, does not link.
 const char *kFragMismatch = "#version 150\nout vec4 color;\nvoid helper() { color = vec4(1.0); }\n";
 
+// A shader file holds what follows the #version line: loadShader puts it back.
+const char *fileText(const char *shader)
+{
+    return strchr(shader, '\n') + 1;
+}
+
 class KitShader : public KitGL {};
 
 // Shader and program objects alive now; GL hands out small names, from one
@@ -40,8 +46,8 @@ std::vector<GLuint> liveShaderObjects()
 
 TEST_F(KitShader, LoadsFilesWithAndWithoutTrailingNewline)
 {
-    std::string vs = writeTempFile("v.glsl", kVert);  // no newline at the end
-    std::string fs = writeTempFile("f.glsl", std::string(kFrag) + "\n");
+    std::string vs = writeTempFile("v.glsl", fileText(kVert));  // no newline at the end
+    std::string fs = writeTempFile("f.glsl", std::string(fileText(kFrag)) + "\n");
     testing::internal::CaptureStdout();
     GLuint s[2] = {loadShader(GL_VERTEX_SHADER, vs.c_str()), loadShader(GL_FRAGMENT_SHADER, fs.c_str())};
     GLuint prg = createProgram(2, s);
@@ -62,7 +68,7 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
         std::string path;
     } cases[] = {{"/nonexistent/x.glsl"},
                  {writeTempFile("empty.glsl", "")},
-                 {writeTempFile("broken.glsl", "#version 150\nvoid main() { this is not glsl; }\n")}};
+                 {writeTempFile("broken.glsl", "void main() { this is not glsl; }\n")}};
     const std::vector<GLuint> before = liveShaderObjects();
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
@@ -74,6 +80,37 @@ TEST_F(KitShader, MissingOrEmptyFileAndCompileError)
     }
     // The shader that failed to compile is deleted, not left behind.
     EXPECT_EQ(liveShaderObjects(), before);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The compiler's log names the line of the file, not of the text compiled,
+// which has the version put before it.
+TEST_F(KitShader, CompileErrorsNameTheFilesOwnLines)
+{
+    struct Case {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"out vec4 color;\nvoid main() { color = vec4(1.0); }\n", nullptr},
+        {"this is not glsl;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n", "0:1"},
+        {"out vec4 color;\n\nvoid main() {\n    color = vec4(1.0) + undeclared;\n}\n", "0:4"},
+    };
+    for (const Case &c : cases) {
+        std::string path = writeTempFile("lines.fs", c.text);
+        testing::internal::CaptureStdout();
+        GLuint s = loadShader(GL_FRAGMENT_SHADER, path.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        if (!c.line) {
+            EXPECT_NE(s, 0u) << out;
+            glDeleteShader(s);
+            continue;
+        }
+        EXPECT_EQ(s, 0u);
+        // Mesa writes 0:LINE(COLUMN), others 0:LINE:
+        const bool named = out.find(std::string(c.line) + "(") != std::string::npos ||
+                           out.find(std::string(c.line) + ":") != std::string::npos;
+        EXPECT_TRUE(named) << "expected line " << c.line << " in: " << out;
+    }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

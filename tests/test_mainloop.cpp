@@ -11,11 +11,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "quillox.h"
 #include "vl_dialog.h"
 #include "vl_music.h"
+#include "vl_time.h"
 #include "vl_x11.h"
 
 int vesperlume_main(int, char **);
@@ -29,6 +31,10 @@ int frames;
 bool locale_was_c;
 bool context_current_at_load;
 bool display_open_at_free_music, display_open_at_free_quillox;
+// Clock readings: at InitMusic, and the one each frame was handed.
+double clock_at_music;
+std::vector<double> frame_times;
+double load_seconds;  // how long the recorded InitQuillox takes
 // Events to send to the window during the frame of the given number.
 std::map<int, std::vector<std::function<void()>>> inject;
 
@@ -89,6 +95,9 @@ void reset()
     calls.clear();
     inject.clear();
     frames = 0;
+    frame_times.clear();
+    clock_at_music = -1;
+    load_seconds = 0;
     dialog_result = 0;
     dialog_fullscreen = 0;
     quillox_load_error = 0;
@@ -138,15 +147,17 @@ void InitQuillox(int w, int h)
     while (XPending(vl_display) > 0)
         XNextEvent(vl_display, &ev);
     quillox_load_error = load_error_to_report;
+    usleep((useconds_t)(load_seconds * 1e6));
 }
 void FreeQuillox()
 {
     calls.push_back("FreeQuillox");
     display_open_at_free_quillox = vl_display != nullptr;
 }
-void PlayQuillox()
+void PlayQuillox(double t)
 {
     frames++;
+    frame_times.push_back(t);
     calls.push_back("PlayQuillox");
     auto it = inject.find(frames);
     if (it != inject.end()) {
@@ -159,6 +170,7 @@ void PlayQuillox()
 void InitMusic(char *file)
 {
     calls.push_back(std::string("InitMusic ") + file);
+    clock_at_music = getTimeInterval();
 }
 void SyncPlay()
 {
@@ -273,6 +285,22 @@ TEST_F(MainLoop, LoadingRunsInTheCLocaleWithTheContextCurrent)
     EXPECT_EQ(runMain(), 0);
     EXPECT_TRUE(locale_was_c);
     EXPECT_TRUE(context_current_at_load);
+}
+
+// The clock starts when loading ends, before the music opens, and each frame
+// is handed a fresh reading of it.
+TEST_F(MainLoop, TheClockStartsWhenLoadingEndsAndEachFrameGetsItsReading)
+{
+    load_seconds = 0.5;
+    inject[3] = {escape(0)};
+    EXPECT_EQ(runMain(), 0);
+    ASSERT_EQ(frame_times.size(), 4u);
+    EXPECT_GE(clock_at_music, 0.0);
+    EXPECT_LT(clock_at_music, load_seconds) << "loading counted against the timeline";
+    EXPECT_GT(frame_times[0], 0.0);
+    EXPECT_GE(frame_times[0], clock_at_music);
+    for (size_t i = 1; i < frame_times.size(); i++)
+        EXPECT_GE(frame_times[i], frame_times[i - 1]) << "frame " << i;
 }
 
 TEST_F(MainLoop, LauncherQuitEndsWithoutWindowOrSound)

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "vl_alsa.h"
 #include "vl_music.h"
 
 TEST(MusicWithoutDevice, PrintsTheOpenErrorAndRunsSilent)

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "vl_alsa.h"
 #include "vl_music.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Key sequences on the studio's transport, then one frame of the real
 // timeline at the transport's time: which scene runs and what time it gets.
-// The scenes and the clock are replaced at link time by recorders.
+// The scenes are replaced at link time by recorders.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "quillox.h"
 #include "transport.h"
-#include "vl_time.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ struct Call {
     double arg;
 };
 std::vector<Call> calls;
-double clock_now;
 
 void record(const char *scene, double arg)
 {
@@ -117,11 +115,7 @@ const Case kCases[] = {
 
 }  // namespace
 
-// Link seams: the clock, the frame's bind and clear, the 24 scenes.
-double getTimeInterval()
-{
-    return clock_now;
-}
+// Link seams: the frame's bind and clear, the 24 scenes.
 void glBindFramebuffer(GLenum, GLuint) {}
 void glClear(GLbitfield) {}
 #define STUDIO_RECORDER(scene, start, end, clock) \
@@ -144,8 +138,7 @@ TEST(StudioTransport, KeySequencesLandOnTheSceneAndTime)
         for (const Press &p : c.keys)
             press(tr, p);
         calls.clear();
-        clock_now = tr.time;
-        PlayQuillox();
+        PlayQuillox(tr.time);
         ASSERT_EQ(calls.size(), 1u) << c.what << ": t=" << tr.time;
         EXPECT_EQ(calls[0].scene, c.scene) << c.what;
         EXPECT_NEAR(calls[0].arg, c.arg, 1e-6) << c.what;

@@ -1,6 +1,6 @@
 // Which scene the timeline calls, with which argument, for a given clock
-// reading. The scenes and the clock are replaced at link time by recorders, so
-// the test watches the calls instead of reading the table back.
+// reading. The scenes are replaced at link time by recorders, so the test
+// watches the calls instead of reading the table back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "quillox.h"
-#include "vl_time.h"
 
 namespace {
 
@@ -20,8 +19,6 @@ struct Call {
 std::vector<Call> calls;
 std::vector<GLbitfield> clears;
 GLuint bound_at_clear = ~0u, bound_now = ~0u;
-double clock_now;
-
 void record(const char *scene, double arg)
 {
     calls.push_back({scene, arg});
@@ -31,8 +28,7 @@ std::vector<Call> frameAt(double t)
 {
     calls.clear();
     clears.clear();
-    clock_now = t;
-    PlayQuillox();
+    PlayQuillox(t);
     return calls;
 }
 
@@ -72,11 +68,7 @@ constexpr double kEndeStart = 315.915;
 
 }  // namespace
 
-// Link seams: the clock, the clear and the 24 scenes.
-double getTimeInterval()
-{
-    return clock_now;
-}
+// Link seams: the clear and the 24 scenes.
 void glBindFramebuffer(GLenum, GLuint fb)
 {
     bound_now = fb;

@@ -14,10 +14,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/install/vesperlume.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The program finds an installed tree by the prefix it was built for.
-target_compile_definitions(vl_platform PRIVATE VL_INSTALLED_DATA="${CMAKE_INSTALL_FULL_DATADIR}/vesperlume")
+target_compile_definitions(vl_platform_common PRIVATE VL_INSTALLED_DATA="${CMAKE_INSTALL_FULL_DATADIR}/vesperlume")
 configure_file(${CMAKE_SOURCE_DIR}/tools/install/vesperlume.6.in ${CMAKE_BINARY_DIR}/install/vesperlume.6 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/vesperlume.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-# Turns a PNG rendering of the icon into src/vl_icon.cpp (tools/install/make-icon.sh).
+# Turns a PNG rendering of the icon into src/platform/linux/vl_icon.cpp (tools/install/make-icon.sh).
 add_executable(icon_table tools/install/icon_table.cpp)
 target_link_libraries(icon_table PRIVATE vl_kit)

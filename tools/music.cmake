@@ -8,7 +8,7 @@ add_library(vlmusic STATIC
   ${VL_MUSIC_DIR}/score.cpp ${VL_MUSIC_DIR}/render.cpp ${VL_MUSIC_DIR}/encoder.cpp)
 target_include_directories(vlmusic PUBLIC ${VL_MUSIC_DIR})
 # The score reads the scene times from the demo's timeline header.
-target_include_directories(vlmusic PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(vlmusic PRIVATE ${VL_SRC}/demo)
 target_link_libraries(vlmusic PUBLIC PkgConfig::VORBISENC m)
 # The track is rendered sample by sample; unoptimised it would take minutes.
 target_compile_options(vlmusic PRIVATE -O2)

@@ -1,7 +1,7 @@
 # vesperlume-studio: the demo in a window with the clock under the user's
 # control (pause, seek, rows, loop, speed) and a timeline bar.
 add_library(studio_transport STATIC tools/studio/transport.cpp)
-target_include_directories(studio_transport PUBLIC tools/studio src)
+target_include_directories(studio_transport PUBLIC tools/studio ${VL_SRC}/demo ${VL_SRC}/kit)
 
 # The text's glyph atlas, rendered with FreeType at build time into the build
 # tree; the studio needs no font at run time.

@@ -46,7 +46,7 @@ cases=(
   "two gigabytes of zeros as the molecule^data/2IEF.pdb^rm -f \$case/data/2IEF.pdb; truncate -s 2G \$case/data/2IEF.pdb^1^data/2IEF.pdb: is 2147483648 bytes"
   "empty shader^shaders/square.fs^: | put shaders/square.fs^1^shaders/square.fs: is empty"
   "shader that does not compile^shaders/kitchen.vs^echo 'this is not GLSL' | put shaders/kitchen.vs^1^shaders/kitchen.vs: does not compile as a vertex shader"
-  "shader that does not link^shaders/cell.fs^{ echo '#version 150'; echo 'void helper() {}'; } | put shaders/cell.fs^1^shaders/cell.fs: does not link with"
+  "shader that does not link^shaders/cell.fs^echo 'void helper() {}' | put shaders/cell.fs^1^shaders/cell.fs: does not link with"
   "music followed by 64 MB of zeros^data/anotherworld.ogg^original data/anotherworld.ogg | put data/anotherworld.ogg; truncate -s +64M \$case/data/anotherworld.ogg^0^"
 )
 

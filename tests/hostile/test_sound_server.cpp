@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "vl_alsa.h"
 #include "vl_music.h"
 #include "vl_time.h"
 

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         if (elapsed >= seconds)
             break;
         clock_now = 316 + elapsed;
-        PlayQuillox();
+        PlayQuillox(clock_now);
         SyncPlay();
         glXSwapBuffers(vl_display, vl_window);
         frames++;

@@ -23,7 +23,7 @@ double clock_now;
 
 }  // namespace
 
-// Replaces the wall clock: every frame shows the time asked for.
+// Replaces the wall clock for the music: it follows the time each frame shows.
 double getTimeInterval()
 {
     return clock_now;
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     }
     for (double t : times) {
         clock_now = t;
-        PlayQuillox();
+        PlayQuillox(clock_now);
         SyncPlay();
         glXSwapBuffers(vl_display, vl_window);
     }

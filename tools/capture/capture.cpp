@@ -2,7 +2,7 @@
 // chosen frames as PNG files, or a contact sheet of the whole timeline.
 //
 // The demo's own InitQuillox and PlayQuillox run unchanged: this program only
-// replaces the clock (getTimeInterval) and reads each frame back before the swap.
+// hands PlayQuillox the instant it wants and reads each frame back before the swap.
 
 // Before Xlib, whose None macro would clash with the number checks' enum.
 #include "assetfile.h"
@@ -38,8 +38,6 @@
 #endif
 
 namespace {
-
-double capture_clock;
 
 const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
@@ -271,9 +269,8 @@ void drainEvents()
 // screenframebuffer; it is read from there and filtered down.
 Image renderAt(double t, int width, int height, int supersample)
 {
-    capture_clock = t;
     drainEvents();
-    PlayQuillox();
+    PlayQuillox(t);
     Image frame(width * supersample, height * supersample);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, screenframebuffer);
@@ -327,11 +324,10 @@ int runBench(const Options &o)
         std::vector<double> ms, cpu;
         for (int n = 0; n < o.frames; n++) {
             double t = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
-            capture_clock = t;
             drainEvents();
             double c0 = processMilliseconds();
             auto a = std::chrono::steady_clock::now();
-            PlayQuillox();
+            PlayQuillox(t);
             PresentFrame();
             glFinish();
             auto b = std::chrono::steady_clock::now();
@@ -358,12 +354,12 @@ int runPresentBench(const Options &o)
     for (const ContactShot &row : contactShots()) {
         std::vector<double> direct, scaled;
         for (int n = 0; n < o.frames; n++) {
-            capture_clock = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
+            const double t = row.start + (row.end - row.start) * (n + 0.5) / o.frames;
             for (int pass = 0; pass < 2; pass++) {
                 drainEvents();
                 screenframebuffer = pass ? target : 0;
                 auto a = std::chrono::steady_clock::now();
-                PlayQuillox();
+                PlayQuillox(t);
                 if (pass)
                     PresentFrame();
                 glFinish();
@@ -418,12 +414,6 @@ int renderVideo(const Options &o)
 }
 
 }  // namespace
-
-// The demo clock, held at the instant being rendered.
-double getTimeInterval()
-{
-    return capture_clock;
-}
 
 int main(int argc, char **argv)
 {

@@ -10,7 +10,7 @@
 #include "quillox.h"
 #include "transport.h"
 
-// The studio's clock, read by the demo through getTimeInterval.
+// The studio's clock, which the music reads through getTimeInterval.
 extern double studio_clock;
 
 namespace {
@@ -27,7 +27,7 @@ constexpr int rowOf(Scene s)
 void frameAt(double t)
 {
     studio_clock = t;
-    PlayQuillox();
+    PlayQuillox(t);
 }
 
 // Every frame from the row's start up to (not including) t.

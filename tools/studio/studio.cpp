@@ -3,7 +3,7 @@
 // speed, and a timeline bar to click on.
 //
 // The demo's own InitQuillox and PlayQuillox run unchanged; this program
-// replaces the clock (getTimeInterval) and draws its bar over each frame.
+// keeps the clock, hands it to PlayQuillox, and draws its bar over each frame.
 
 // Before Xlib, whose None macro would clash with the number checks' enum.
 #include "assetfile.h"
@@ -377,7 +377,7 @@ void benchHud(const Transport &tr, int frames, int width, int height)
     std::vector<double> scene, bare, with_hud;
     for (int i = 0; i < frames + 10; i++) {
         auto a = Clock::now();
-        PlayQuillox();
+        PlayQuillox(studio_clock);
         glFinish();
         if (i >= 10)
             scene.push_back(ms(a));
@@ -402,7 +402,7 @@ void benchHud(const Transport &tr, int frames, int width, int height)
 
 }  // namespace
 
-// The demo clock, set by the transport before each frame.
+// The demo clock, set by the transport before each frame; the music follows it.
 double getTimeInterval()
 {
     return studio_clock;
@@ -529,7 +529,7 @@ int main(int argc, char **argv)
         }
         const long draws_before = studio_draw_calls;
         beginGpuFrame();
-        PlayQuillox();
+        PlayQuillox(studio_clock);
         endGpuFrame();
         draws = studio_draw_calls - draws_before;
         if (shot_due) {

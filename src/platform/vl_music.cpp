@@ -1,7 +1,8 @@
-// Music streaming: Ogg Vorbis decoded with libvorbisfile, fed to ALSA once per
-// frame from the main loop. No callback: the device's own buffer carries the
-// sound between two frames. Only opening the device runs on a thread of its
-// own, since a sound server may take long to answer, or never answer.
+// Music streaming: Ogg Vorbis decoded with libvorbisfile, fed to the
+// platform's sound device (vl_sound_device.h) once per frame from the main
+// loop. No callback: the device's own buffer carries the sound between two
+// frames. The device is opened without waiting for it, since a sound server
+// may take long to answer, or never answer.
 //
 // The pictures never wait for the sound. The module keeps the music where the
 // pictures' clock says it should be: a device that stalls (a suspended sink, a
@@ -15,24 +16,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "assetfile.h"
-#include "vl_time.h"
+#include "vl_platform.h"
+#include "vl_sound_device.h"
 
-snd_pcm_t *vl_audio;
-snd_pcm_uframes_t vl_frames = 128;
+unsigned long vl_frames = 128;
 OggVorbis_File vl_music;
 FILE *vl_music_file;
 char *vl_audio_buffer;
@@ -40,8 +34,6 @@ int vl_audio_buffer_size;
 
 namespace {
 
-// Half a second of device buffer (see configureDevice).
-constexpr unsigned int kBufferMicroseconds = 500000;
 // Drift that is left alone: the device's reported delay wobbles by a few
 // milliseconds from frame to frame, and correcting that would cut the music
 // into pieces. A stall moves the music by far more.
@@ -126,30 +118,6 @@ constexpr double kSettleSeconds = 3.0;
 bool said_update, said_recover, said_underrun;
 double last_trouble = -1e300;
 bool device_broken;  // set by PlayingMusic when even a prepare failed
-
-// The ALSA library prints its own diagnostics on standard error, several per
-// failure and per frame when a server has gone; the last one is kept instead,
-// to give a reason in the module's own line. Per thread: an attempt to open
-// the device may speak at the same time as the main loop.
-thread_local char alsa_said[200];
-
-void alsaMessage(const char *, int, const char *, int err, const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(alsa_said, sizeof alsa_said, fmt, ap);
-    va_end(ap);
-    if (err) {
-        size_t n = strlen(alsa_said);
-        snprintf(alsa_said + n, sizeof alsa_said - n, ": %s", snd_strerror(err));
-    }
-    // One line: the library's messages may end in a newline of their own.
-    for (char *c = alsa_said; *c; c++)
-        if (*c == '\n' || *c == '\r')
-            *c = ' ';
-    for (size_t n = strlen(alsa_said); n > 0 && alsa_said[n - 1] == ' ';)
-        alsa_said[--n] = '\0';
-}
 
 double now()
 {
@@ -275,77 +243,9 @@ bool openTrack(const char *name, char *why, size_t whySize)
 
 // ---- The device -------------------------------------------------------------
 
-void closeDevice()
-{
-    if (vl_audio) {
-        snd_pcm_close(vl_audio);
-        vl_audio = nullptr;
-    }
-}
-
-// What the device took, for the main loop to adopt.
-struct DeviceSetup {
-    unsigned int rate = 0;
-    snd_pcm_uframes_t chunk = 128;
-};
-
-// Sets the device up for a track of `rate` and `channels`; 0, or the ALSA
-// error that made it unusable. Touches nothing but the device: it runs on the
-// opening thread.
-int configureDevice(snd_pcm_t *pcm, int rate, int channels, DeviceSetup &setup)
-{
-    snd_pcm_hw_params_t *hw;
-    snd_pcm_hw_params_malloc(&hw);
-    snd_pcm_hw_params_any(pcm, hw);
-    snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
-    snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE);
-    unsigned int took = (unsigned int)rate;
-    snd_pcm_hw_params_set_rate_near(pcm, hw, &took, nullptr);
-    setup.rate = took > 0 ? took : (unsigned int)rate;
-    snd_pcm_hw_params_set_channels(pcm, hw, (unsigned int)channels);
-    setup.chunk = 128;
-    snd_pcm_hw_params_get_period_size(hw, &setup.chunk, nullptr);
-    // Left to itself the Pulse-backed "default" device picks its largest
-    // buffer, about 24 s at 44100 Hz: the first SyncPlay then decodes and
-    // queues all of that in one frame (seconds of stall, and the music starts
-    // that much behind the pictures). Half a second still carries the sound
-    // across several slow frames.
-    unsigned int buffer_time = kBufferMicroseconds;
-    snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr);
-
-    int err = snd_pcm_hw_params(pcm, hw);
-    snd_pcm_hw_params_free(hw);
-    if (err < 0)
-        return err;
-
-    // The first SyncPlay queues whole chunks only while a whole chunk of room
-    // is free, so it can queue at most buffer / chunk whole chunks. Start
-    // exactly there: never out of reach (the device would never start), and
-    // with the whole first fill queued, so a slow first frame cannot run the
-    // device dry right after its start.
-    snd_pcm_uframes_t buffer_frames = 0, period_frames = 0;
-    snd_pcm_get_params(pcm, &buffer_frames, &period_frames);
-    snd_pcm_uframes_t threshold = (snd_pcm_uframes_t)channels * setup.chunk * 2;
-    if (setup.chunk > 0 && buffer_frames >= setup.chunk)
-        threshold = buffer_frames / setup.chunk * setup.chunk;
-
-    snd_pcm_sw_params_t *sw;
-    snd_pcm_sw_params_malloc(&sw);
-    snd_pcm_sw_params_current(pcm, sw);
-    snd_pcm_sw_params_set_start_threshold(pcm, sw, threshold);
-    snd_pcm_sw_params_set_avail_min(pcm, sw, setup.chunk);
-    err = snd_pcm_sw_params(pcm, sw);
-    if (err < 0)
-        printf("software setting error:%s\n", snd_strerror(err));
-    snd_pcm_sw_params_free(sw);
-
-    return snd_pcm_prepare(pcm);
-}
-
 // The device becomes the module's: its rate is the clock's, its chunk the feed's.
-void adoptDevice(snd_pcm_t *pcm, const DeviceSetup &setup)
+void adoptDevice(const SoundDeviceAttempt &setup)
 {
-    vl_audio = pcm;
     device_rate = setup.rate;
     vl_frames = setup.chunk;
     int size = track_channels * (int)vl_frames * 2;
@@ -354,90 +254,6 @@ void adoptDevice(snd_pcm_t *pcm, const DeviceSetup &setup)
         vl_audio_buffer = (char *)malloc(size);
     }
     vl_audio_buffer_size = size;
-}
-
-// ---- Opening the device, off the main thread --------------------------------
-
-// One attempt, shared by the thread that makes it and the loop that waits for
-// it. An attempt nobody waits for any more closes what it opened.
-struct Opening {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false, abandoned = false;
-    bool opened = false;  // false: the open itself failed (err is its error)
-    snd_pcm_t *pcm = nullptr;
-    int err = 0;
-    DeviceSetup setup;
-};
-std::shared_ptr<Opening> opening;
-
-void startOpening()
-{
-    auto attempt = std::make_shared<Opening>();
-    const int rate = track_rate, channels = track_channels;
-    auto work = [attempt, rate, channels] {
-        snd_pcm_t *pcm = nullptr;
-        DeviceSetup setup;
-        int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-        const bool opened = err >= 0;
-        if (opened) {
-            err = configureDevice(pcm, rate, channels, setup);
-            if (err >= 0)
-                snd_pcm_nonblock(pcm, 0);
-        }
-        if (err < 0 && pcm) {
-            snd_pcm_close(pcm);
-            pcm = nullptr;
-        }
-        std::lock_guard<std::mutex> hold(attempt->lock);
-        if (attempt->abandoned && pcm)
-            snd_pcm_close(pcm);
-        else
-            attempt->pcm = pcm;
-        attempt->opened = opened;
-        attempt->err = err;
-        attempt->setup = setup;
-        attempt->done = true;
-        attempt->finished.notify_all();
-    };
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error &) {
-        // No thread to be had (a process limit): this attempt failed, the next may not.
-        attempt->done = true;
-        attempt->err = -EAGAIN;
-    }
-    opening = attempt;
-}
-
-// The finished attempt, waiting for it at most `wait` seconds; null while it runs.
-std::shared_ptr<Opening> finishedOpening(double wait)
-{
-    if (!opening)
-        return nullptr;
-    std::unique_lock<std::mutex> hold(opening->lock);
-    if (!opening->finished.wait_for(hold, std::chrono::duration<double>(wait), [] { return opening->done; }))
-        return nullptr;
-    hold.unlock();
-    return std::exchange(opening, nullptr);
-}
-
-// Ends the wait for an attempt: given a moment to finish, else left to close
-// its device itself.
-void abandonOpening()
-{
-    if (!opening)
-        return;
-    if (std::shared_ptr<Opening> done = finishedOpening(0.5)) {
-        if (done->pcm)
-            snd_pcm_close(done->pcm);
-        return;
-    }
-    std::lock_guard<std::mutex> hold(opening->lock);
-    if (opening->done && opening->pcm)
-        snd_pcm_close(opening->pcm);  // it finished just now
-    opening->abandoned = true;
-    opening = nullptr;
 }
 
 void sayNoSound(const char *reason)
@@ -450,10 +266,7 @@ void sayNoSound(const char *reason)
 // The queue of the device in frames, or -1 when it cannot tell.
 long long queued()
 {
-    snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(vl_audio, &delay) < 0)
-        return -1;
-    return delay < 0 ? 0 : delay;
+    return SoundDeviceQueued();
 }
 
 // Moves the decoder so that the next frame it gives is `frame` of the track.
@@ -544,11 +357,10 @@ void keepInStep(double t)
     }
     // Frames the music is ahead of where it should be (negative: behind).
     long long drift = heard - frameFor(t, target);
-    snd_pcm_uframes_t buffer = 0, period = 0;
-    snd_pcm_get_params(vl_audio, &buffer, &period);
+    const unsigned long buffer = SoundDeviceBuffer();
     if (std::llabs(drift) > (long long)buffer) {
-        snd_pcm_drop(vl_audio);
-        snd_pcm_prepare(vl_audio);
+        DropSoundDevice();
+        PrepareSoundDevice();
         pad = 0;
         seekTrack(frameFor(t, target));
     } else if (drift < 0) {
@@ -600,28 +412,29 @@ void calm(double t)
 
 void deviceLost(double t, int err)
 {
-    closeDevice();
+    CloseSoundDevice();
     sound = Sound::Lost;
     next_attempt = t + kRetrySeconds;
+    const char *said = SoundDeviceTrouble();
     warning("vesperlume", 0, "sound device lost (%s); running silent, trying it again every second",
-            alsa_said[0] ? alsa_said : snd_strerror(err));
+            said[0] ? said : SoundDeviceError(err));
 }
 
 // Starts an attempt to open the device again, at most once a second, and
 // takes the device when one succeeded. Never waits for it.
 void tryDevice(double t)
 {
-    if (!opening) {
+    if (!SoundDeviceOpening()) {
         if (t >= next_attempt) {
             next_attempt = t + kRetrySeconds;
-            startOpening();
+            OpenSoundDevice(track_rate, track_channels);
         }
         return;
     }
-    std::shared_ptr<Opening> done = finishedOpening(0);
-    if (!done || !done->pcm)
+    SoundDeviceAttempt done;
+    if (!SoundDeviceOpened(0, &done) || !done.ready)
         return;
-    adoptDevice(done->pcm, done->setup);
+    adoptDevice(done);
     sound = Sound::Playing;
     said_update = said_recover = said_underrun = false;
     device_broken = false;
@@ -643,9 +456,8 @@ void tryDevice(double t)
 
 void InitMusic(char *musicfilename)
 {
-    abandonOpening();
-    snd_lib_error_set_handler(alsaMessage);
-    alsa_said[0] = '\0';
+    AbandonSoundDevice();
+    ForgetSoundDeviceTrouble();
     music_name = musicfilename;
     vl_music_ended = false;
     sound = Sound::Off;
@@ -677,26 +489,26 @@ void InitMusic(char *musicfilename)
     music_zero = now();
     sound = Sound::Lost;
     next_attempt = music_zero + kRetrySeconds;
-    startOpening();
-    std::shared_ptr<Opening> done = finishedOpening(kOpenWaitSeconds);
-    if (!done) {
+    OpenSoundDevice(track_rate, track_channels);
+    SoundDeviceAttempt done;
+    if (!SoundDeviceOpened(kOpenWaitSeconds, &done)) {
         sayNoSound("the sound device \"default\" does not answer");
         return;
     }
-    if (!done->opened) {
-        printf("snd_pcm_open error %s\n", snd_strerror(done->err));
+    if (!done.opened) {
+        printf("snd_pcm_open error %s\n", SoundDeviceError(done.err));
         char reason[300];
-        snprintf(reason, sizeof reason, "cannot open the sound device \"default\": %s", snd_strerror(done->err));
+        snprintf(reason, sizeof reason, "cannot open the sound device \"default\": %s", SoundDeviceError(done.err));
         sayNoSound(reason);
         return;
     }
-    if (!done->pcm) {
+    if (!done.ready) {
         char reason[300];
-        snprintf(reason, sizeof reason, "the sound device refuses the track's format: %s", snd_strerror(done->err));
+        snprintf(reason, sizeof reason, "the sound device refuses the track's format: %s", SoundDeviceError(done.err));
         sayNoSound(reason);
         return;
     }
-    adoptDevice(done->pcm, done->setup);
+    adoptDevice(done);
     sound = Sound::Playing;
 }
 
@@ -787,18 +599,16 @@ void feedChunk(char *out, long long frames)
 // A write that failed: the device is recovered, or marked broken for
 // SyncPlay to close. Each line once per episode of trouble: a device that
 // fails every frame must not flood the terminal.
-void writeFailed(snd_pcm_t *handle, snd_pcm_sframes_t ret)
+void writeFailed(long ret)
 {
     last_trouble = now();
     if (!said_recover)
         puts("Recover");
     said_recover = true;
-    ret = snd_pcm_recover(handle, (int)ret, 0);
-    if (ret < 0)
-        ret = snd_pcm_prepare(handle);
+    ret = RecoverSoundDevice(ret);
     if (ret < 0) {
         if (!said_underrun)
-            printf("Underrun %s\n", snd_strerror((int)ret));
+            printf("Underrun %s\n", SoundDeviceError(ret));
         said_underrun = true;
         device_broken = true;
     }
@@ -806,12 +616,12 @@ void writeFailed(snd_pcm_t *handle, snd_pcm_sframes_t ret)
 
 }  // namespace
 
-int PlayingMusic(snd_pcm_t *handle)
+int PlayingMusic()
 {
     feedChunk(vl_audio_buffer, (long long)vl_frames);
-    snd_pcm_sframes_t ret = snd_pcm_writei(handle, vl_audio_buffer, vl_frames);
+    long ret = WriteSoundDevice(vl_audio_buffer, vl_frames);
     if (ret < 0) {
-        writeFailed(handle, ret);
+        writeFailed(ret);
         return -1;
     }
     return 0;
@@ -828,34 +638,32 @@ void SyncPlay()
             return;
     }
     calm(t);
-    alsa_said[0] = '\0';
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(vl_audio);
+    ForgetSoundDeviceTrouble();
+    long avail = SoundDeviceRoom();
     if (avail < 0) {
         last_trouble = t;
         if (!said_update)
-            printf("update error: %s\n", snd_strerror(avail));
+            printf("update error: %s\n", SoundDeviceError(avail));
         said_update = true;
         // After an underrun (a frame longer than the buffer) the device stays
         // stopped and reports the error every frame: nothing would ever be
         // written again. Prepare it, so the next frame refills and restarts
         // it; a device that cannot even be prepared is gone.
-        int err = avail == -EPIPE      ? snd_pcm_prepare(vl_audio)
-                  : avail == -ESTRPIPE ? snd_pcm_prepare(vl_audio)
-                                       : (int)avail;
+        int err = RestartSoundDevice(avail);
         if (err < 0)
             deviceLost(t, err);
         return;
     }
     keepInStep(t);
     bool wrote = false;
-    while (avail >= (snd_pcm_sframes_t)vl_frames) {
+    while (avail >= (long)vl_frames) {
         // A failed write ends this frame's feeding; the next frame tries again.
         // A device that keeps failing while it reports room would otherwise
         // hold the demo here for ever.
-        if (PlayingMusic(vl_audio) < 0)
+        if (PlayingMusic() < 0)
             break;
         wrote = true;
-        avail = snd_pcm_avail_update(vl_audio);
+        avail = SoundDeviceRoom();
     }
     if (device_broken) {
         deviceLost(t, -EIO);
@@ -888,8 +696,7 @@ void SeekMusic(double t)
     // meanwhile prepares silence ahead that the new one must wait behind: so
     // the queue is decoded while the old one still plays, then the old queue
     // is dropped and the new one written at once, from the frame that is due.
-    snd_pcm_uframes_t buffer = 0, period = 0;
-    snd_pcm_get_params(vl_audio, &buffer, &period);
+    const unsigned long buffer = SoundDeviceBuffer();
     const long long chunk = (long long)vl_frames;
     const long long fill = chunk > 0 ? (long long)buffer / chunk * chunk : 0;
     const long long spare = (long long)(kSeekSpare * device_rate);
@@ -897,8 +704,8 @@ void SeekMusic(double t)
     const int frame_bytes = track_channels * 2;
     std::vector<char> pcm((size_t)((fill + spare) * frame_bytes));
     decodeFrames(pcm.data(), fill);
-    snd_pcm_drop(vl_audio);
-    snd_pcm_prepare(vl_audio);
+    DropSoundDevice();
+    PrepareSoundDevice();
     if (fill == 0)
         return;
     // Frames the queue's head moves on; decoding them takes a little time too.
@@ -912,11 +719,10 @@ void SeekMusic(double t)
         skip = due;
     }
     for (long long written = 0; written < fill;) {
-        const snd_pcm_sframes_t ret =
-            snd_pcm_writei(vl_audio, pcm.data() + (skip + written) * frame_bytes, (snd_pcm_uframes_t)(fill - written));
+        const long ret = WriteSoundDevice(pcm.data() + (skip + written) * frame_bytes, (unsigned long)(fill - written));
         if (ret <= 0) {
             if (ret < 0)
-                writeFailed(vl_audio, ret);
+                writeFailed(ret);
             break;
         }
         written += ret;
@@ -926,7 +732,7 @@ void SeekMusic(double t)
 void HushMusic()
 {
     if (sound == Sound::Playing)
-        snd_pcm_drop(vl_audio);
+        DropSoundDevice();
 }
 
 double MusicDrift()
@@ -941,8 +747,8 @@ double MusicDrift()
 
 void FreeMusic()
 {
-    abandonOpening();
-    closeDevice();
+    AbandonSoundDevice();
+    CloseSoundDevice();
     if (vl_music_open) {
         ov_clear(&vl_music);
         vl_music_open = false;

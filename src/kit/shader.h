@@ -7,7 +7,20 @@
 
 #include <string>
 
+// The files under shaders/ are written once, in what GLSL 1.50 and GLSL ES
+// 3.00 have in common, without a #version line. Loading one puts this before
+// its text: the version of the GL being built for (ES 3.00 with VL_GLES or
+// under emscripten, with default precisions) and a #line that keeps the
+// compiler's line numbers those of the file.
+extern const char *const kShaderFilePrefix;
+// Both prefixes, whichever this build uses, for checking the files against each.
+extern const char kShaderPrefixGL[], kShaderPrefixGLES[];
+// A shader file's text as it is compiled: kShaderFilePrefix, then the text.
+std::string shaderFileSource(const char *text);
+
+// source is a whole shader, #version included.
 GLuint createShader(GLenum shadertype, const char *source);
+// fn is a shader file, compiled as shaderFileSource gives it.
 GLuint loadShader(GLenum shadertype, const char *fn);
 GLuint createProgram(int count, GLuint *shaders);
 void deleteProgram(GLuint prg, int count, GLuint *shaders);

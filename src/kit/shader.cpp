@@ -39,6 +39,29 @@ std::string infoLog(GLuint obj, bool program)
 }
 }  // namespace
 
+// Before GLSL 3.30 "#line N" numbers the line after it N + 1.
+const char kShaderPrefixGL[] =
+    "#version 150\n"
+    "#line 0\n";
+// Fragment shaders of ES have no default float precision; samplers default to
+// low precision, too little for a depth texture.
+const char kShaderPrefixGLES[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n"
+    "#line 1\n";
+#if defined(VL_GLES) || defined(__EMSCRIPTEN__)
+const char *const kShaderFilePrefix = kShaderPrefixGLES;
+#else
+const char *const kShaderFilePrefix = kShaderPrefixGL;
+#endif
+
+std::string shaderFileSource(const char *text)
+{
+    return std::string(kShaderFilePrefix) + text;
+}
+
 GLuint createShader(GLenum shadertype, const char *source)
 {
     // No text, no compilation: the caller reports the missing shader.
@@ -93,7 +116,7 @@ GLuint loadShader(GLenum shadertype, const char *fn)
             text = nullptr;
         }
     }
-    GLuint shader = text ? createShader(shadertype, text) : 0;
+    GLuint shader = text ? createShader(shadertype, shaderFileSource(text).c_str()) : 0;
     if (shader == 0) {
         printf("No shader for dinner\n");
         if (why[0])
@@ -174,6 +197,7 @@ int reloadShaderFile(const char *fn, std::string &log)
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
         text.append(chunk, n);
     fclose(f);
+    text = shaderFileSource(text.c_str());
     const char *source = text.c_str();
     int relinked = 0;
     log.clear();

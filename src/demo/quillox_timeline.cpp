@@ -2,15 +2,13 @@
 #include "quillox_timeline.h"
 
 #include "quillox.h"
-#include "vl_time.h"
 
 GLuint screenframebuffer = 0;
 
-void PlayQuillox()
+void PlayQuillox(double t)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const double t = getTimeInterval();
 
     // Rows are tested one by one, not as a chain, which is equivalent because
     // the windows do not overlap. The table's literals are used as they stand,

@@ -9,6 +9,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <GL/glx.h>
 
+#include "vl_platform.h"
+
 extern Display *vl_display;
 extern Window vl_window;
 extern GLXContext vl_context;
@@ -21,15 +23,9 @@ extern int vl_orig_size;
 extern Rotation vl_rotation;
 extern short vl_orig_rate;
 
-// What the last failed CreateScene could not do (null after a success); the
-// caller prints it, CreateScene itself prints nothing.
-extern const char *vl_scene_error;
-
-// The size the demo renders at: the size asked for, or the monitor's when
-// CreateScene was asked for 0 x 0.
-extern int vl_width, vl_height;
-// The window's size now: follows ConfigureNotify through TrackWindowSize.
-extern int vl_window_width, vl_window_height;
+// CreateScene, RestoreScene, vl_scene_error, vl_width, vl_height and the
+// window's size (vl_window_width, vl_window_height, which follow
+// ConfigureNotify through TrackWindowSize) are declared in vl_platform.h.
 // 1 while the screen runs at a mode CreateScene switched to.
 extern int vl_mode_switched;
 // A point (root coordinates) on the monitor to use, such as the launcher's
@@ -43,10 +39,6 @@ struct VlMonitor {
     int x, y, width, height;
 };
 
-// 0 when the window and a current context exist, -1 otherwise. A width and
-// height of 0 ask for the monitor's own size.
-int CreateScene(int width, int height, int mode);
-void RestoreScene();
 void SetScreenSize(int width, int height, XVisualInfo *visual);
 void HideCursor();
 

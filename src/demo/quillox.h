@@ -46,8 +46,9 @@ extern GLuint screenframebuffer;
 extern GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
 // Resources. When an asset file is missing or refused, InitQuillox names it on
-// standard error, stops loading without starting the clock and sets
-// quillox_load_error; the caller then tears down and exits with status 1.
+// standard error, stops loading and sets quillox_load_error; the caller then
+// tears down and exits with status 1. Otherwise the caller starts the clock
+// right after it returns, so loading never counts against the timeline.
 extern int quillox_load_error;
 void InitQuillox(int width, int height);
 // Releases every GL object and array InitQuillox made, also after a refusal part way.
@@ -64,8 +65,10 @@ int ReloadQuilloxData();
 int readSniffTable(const char *filename, float *sniff, unsigned int count);
 int readColiScene(const char *filename, float *coliscene);
 
-// Timeline: binds the screen target, clears the frame and runs the scene whose window holds the clock.
-void PlayQuillox();
+// Timeline: binds the screen target, clears the frame and runs the scene
+// whose window holds t, the clock's reading for this frame (seconds since
+// the end of loading). Reads no clock itself.
+void PlayQuillox(double t);
 
 // For a live preview that seeks, the state scenes carry between frames put
 // back as it is before their first frame: the rat's head in its rest pose,

@@ -1,11 +1,11 @@
-// Music streaming: Ogg Vorbis decoded with libvorbisfile, fed to ALSA once per frame.
+// Music streaming: Ogg Vorbis decoded with libvorbisfile, fed once per frame
+// to the platform's sound device (vl_sound_device.h; on Linux ALSA, vl_alsa.h).
 #pragma once
-#include <alsa/asoundlib.h>
 #include <vorbis/vorbisfile.h>
 #include <cstdio>
 
-extern snd_pcm_t *vl_audio;
-extern snd_pcm_uframes_t vl_frames;
+// Frames per chunk written to the device: the device's choice, 128 before it has one.
+extern unsigned long vl_frames;
 extern OggVorbis_File vl_music;
 extern FILE *vl_music_file;
 extern char *vl_audio_buffer;
@@ -22,7 +22,7 @@ void InitMusic(char *musicfilename);
 void SyncPlay();
 // Decodes one chunk (silence once the track has ended) and writes it;
 // 0 when written, -1 when the write failed.
-int PlayingMusic(snd_pcm_t *handle);
+int PlayingMusic();
 void FreeMusic();
 
 // For a player whose clock jumps: the queue is dropped, the track moved to

@@ -13,6 +13,7 @@
 #include "vl_paths.h"
 #include "vl_present.h"
 #include "vl_start.h"
+#include "vl_time.h"
 #include "vl_x11.h"
 
 #ifndef VL_VERSION
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
                 screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
             }
         }
-        PlayQuillox();
+        PlayQuillox(getTimeInterval());
         PresentFrame();
         SyncPlay();
         glXSwapBuffers(vl_display, vl_window);

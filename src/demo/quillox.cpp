@@ -15,7 +15,6 @@
 #include "quillox_finale.h"
 #include "shader.h"
 #include "texture.h"
-#include "vl_time.h"
 
 Mesh3D *kitchen, *walls, *rat, *dnasegment, *tube, *phage, *ecoli, *logo1, *logo2;
 Mesh3D *letters[26];
@@ -184,7 +183,11 @@ GLuint image(const char *filename)
     PNGImage img;
     if (decodeImage(filename, &img) != 0)
         return 0;
-    return uploadImage(&img);
+    // Every failure is a refusal, so the host knows not to start the clock.
+    GLuint tex = uploadImage(&img);
+    if (!tex)
+        refuse(filename, "cannot make a texture of this image");
+    return tex;
 }
 
 // A shader that fails is a refused asset like any other: loadShader has named
@@ -567,9 +570,7 @@ void InitQuillox(int width, int height)
     createRenderTarget(width, height);
     createDofTargets(width, height);
     createCreditTargets(width, height);
-    if (!loadImages())
-        return;
-    startTime();
+    loadImages();
 }
 
 void FreeQuillox()

@@ -1,9 +1,8 @@
 // The demo's start and stop, shared by the entry point, the capture tool and
 // the robustness programs, so the order stays the same in all of them:
-// locale, window, presentation target, resources (which start the clock),
-// music; and at the end music, resources, presentation target, window.
-// What differs stays with the caller: main's launcher, signals and loop, the
-// capture tool's clock.
+// locale, window, presentation target, resources, the clock, music; and at
+// the end music, resources, presentation target, window. What differs stays
+// with the caller: main's launcher, signals and loop, the capture tool's clock.
 #pragma once
 
 struct VlStart {

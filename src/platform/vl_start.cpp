@@ -6,8 +6,7 @@
 #include "assetfile.h"
 #include "quillox.h"
 #include "vl_music.h"
-#include "vl_present.h"
-#include "vl_x11.h"
+#include "vl_platform.h"
 
 namespace {
 bool music_open;
@@ -46,6 +45,8 @@ int vlStart(const VlStart &s)
         RestoreScene();
         return VL_ASSET_REFUSED;
     }
+    // Everything is loaded: the timeline starts now.
+    startTime();
 
     music_open = s.music;
     if (s.music) {
