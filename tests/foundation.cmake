@@ -16,6 +16,7 @@ add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp
 target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)
+vl_test_labels(test_mainloop timing)
 
 # The window module; XRandR set calls are counted through --wrap.
 add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
@@ -24,18 +25,22 @@ target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr ${
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo")
 # They switch the screen mode of the shared display: nothing else runs meanwhile.
 gtest_discover_tests(test_x11 DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
+vl_test_labels(test_x11 wm timing)
 
 add_executable(test_dialog tests/test_dialog.cpp src/platform/linux/vl_dialog.cpp)
 target_include_directories(test_dialog PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11::X11)
 gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
+vl_test_labels(test_dialog timing)
 
 # Music through the real paced sink; every write is observed through --wrap.
 add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/linux/vl_alsa.cpp)
 target_include_directories(test_music PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS
   PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei,--wrap=snd_pcm_avail_update")
-gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+# They play through the harness's one paced sink and time what it takes.
+gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RESOURCE_LOCK sound_sink)
+vl_test_labels(test_music sound timing)
 
 add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/platform/vl_music.cpp
   src/platform/linux/vl_alsa.cpp)

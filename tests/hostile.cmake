@@ -13,6 +13,7 @@ target_compile_definitions(test_sound_server PRIVATE VL_TRACK="${VL_STAGE}/data/
 target_link_libraries(test_sound_server PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 add_dependencies(test_sound_server assets)
 gtest_discover_tests(test_sound_server DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+vl_test_labels(test_sound_server sound timing)
 
 # Broken and special files in place of every kind of asset: the start-up path
 # refuses each at once, by name, with the demo's exit status.

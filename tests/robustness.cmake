@@ -31,6 +31,8 @@ add_test(NAME robustness_refused_asset_fullscreen
     bash ${CMAKE_SOURCE_DIR}/tests/robustness/refused_asset.sh ${VL_STAGE})
 
 add_test(NAME robustness_soak COMMAND robustness_soak 20 WORKING_DIRECTORY ${VL_STAGE})
+set_tests_properties(robustness_refused_asset_fullscreen PROPERTIES LABELS "wm;timing")
+set_tests_properties(robustness_soak PROPERTIES LABELS timing)
 if(VL_SANITIZE)
   # Freed blocks wait in the sanitizer's quarantine and would read as growth.
   set_tests_properties(robustness_soak PROPERTIES

@@ -23,7 +23,7 @@ add_test(NAME studio_scripted_run
 # They drive the studio's window with synthetic keys on the shared test display;
 # another test's fullscreen window or mode switch there would swallow them.
 set_tests_properties(studio_seek_matches_capture studio_shader_reload studio_scripted_run
-  PROPERTIES RUN_SERIAL TRUE)
+  PROPERTIES RUN_SERIAL TRUE LABELS timing)
 
 # A seek heard through the harness's paced sink; alone, since every other
 # sound played there would be in the recording.
@@ -33,4 +33,6 @@ target_include_directories(test_studio_seek_sound PRIVATE ${VL_SRC_DIRS})
 target_compile_definitions(test_studio_seek_sound PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_studio_seek_sound PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 add_dependencies(test_studio_seek_sound assets)
-gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
+  RESOURCE_LOCK sound_sink)
+vl_test_labels(test_studio_seek_sound sound timing)

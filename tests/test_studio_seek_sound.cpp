@@ -271,14 +271,26 @@ TEST(StudioSeekSound, AfterASeekTo100sTheSinkPlaysTheTrackFrom100s)
     // The clock on the recording's timeline: a stretch shortly before the
     // jump plays the track where the old clock stood, give or take the
     // drift the module reported then.
-    const long ref = first - kRate / 4 - (long)kWindow;
-    ASSERT_GE(ref, 0) << "too little recorded before the jump";
-    // Searched for from a second before the old clock's last reading on.
-    const long long before_from = std::max(0LL, (long long)((jumped_at - 1) * kRate));
-    const std::vector<float> before = decodeMono(VL_TRACK, before_from, (long long)(1.5 * kRate));
-    const std::vector<float> ref_window(heard.begin() + ref, heard.begin() + ref + (long)kWindow);
-    const auto [ref_lag, ref_r] = bestLag(ref_window, before, before.size());
-    ASSERT_GT(ref_r, 0.99) << "the music before the jump is not found in the recording";
+    // The stretch nearest the jump that is wholly the old music: a seek that
+    // is slow to be heard (the sanitizer build on a busy machine) leaves the
+    // silence of the device's restart in the quarter second before the first
+    // new sound, so the search steps back from there. The silence is on the
+    // sink's timeline like everything else and does not move the clock.
+    // Searched for from two seconds before the old clock's last reading on.
+    const long long before_from = std::max(0LL, (long long)((jumped_at - 2) * kRate));
+    const std::vector<float> before = decodeMono(VL_TRACK, before_from, (long long)(2.5 * kRate));
+    long ref = -1, ref_lag = 0;
+    double ref_r = 0;
+    for (long r = first - kRate / 4 - (long)kWindow; ref < 0 && r >= 0 && r > first - kRate; r -= kRate / 20) {
+        const std::vector<float> ref_window(heard.begin() + r, heard.begin() + r + (long)kWindow);
+        const auto [lag, corr] = bestLag(ref_window, before, before.size());
+        ref_r = std::max(ref_r, corr);
+        if (corr > 0.99) {
+            ref = r;
+            ref_lag = lag;
+        }
+    }
+    ASSERT_GE(ref, 0) << "the music before the jump is not found in the recording (best r " << ref_r << ")";
     // The old clock when the first sound after the jump was heard, then the new.
     const double old_clock = (double)(before_from + ref_lag + (first - ref)) / kRate - drift_before;
     const double clock_then = kSeekTo + (old_clock - jumped_at);

@@ -269,6 +269,32 @@ long long queued()
     return SoundDeviceQueued();
 }
 
+// A queue reading counts only with the clock read right beside it: on a busy
+// machine the process may lose the processor for milliseconds between the two,
+// and a reading from then would place the music early by that much. The
+// trimming follows its readings to a fraction of a chunk, so such readings
+// (longer than this) are taken again.
+constexpr double kReadingSlack = 0.0005;
+constexpr int kReadingTries = 4;
+
+// The queue in frames and the clock at that instant; false when the device
+// cannot tell or no reading came out clean.
+bool queueReading(long long &delay, double &at)
+{
+    for (int i = 0; i < kReadingTries; i++) {
+        const double before = now();
+        delay = queued();
+        const double after = now();
+        if (delay < 0)
+            return false;
+        if (after - before <= kReadingSlack) {
+            at = 0.5 * (before + after);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Moves the decoder so that the next frame it gives is `frame` of the track.
 void seekTrack(long long frame)
 {
@@ -330,8 +356,9 @@ void keepInStep(double t)
 {
     if (!anchored || vl_music_ended || t < settle_until)
         return;
-    long long delay = queued();
-    if (delay < 0)
+    long long delay;
+    double at;
+    if (!queueReading(delay, at))
         return;
     long long heard = track_next - delay;
     // A device that does not play (a suspended sink) is left alone until it moves again.
@@ -339,7 +366,7 @@ void keepInStep(double t)
     heard_before = heard;
     if (!moving)
         return;
-    const double lag = t - (double)heard / device_rate;
+    const double lag = at - (double)heard / device_rate;
     const bool refining = t < refine_until;
     const double tolerance = refining ? (double)vl_frames / device_rate : kDriftTolerance;
     double target;
@@ -356,7 +383,7 @@ void keepInStep(double t)
         return;
     }
     // Frames the music is ahead of where it should be (negative: behind).
-    long long drift = heard - frameFor(t, target);
+    long long drift = heard - frameFor(at, target);
     const unsigned long buffer = SoundDeviceBuffer();
     if (std::llabs(drift) > (long long)buffer) {
         DropSoundDevice();
@@ -388,9 +415,10 @@ void warmUp(double t)
         warm_until = t + kWarmSeconds;
         warm_count = 0;
     }
-    long long delay = queued();
-    if (t >= warm_from && delay >= 0 && warm_count < kWarmSamples)
-        warm[warm_count++] = t - (double)(track_next - delay) / device_rate;
+    long long delay;
+    double at;
+    if (t >= warm_from && warm_count < kWarmSamples && queueReading(delay, at))
+        warm[warm_count++] = at - (double)(track_next - delay) / device_rate;
     if (t < warm_until && warm_count < kWarmSamples)
         return;
     warming = false;
@@ -739,10 +767,11 @@ double MusicDrift()
 {
     if (sound != Sound::Playing || !anchored)
         return 0;
-    long long delay = queued();
-    if (delay < 0)
+    long long delay;
+    double at;
+    if (!queueReading(delay, at))
         return 0;
-    return (double)(track_next - delay - frameFor(now(), music_zero)) / device_rate;
+    return (double)(track_next - delay - frameFor(at, music_zero)) / device_rate;
 }
 
 void FreeMusic()

@@ -108,13 +108,25 @@ double frames(double seconds, double *worst_ms = nullptr)
 // the decoder's own position and the device's queue: independent of the
 // module's book-keeping. Healthy, it stays at the small constant with which
 // the music started.
+//
+// The clock is read on both sides of the device's answer, and a reading
+// during which the process lost the processor (more than half a millisecond
+// on a busy machine) is taken again: it would place the music early by the
+// time lost.
 double lag()
 {
-    snd_pcm_sframes_t delay = 0;
-    if (!vl_audio || snd_pcm_delay(vl_audio, &delay) < 0)
-        return NAN;
-    double rate = ov_info(&vl_music, -1)->rate;
-    return getTimeInterval() - (double)(ov_pcm_tell(&vl_music) - delay) / rate;
+    for (int tries = 0; tries < 20; tries++) {
+        snd_pcm_sframes_t delay = 0;
+        const double before = getTimeInterval();
+        if (!vl_audio || snd_pcm_delay(vl_audio, &delay) < 0)
+            return NAN;
+        const double after = getTimeInterval();
+        if (after - before > 0.0005)
+            continue;
+        double rate = ov_info(&vl_music, -1)->rate;
+        return 0.5 * (before + after) - (double)(ov_pcm_tell(&vl_music) - delay) / rate;
+    }
+    return NAN;
 }
 
 // The lag, settled: the median of a few readings over half a second of frames.
@@ -128,6 +140,23 @@ double settledLag()
     std::sort(v.begin(), v.end());
     printf("lag readings %.4f .. %.4f\n", v.front(), v.back());
     return v[v.size() / 2];
+}
+
+// After a loss, a stall or a reopen the module first brings the music back
+// to within a few milliseconds, then trims the rest away over the next
+// seconds (every two seconds, a frame a chunk): the settled lag, read until
+// it is within `tolerance` of `want` or `seconds` have passed. Prints how
+// long that took.
+double lagBackTo(double want, double tolerance, double seconds)
+{
+    const auto from = Clock::now();
+    const auto until = from + std::chrono::duration<double>(seconds);
+    double l = settledLag();
+    while (!(std::fabs(l - want) <= tolerance) && Clock::now() < until)
+        l = settledLag();
+    printf("back within %.1f ms after %.1f s more\n", tolerance * 1e3,
+           std::chrono::duration<double>(Clock::now() - from).count());
+    return l;
 }
 
 int lines(const std::string &s)
@@ -192,7 +221,7 @@ TEST_F(SoundServer, KilledThenRestartedTheMusicComesBackInStep)
     printf("server back: %s", err.c_str());
     ASSERT_NE(vl_audio, nullptr) << "the device was not opened again";
     EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
-    const double after = settledLag();
+    const double after = lagBackTo(before, chunk, 8);
     printf("lag behind the pictures: %.4f s before, %.4f s after (chunk %.4f s)\n", before, after, chunk);
     EXPECT_NEAR(after, before, chunk) << "the music did not come back at the pictures' time";
     FreeMusic();
@@ -211,7 +240,7 @@ TEST_F(SoundServer, AfterAnEightSecondStallTheMusicIsBackInStep)
     frames(2);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
-    const double after = settledLag();
+    const double after = lagBackTo(before, chunk, 8);
     printf("lag behind the pictures: %.4f s before, %.4f s at the end of the stall, %.4f s after (chunk %.4f s)\n%s%s",
            before, during, after, chunk, out.c_str(), err.c_str());
     ASSERT_GT(during, before + 4) << "the suspended sink did not hold the music: no stall to recover from";
@@ -251,7 +280,7 @@ TEST_F(SoundServer, AServerThatDoesNotAnswerHoldsNoFrame)
     EXPECT_GT(fed, 60) << "a frame waited for the stopped server";
     ASSERT_NE(vl_audio, nullptr) << "the device was not opened once the server answered";
     EXPECT_EQ(count(err, "vesperlume: sound device back"), 1) << err;
-    const double after = settledLag();
+    const double after = lagBackTo(before, chunk, 8);
     printf("lag behind the pictures: %.4f s before, %.4f s after (chunk %.4f s)\n", before, after, chunk);
     EXPECT_NEAR(after, before, chunk) << "the music did not come back at the pictures' time";
     FreeMusic();

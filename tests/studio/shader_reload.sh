@@ -18,7 +18,14 @@ pid=$!
 win=$(xdotool search --sync --pid "$pid" --name Vesperlume | head -1)
 shot() {
     rm -f t0030.120.png
-    xdotool key --window "$win" F12
+    # Now and then (2 of 30 runs on a busy machine) the window was gone by
+    # the first key: say what the studio was doing then.
+    xdotool key --window "$win" F12 || {
+        echo "no key reached window $win; the studio $(kill -0 $pid 2>/dev/null && echo runs || echo has ended)"
+        ps -o pid,stat,etime,cmd -p $pid
+        cat "$work/err" "$work/log"
+        exit 1
+    } >&2
     i=0
     while [ ! -f t0030.120.png ]; do
         i=$((i + 1))
