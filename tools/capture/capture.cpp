@@ -543,8 +543,6 @@ bool refusedOutput(const InputFiles &in, const std::string &path)
 int renderVideo(const Options &o, const InputFiles &inputs)
 {
     const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
-    if (refusedOutput(inputs, o.video))
-        return 2;
     // ffmpeg writes a temporary file beside the video, renamed when it has
     // finished cleanly and removed otherwise.
     std::string tmp, why;
@@ -688,7 +686,7 @@ int renderFrames(const Options &o, const InputFiles &inputs)
             written++;
         }
         if (item.shot >= 0)
-            drawContactCell(sheet, item.shot, shots[(size_t)item.shot], frame);
+            drawContactCell(sheet, shots[(size_t)item.shot].row - 1, shots[(size_t)item.shot], frame);
     }
     bool sheetWritten = false;
     if (!stop_signal && status == 0 && !shots.empty()) {
@@ -717,7 +715,9 @@ int renderFrames(const Options &o, const InputFiles &inputs)
 int main(int argc, char **argv)
 {
     Options o = parse(argc, argv);
-    catchStopSignals();
+    // The benchmarks write nothing: Ctrl-C ends them at once, as before.
+    if (!o.bench)
+        catchStopSignals();
     if (ChangeToDataDir("vesperlume-capture") != 0)
         return 1;
     const InputFiles inputs = readInputs();

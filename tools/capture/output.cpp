@@ -59,11 +59,11 @@ int createTemporary(const std::string &final, std::string &tmp, std::string &why
             return fd;
         }
         if (errno != EEXIST) {
-            why = reason("cannot create a file in", dir);
+            why = reason("cannot write", final);
             return -1;
         }
     }
-    why = "cannot create a temporary file in " + dir + ": every name tried exists";
+    why = "cannot write " + final + ": every temporary name tried in " + dir + " exists";
     return -1;
 }
 
