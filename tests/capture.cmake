@@ -3,3 +3,13 @@ target_link_libraries(test_capture PRIVATE vlcore GTest::gtest_main)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vesperlume-capture>")
 add_dependencies(test_capture vesperlume-capture)
 gtest_discover_tests(test_capture WORKING_DIRECTORY ${VL_STAGE} DISCOVERY_MODE PRE_TEST)
+
+# Killed at random moments (SIGINT and SIGKILL): only complete files under
+# final names. A full and a read-only file system (a tmpfs; skipped when
+# mounting is not allowed): one line with the reason, earlier frames kept.
+add_test(NAME Capture.KilledAnywhereLeavesOnlyCompleteFrames
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/capture/kill_anywhere.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>)
+set_tests_properties(Capture.KilledAnywhereLeavesOnlyCompleteFrames PROPERTIES LABELS timing TIMEOUT 120)
+add_test(NAME Capture.FullAndReadOnlyDisk
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/capture/full_disk.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>)
+set_tests_properties(Capture.FullAndReadOnlyDisk PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

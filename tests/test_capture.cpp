@@ -2,7 +2,12 @@
 // times, named after the clock, and a boundary instant shows only the clear.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,9 +25,16 @@
 
 namespace {
 
+// $VL_CAPTURE_TOOL runs these tests against another build of the tool.
+std::string tool()
+{
+    const char *other = getenv("VL_CAPTURE_TOOL");
+    return other && *other ? other : CAPTURE_TOOL;
+}
+
 int run(const std::string &args)
 {
-    std::string cmd = std::string(CAPTURE_TOOL) + " " + args + " >/dev/null 2>&1";
+    std::string cmd = tool() + " " + args + " >/dev/null 2>&1";
     return system(cmd.c_str());
 }
 
@@ -50,7 +62,7 @@ struct Ran {
 Ran runIn(const std::string &prefix, const std::string &args)
 {
     static const std::string dir = scratch();
-    std::string cmd = prefix + " " + CAPTURE_TOOL + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+    std::string cmd = prefix + " " + tool() + " " + args + " >" + dir + "/out 2>" + dir + "/err";
     int st = system(cmd.c_str());
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir + "/out"), slurp(dir + "/err")};
 }
@@ -289,5 +301,231 @@ TEST(Capture, SupersampledFramesKeepThePictureAndSmoothItsThinLines)
         EXPECT_LT(meanDifference(plain, fine), 6.0) << "not the same picture";
         freePNGImage(&plain);
         freePNGImage(&fine);
+    }
+}
+
+// ---- Hostile arguments, files and signals --------------------------------
+
+namespace {
+
+std::vector<std::string> entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// `text` with every "{}" replaced by `dir`.
+std::string withDir(std::string text, const std::string &dir)
+{
+    for (size_t at; (at = text.find("{}")) != std::string::npos;)
+        text.replace(at, 2, dir);
+    return text;
+}
+
+bool decodes(const std::string &path)
+{
+    PNGImage img = {};
+    bool ok = decodePNG(path.c_str(), &img) == 0;
+    freePNGImage(&img);
+    return ok;
+}
+
+// Every name in `dir` is a frame that decodes completely: no partial file
+// under a final name, and no temporary left behind.
+void expectOnlyCompleteFrames(const std::string &dir)
+{
+    for (const std::string &name : entries(dir)) {
+        EXPECT_NE(name[0], '.') << "a temporary file was left: " << name;
+        if (name[0] != '.') {
+            EXPECT_TRUE(decodes(dir + "/" + name)) << name << " is not a complete PNG";
+        }
+    }
+}
+
+}  // namespace
+
+// Arguments the tool must refuse at once, before any frame list, window or
+// sheet is made: each case once overflowed, allocated without bound or wrote
+// two frames to one name. Run with a memory ceiling, so that a regression
+// fails here instead of exhausting the machine.
+TEST(Capture, RefusesHostileArgumentsBeforeRendering)
+{
+    const struct {
+        const char *args, *says;
+    } cases[] = {
+        {"--size 4294967312x480 --at 1", "bad size"},
+        {"--size 64x-48 --at 1", "bad size"},
+        {"--size 64x48 --at 1e70", "past 86400 s"},
+        {"--size 64x48 --at 1,nan", "not a number"},
+        {"--size 64x48 --from 0 --to 300 --fps 1e9", "--fps takes"},
+        {"--size 64x48 --video {}/v.mp4 --fps 1e9", "--fps takes"},
+        {"--size 64x48 --from 0 --to 1e30 --fps 30", "past 86400 s"},
+        {"--size 8192x8192 --contact-sheet {}/s.png", "contact sheet would be 24576x16472 pixels"},
+        {"--size 64x48 --at 5,5.0000001", "--at 5 and 5.0000001 would both be written as t0005.000.png"},
+        {"--size 64x48 --at 10.2501 --from 10 --to 10.5 --fps 4", "would both be written as t0010.250.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string dir = scratch();
+        Ran r = runIn("ulimit -v 3000000 && timeout 20", withDir(c.args, dir) + " --out " + dir + "/frames");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(entries(dir), std::vector<std::string>{}) << "something was written";
+    }
+}
+
+// Every frame gets a name of its own: above 500 frames per second the names
+// carry more decimals; the same --at time twice is one frame.
+TEST(Capture, FrameNamesNeverCollide)
+{
+    const struct {
+        const char *args;
+        int frames;
+        const char *first, *last;
+    } cases[] = {
+        {"--from 10 --to 10.01 --fps 2000", 21, "t0010.0000.png", "t0010.0100.png"},
+        {"--from 2 --to 2.001 --fps 10000", 11, "t0002.00000.png", "t0002.00100.png"},
+        {"--at 5,5.000", 1, "t0005.000.png", "t0005.000.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string dir = scratch();
+        Ran r = runIn("", std::string("--size 32x24 --out ") + dir + " " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names = entries(dir);
+        ASSERT_EQ((int)names.size(), c.frames);
+        EXPECT_EQ(names.front(), c.first);
+        EXPECT_EQ(names.back(), c.last);
+        EXPECT_NE(r.out.find(" " + std::to_string(c.frames) + (c.frames == 1 ? " frame to" : " frames to")),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// No output is written onto a file the tool reads, however it is named, and
+// a symlink at a final name is replaced, never written through. The stage
+// holds copies of the files the cases aim at, so a regression harms no
+// real data.
+TEST(Capture, OutputsNeverLandOnInputsNorFollowLinks)
+{
+    std::string stage = scratch();
+    std::string make = "mkdir -p " + stage + "/data " + stage + "/out && cp -r shaders " + stage +
+                       "/ && for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage +
+                       "/$f; done && rm " + stage + "/data/anotherworld.ogg && cp -L data/anotherworld.ogg " +
+                       stage + "/data/ && cd " + stage + " && ln -s data/anotherworld.ogg track-link.mp4 && " +
+                       "ln data/anotherworld.ogg hard.mp4 && ln -s ../shaders/kitchen.fs out/t0001.000.png";
+    ASSERT_EQ(system(make.c_str()), 0);
+    const std::string track = slurp(stage + "/data/anotherworld.ogg"), shader = slurp(stage + "/shaders/kitchen.fs");
+    ASSERT_GT(track.size(), 100000u);
+
+    const struct {
+        const char *args, *input;
+    } cases[] = {
+        {"--video ./data/anotherworld.ogg", "data/anotherworld.ogg"},
+        {"--video data/../data/anotherworld.ogg", "data/anotherworld.ogg"},
+        {"--video track-link.mp4", "data/anotherworld.ogg"},
+        {"--video hard.mp4", "data/anotherworld.ogg"},
+        {"--contact-sheet shaders/kitchen.fs", "shaders/kitchen.fs"},
+        {"--at 1 --out out", "shaders/kitchen.fs"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        Ran r = runIn("cd " + stage + " &&", std::string("--size 64x48 --fps 5 --from 1 --to 1.4 ") + c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string("is ") + c.input + ", which the demo reads"), std::string::npos) << r.err;
+        EXPECT_TRUE(slurp(stage + "/data/anotherworld.ogg") == track) << "the soundtrack was changed";
+        EXPECT_TRUE(slurp(stage + "/shaders/kitchen.fs") == shader) << "the shader was changed";
+    }
+
+    // A link to any other file is replaced by the frame; its target is untouched.
+    std::string dir = scratch();
+    ASSERT_EQ(system(("echo precious >" + dir + "/victim && mkdir " + dir + "/out && ln -s " + dir + "/victim " +
+                      dir + "/out/t0003.500.png")
+                         .c_str()),
+              0);
+    Ran r = runIn("", "--size 64x48 --at 3.5 --out " + dir + "/out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(dir + "/victim") == "precious\n") << "the link's target was written";
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/out/t0003.500.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the frame was written through the link";
+    EXPECT_TRUE(decodes(dir + "/out/t0003.500.png"));
+}
+
+// A write that fails (here: over the file size limit, EFBIG, which needs no
+// privileges to provoke) ends the run at once with the reason in one line,
+// and the complete frame already there under that name stays as it was.
+TEST(Capture, StopsAtTheFirstWriteFailureAndKeepsEarlierFrames)
+{
+    std::string dir = scratch();
+    ASSERT_EQ(run("--size 160x120 --at 1 --out " + dir), 0);
+    const std::string before = slurp(dir + "/t0001.000.png");
+    ASSERT_GT(before.size(), 2048u);
+    Ran r = runIn("trap '' XFSZ; ulimit -f 1;", "--size 160x120 --from 1 --to 3 --fps 10 --out " + dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vesperlume-capture: cannot write " + dir + "/t0001.000.png: File too large\n");
+    EXPECT_TRUE(slurp(dir + "/t0001.000.png") == before) << "the earlier frame was cut";
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"t0001.000.png"});
+}
+
+namespace {
+
+// The tool in a process group of its own, as a terminal runs it; `sig` goes
+// to the whole group after `delay_ms`, as Ctrl-C at the terminal does, so
+// ffmpeg receives it too unless the tool keeps it apart.
+Ran runSignalled(const std::string &args, int sig, int delay_ms)
+{
+    static const std::string dir = scratch();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        std::string cmd = "exec " + tool() + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    usleep(delay_ms * 1000);
+    kill(-pid, sig);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st), slurp(dir + "/out"), slurp(dir + "/err")};
+}
+
+}  // namespace
+
+// Ctrl-C or SIGTERM finishes or drops the frame in hand, says what was
+// written, leaves only complete files and exits with 128 + the signal; the
+// export says it was interrupted and leaves no video behind.
+TEST(Capture, InterruptedRunsSayWhatTheyWroteAndLeaveOnlyCompleteFiles)
+{
+    const struct {
+        const char *args;
+        int sig;
+        const char *says;
+    } cases[] = {
+        {"--size 320x240 --from 0 --to 30 --fps 30 --out ", SIGINT, "interrupted by SIGINT: "},
+        {"--size 320x240 --from 0 --to 30 --fps 30 --contact-sheet {}/sheet.png --out ", SIGTERM,
+         "interrupted by SIGTERM: "},
+        {"--size 64x48 --from 0 --to 60 --fps 30 --video {}/v.mp4 --out ", SIGINT,
+         "interrupted by SIGINT: {}/v.mp4 was not written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string dir = scratch();
+        Ran r = runSignalled(withDir(c.args, dir) + dir, c.sig, 2000);
+        EXPECT_EQ(r.status, 128 + c.sig) << r.err;
+        EXPECT_NE(r.err.find(withDir(c.says, dir)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("ffmpeg failed"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        expectOnlyCompleteFrames(dir);
     }
 }

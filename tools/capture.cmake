@@ -1,7 +1,7 @@
 # vesperlume-capture: the real demo with a controlled clock, writing frames.
 # Its frames, filter and contact sheet are a library of their own, which the
 # studio and its tests share; text and PNG files come from modelkit.
-add_library(capture_image STATIC tools/capture/capture_image.cpp)
+add_library(capture_image STATIC tools/capture/capture_image.cpp tools/capture/output.cpp)
 target_include_directories(capture_image PUBLIC tools/capture)
 target_link_libraries(capture_image PUBLIC vlcore modelkit)
 

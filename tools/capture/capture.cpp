@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "capture_image.h"
+#include "output.h"
 #include "video.h"
 #include "quillox.h"
 #include "quillox_timeline.h"
@@ -76,16 +78,29 @@ const char *usage =
     "the executable or in the installed share/vesperlume; relative output names\n"
     "are taken from the directory the tool was started in.\n"
     "\n"
+    "Times go up to 86400 s and rates up to 10000 frames per second; above 500\n"
+    "per second the names carry more decimals (t0010.0005.png), so that no two\n"
+    "frames share a name. Every file is written under a hidden temporary name\n"
+    "and renamed when complete; Ctrl-C stops after the frame in hand.\n"
+    "\n"
     "All times are rendered in increasing order in one process, as the demo would\n"
     "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
     "head pose, the jumping camera of the phage crowd) therefore show the state\n"
     "that the frames rendered before produce, not what a full run at the same\n"
     "instant would show.\n";
 
+// Limits checked before anything is allocated or rendered.
+constexpr double max_time = 86400;   // a day: the demo lasts six minutes
+constexpr double max_fps = 10000;
+constexpr long max_sheet_side = 16384;  // the contact sheet, in pixels
+
 struct Options {
     int width = 640, height = 480;
     std::string out = ".";
-    std::vector<double> times;
+    std::vector<double> times;      // --at, sorted, each once
+    bool range = false;             // --from/--to/--fps
+    long count = 0;                 // frames of the range
+    int decimals = 3;               // of the seconds in frame names
     std::string sheet;
     std::string video;
     double from = 0, to = 0, fps = 0;
@@ -120,13 +135,31 @@ double instant(const char *s)
     double v = number(s);
     if (v < 0)
         fail("a time before the start: ", s);
+    if (v > max_time)
+        fail("a time past 86400 s (a day): ", s);
     return v;
+}
+
+// One side of a size: decimal digits only, 16 to 8192, read without overflow.
+bool side(const char *&p, int &v)
+{
+    if (*p < '0' || *p > '9')
+        return false;
+    char *end;
+    errno = 0;
+    unsigned long n = strtoul(p, &end, 10);
+    if (errno == ERANGE || n < 16 || n > 8192)
+        return false;
+    v = (int)n;
+    p = end;
+    return true;
 }
 
 void size(const char *v, int &w, int &h)
 {
-    if (!parseSizeArg(v, &w, &h))
-        fail("bad size: ", v);
+    const char *p = v;
+    if (!side(p, w) || *p++ != 'x' || !side(p, h) || *p)
+        fail("bad size (16 to 8192 a side): ", v);
 }
 
 // Output names are fixed before the tool moves to its data directory.
@@ -154,10 +187,63 @@ bool makeDirectories(const std::string &dir)
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Frame n of the range, computed from n so that no error accumulates.
+double rangeTime(const Options &o, long n)
+{
+    return o.from + n / o.fps;
+}
+
+std::string frameFile(double t, int decimals)
+{
+    char name[64];
+    snprintf(name, sizeof name, "t%0*.*f.png", 5 + decimals, decimals, t);
+    return name;
+}
+
+std::string frameName(const std::string &dir, double t, int decimals)
+{
+    return dir + "/" + frameFile(t, decimals);
+}
+
+[[noreturn]] void clash(const std::string &a, const std::string &b, double t, int decimals)
+{
+    std::string what = a + " and " + b + " would both be written as " + frameFile(t, decimals) + ": ";
+    fail(what.c_str(), "give times further apart");
+}
+
+// No two different times may share a file name: --at times are compared
+// with each other and with the nearest frames of the range, after rounding
+// to the names' decimals. The same time given twice is one frame.
+void checkNames(Options &o, std::vector<std::pair<double, std::string>> &at)
+{
+    std::sort(at.begin(), at.end());
+    for (size_t i = 0; i < at.size(); i++) {
+        if (i > 0 && at[i].first == at[i - 1].first)
+            continue;
+        if (i > 0 && frameFile(at[i].first, o.decimals) == frameFile(at[i - 1].first, o.decimals))
+            clash("--at " + at[i - 1].second, at[i].second, at[i].first, o.decimals);
+        o.times.push_back(at[i].first);
+    }
+    if (!o.range)
+        return;
+    for (const auto &[t, text] : at) {
+        long n = (long)std::floor((t - o.from) * o.fps);
+        for (long k : {n - 1, n, n + 1}) {
+            if (k < 0 || k >= o.count || rangeTime(o, k) == t ||
+                frameFile(rangeTime(o, k), o.decimals) != frameFile(t, o.decimals))
+                continue;
+            char at_frame[64];
+            snprintf(at_frame, sizeof at_frame, "the frame at %.9g s of --from/--to/--fps", rangeTime(o, k));
+            clash("--at " + text, at_frame, t, o.decimals);
+        }
+    }
+}
+
 Options parse(int argc, char **argv)
 {
     Options o;
     double from = NAN, to = NAN, fps = NAN;
+    std::vector<std::pair<double, std::string>> atItems;  // time, as written
     bool sized = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -181,7 +267,7 @@ Options parse(int argc, char **argv)
             while (start <= list.size()) {
                 size_t comma = list.find(',', start);
                 std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                o.times.push_back(instant(item.c_str()));
+                atItems.push_back({instant(item.c_str()), item});
                 if (comma == std::string::npos)
                     break;
                 start = comma + 1;
@@ -191,7 +277,10 @@ Options parse(int argc, char **argv)
         } else if (a == "--to") {
             to = instant(value());
         } else if (a == "--fps") {
-            fps = number(value());
+            const char *v = value();
+            fps = number(v);
+            if (fps <= 0 || fps > max_fps)
+                fail("--fps takes a rate above 0 and up to 10000: ", v);
         } else if (a == "--bench") {
             o.bench = true;
         } else if (a == "--frames") {
@@ -226,6 +315,16 @@ Options parse(int argc, char **argv)
         o.supersample = o.video.empty() || o.bench ? 1 : 2;
     if (o.width * o.supersample > 8192 || o.height * o.supersample > 8192)
         fail("the supersampled frame would be larger than 8192 pixels a side");
+    if (!o.sheet.empty()) {
+        long w, h;
+        contactSheetSize((int)contactShots().size(), o.width, o.height, w, h);
+        if (w > max_sheet_side || h > max_sheet_side) {
+            char what[160];
+            snprintf(what, sizeof what, "the contact sheet would be %ldx%ld pixels, more than %ld a side: ", w, h,
+                     max_sheet_side);
+            fail(what, "give a smaller --size");
+        }
+    }
     o.out = fromStartDir(o.out);
     o.video = fromStartDir(o.video);
     o.sheet = fromStartDir(o.sheet);
@@ -248,11 +347,22 @@ Options parse(int argc, char **argv)
     if (!std::isnan(from) || !std::isnan(to) || !std::isnan(fps)) {
         if (std::isnan(from) || std::isnan(to) || std::isnan(fps) || fps <= 0 || to < from)
             fail("--from, --to and --fps go together, with from <= to and fps > 0");
-        // Frame n at from + n/fps, computed from n so that no error accumulates.
-        for (long n = 0; from + n / fps <= to + 1e-9; n++)
-            o.times.push_back(from + n / fps);
+        // Frame n at from + n/fps (see rangeTime), while it is not past `to`.
+        o.range = true;
+        o.from = from;
+        o.to = to;
+        o.fps = fps;
+        o.count = (long)std::floor((to - from) * fps) + 1;
+        while (o.from + o.count / fps <= to + 1e-9)
+            o.count++;
+        while (o.count > 1 && o.from + (o.count - 1) / fps > to + 1e-9)
+            o.count--;
+        // Frames at least two name steps apart always round to different names.
+        while (std::pow(10.0, o.decimals) < 2 * fps)
+            o.decimals++;
     }
-    if (o.times.empty() && o.sheet.empty())
+    checkNames(o, atItems);
+    if (o.times.empty() && !o.range && o.sheet.empty())
         fail("nothing to render: give --at, --from/--to/--fps or --contact-sheet");
     return o;
 }
@@ -280,13 +390,6 @@ Image renderAt(double t, int width, int height, int supersample)
     frame.flipRows();
     glXSwapBuffers(vl_display, vl_window);
     return downsample(frame, supersample);
-}
-
-std::string frameName(const std::string &dir, double t)
-{
-    char name[64];
-    snprintf(name, sizeof name, "/t%08.3f.png", t);
-    return dir + name;
 }
 
 void progress(long done, long total, double elapsed)
@@ -381,23 +484,91 @@ int runPresentBench(const Options &o)
     return 0;
 }
 
-int renderVideo(const Options &o)
+// SIGINT, SIGTERM or SIGHUP received: the handler only notes it, and the
+// loops look between frames.
+volatile sig_atomic_t stop_signal = 0;
+
+void onStopSignal(int sig)
+{
+    stop_signal = sig;
+}
+
+void catchStopSignals()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// The exit status of a run stopped by a signal, as the shell would show it.
+int stopStatus()
+{
+    return 128 + stop_signal;
+}
+
+const char *signalName(int sig)
+{
+    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "a signal";
+}
+
+// The files this run reads; no output may be one of them.
+InputFiles readInputs()
+{
+    InputFiles in;
+    in.addDirectory("data");
+    in.addDirectory("shaders");
+    in.add(contactLabelFont());
+    in.add("/proc/self/exe");
+    return in;
+}
+
+// Refuses an output that is one of the inputs, naming both.
+bool refusedOutput(const InputFiles &in, const std::string &path)
+{
+    std::string input = in.clash(path);
+    if (input.empty())
+        return false;
+    warning("vesperlume-capture", 0, "%s is %s, which the demo reads: refused to write over it", path.c_str(),
+            input.c_str());
+    return true;
+}
+
+int renderVideo(const Options &o, const InputFiles &inputs)
 {
     const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
+    // ffmpeg writes a temporary file beside the video, renamed when it has
+    // finished cleanly and removed otherwise.
+    std::string tmp, why;
+    int fd = createTemporary(o.video, tmp, why);
+    if (fd < 0) {
+        warning("vesperlume-capture", 0, "%s", why.c_str());
+        return 1;
+    }
+    close(fd);
     VideoWriter video;
-    std::string why;
-    if (!openVideo(video, o.video, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
+    if (!openVideo(video, tmp, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
+        unlink(tmp.c_str());
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    for (long n = 0; n < total; n++) {
+    for (long n = 0; n < total && !stop_signal; n++) {
         Image frame = renderAt(o.from + n / o.fps, o.width, o.height, o.supersample);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
             // ffmpeg quit early (it refused the sound or the output): the
             // same failure as a bad close, whichever the scheduler shows first.
             fputc('\n', stderr);  // ends the progress line
-            closeVideo(video);
+            abortVideo(video);
+            unlink(tmp.c_str());
+            if (stop_signal)
+                break;
             warning("vesperlume-capture", 0, "ffmpeg failed to write %s (it stopped taking frames)", o.video.c_str());
             return 1;
         }
@@ -405,12 +576,138 @@ int renderVideo(const Options &o)
             progress(n + 1, total, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     fputc('\n', stderr);
+    if (stop_signal) {
+        abortVideo(video);
+        unlink(tmp.c_str());
+        warning("vesperlume-capture", 0, "interrupted by %s: %s was not written", signalName(stop_signal),
+                o.video.c_str());
+        return stopStatus();
+    }
     if (!closeVideo(video)) {
+        unlink(tmp.c_str());
         warning("vesperlume-capture", 0, "ffmpeg failed to write %s", o.video.c_str());
+        return 1;
+    }
+    // Checked again: the name may have been made a link to an input meanwhile.
+    if (refusedOutput(inputs, o.video)) {
+        unlink(tmp.c_str());
+        return 2;
+    }
+    if (!commitTemporary(tmp, o.video, why)) {
+        warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
     printf("vesperlume-capture: wrote %s (%ld frames)\n", o.video.c_str(), total);
     return 0;
+}
+
+// The frames of a run in the order they are drawn: the --at times, the
+// range and the contact sheet's shots merged by time, one at a time, so a
+// long range costs no memory.
+class FramePlan {
+public:
+    struct Item {
+        double t;
+        bool file;  // written as a frame
+        int shot;   // cell of the contact sheet, or -1
+    };
+
+    FramePlan(const Options &o, const std::vector<ContactShot> &shots) : o(o), shots(shots) {}
+
+    bool next(Item &item)
+    {
+        const double inf = INFINITY;
+        double ta = ia < o.times.size() ? o.times[ia] : inf;
+        double tr = ir < o.count ? rangeTime(o, ir) : inf;
+        double ts = is < shots.size() ? shots[is].time : inf;
+        double t = std::min({ta, tr, ts});
+        if (t == inf)
+            return false;
+        item = {t, false, -1};
+        if (ta == t) {
+            item.file = true;
+            ia++;
+        }
+        if (tr == t) {
+            item.file = true;
+            ir++;
+        }
+        if (ts == t)
+            item.shot = (int)is++;
+        return true;
+    }
+
+private:
+    const Options &o;
+    const std::vector<ContactShot> &shots;
+    size_t ia = 0, is = 0;
+    long ir = 0;
+};
+
+// What a run of frames wrote, for its last line.
+std::string writtenSummary(const Options &o, long written, bool sheet)
+{
+    std::string what;
+    if (written)
+        what = std::to_string(written) + (written == 1 ? " frame to " : " frames to ") + o.out;
+    if (sheet)
+        what += (what.empty() ? "" : " and ") + std::string("the contact sheet ") + o.sheet;
+    return what;
+}
+
+int renderFrames(const Options &o, const InputFiles &inputs)
+{
+    std::vector<ContactShot> shots;
+    Image sheet;
+    if (!o.sheet.empty()) {
+        shots = contactShots();
+        std::sort(shots.begin(), shots.end(),
+                  [](const ContactShot &a, const ContactShot &b) { return a.time < b.time; });
+        sheet = contactSheetFor((int)shots.size(), o.width, o.height);
+    }
+    FramePlan plan(o, shots);
+    FramePlan::Item item;
+    long written = 0;
+    int status = 0;
+    std::string why;
+    while (!stop_signal && plan.next(item)) {
+        Image frame = renderAt(item.t, o.width, o.height, o.supersample);
+        if (item.file) {
+            std::string path = frameName(o.out, item.t, o.decimals);
+            if (refusedOutput(inputs, path)) {
+                status = 2;
+                break;
+            }
+            if (!frame.save(path, why)) {
+                warning("vesperlume-capture", 0, "%s", why.c_str());
+                status = 1;
+                break;
+            }
+            written++;
+        }
+        if (item.shot >= 0)
+            drawContactCell(sheet, shots[(size_t)item.shot].row - 1, shots[(size_t)item.shot], frame);
+    }
+    bool sheetWritten = false;
+    if (!stop_signal && status == 0 && !shots.empty()) {
+        if (refusedOutput(inputs, o.sheet)) {
+            status = 2;
+        } else if (!sheet.save(o.sheet, why)) {
+            warning("vesperlume-capture", 0, "%s", why.c_str());
+            status = 1;
+        } else {
+            sheetWritten = true;
+        }
+    }
+    std::string what = writtenSummary(o, written, sheetWritten);
+    if (stop_signal) {
+        warning("vesperlume-capture", 0, "interrupted by %s: %s%s", signalName(stop_signal),
+                what.empty() ? "nothing written" : "wrote ", what.c_str());
+        return stopStatus();
+    }
+    if (!what.empty())
+        printf("vesperlume-capture: wrote %s\n", what.c_str());
+    return status;
 }
 
 }  // namespace
@@ -418,20 +715,19 @@ int renderVideo(const Options &o)
 int main(int argc, char **argv)
 {
     Options o = parse(argc, argv);
+    // The benchmarks write nothing: Ctrl-C ends them at once, as before.
+    if (!o.bench)
+        catchStopSignals();
     if (ChangeToDataDir("vesperlume-capture") != 0)
         return 1;
-    if (!o.bench && o.video.empty() && !o.times.empty() && !makeDirectories(o.out)) {
+    const InputFiles inputs = readInputs();
+    for (const std::string &out : {o.sheet, o.video})
+        if (!out.empty() && refusedOutput(inputs, out))
+            return 2;
+    if (!o.bench && o.video.empty() && (!o.times.empty() || o.range) && !makeDirectories(o.out)) {
         warning("vesperlume-capture", 0, "cannot make the directory %s: %s", o.out.c_str(), strerror(errno));
         return 1;
     }
-    std::vector<ContactShot> shots;
-    if (!o.sheet.empty())
-        shots = contactShots();
-    std::vector<double> times = o.times;
-    for (const ContactShot &s : shots)
-        times.push_back(s.time);
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
 
     VlStart start;
     start.program = "vesperlume-capture";
@@ -445,46 +741,10 @@ int main(int argc, char **argv)
     if (vlStart(start) != VL_STARTED)
         return 1;
 
-    if (o.bench || !o.video.empty()) {
-        int status = o.present_w ? runPresentBench(o) : o.bench ? runBench(o) : renderVideo(o);
-        vlStop();
-        return status;
-    }
-
-    int status = 0;
-    int written = 0;
-    std::vector<Image> sheetFrames(shots.size());
-    for (double t : times) {
-        Image frame = renderAt(t, o.width, o.height, o.supersample);
-        if (std::find(o.times.begin(), o.times.end(), t) != o.times.end()) {
-            std::string path = frameName(o.out, t);
-            if (!frame.save(path)) {
-                warning("vesperlume-capture", 0, "cannot write %s", path.c_str());
-                status = 1;
-            } else {
-                written++;
-            }
-        }
-        for (size_t i = 0; i < shots.size(); i++)
-            if (shots[i].time == t)
-                sheetFrames[i] = frame;
-    }
-    if (!shots.empty()) {
-        Image sheet = contactSheet(shots, sheetFrames);
-        if (!sheet.save(o.sheet)) {
-            warning("vesperlume-capture", 0, "cannot write %s", o.sheet.c_str());
-            status = 1;
-            shots.clear();
-        }
-    }
-    std::string what;
-    if (written)
-        what = std::to_string(written) + (written == 1 ? " frame to " : " frames to ") + o.out;
-    if (!shots.empty())
-        what += (what.empty() ? "" : " and ") + std::string("the contact sheet ") + o.sheet;
-    if (!what.empty())
-        printf("vesperlume-capture: wrote %s\n", what.c_str());
-
+    int status = o.present_w ? runPresentBench(o)
+                 : o.bench   ? runBench(o)
+                 : o.video.empty() ? renderFrames(o, inputs)
+                                   : renderVideo(o, inputs);
     vlStop();
     return status;
 }

@@ -85,6 +85,7 @@ bool openVideo(VideoWriter &v, const std::string &path, int width, int height, d
         return false;
     }
     if (pid == 0) {
+        setpgid(0, 0);
         dup2(pipefd[0], 0);
         execvp("ffmpeg", argv.data());
         int err = errno;
@@ -141,4 +142,11 @@ bool closeVideo(VideoWriter &v)
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     return false;
+}
+
+void abortVideo(VideoWriter &v)
+{
+    if (v.pid > 0)
+        kill(v.pid, SIGKILL);
+    closeVideo(v);
 }

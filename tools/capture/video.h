@@ -16,9 +16,13 @@ struct VideoWriter {
 // "file:" protocol, so no name is read as an option or another protocol, and
 // the sound is read as Ogg whatever its content looks like. false, with the
 // reason in `why`, when ffmpeg cannot be started (not installed, say).
+// ffmpeg runs in a process group of its own, so a Ctrl-C at the terminal
+// reaches only this program, which then decides what becomes of the file.
 bool openVideo(VideoWriter &v, const std::string &path, int width, int height, double fps, double from,
                const std::string &audio, std::string &why);
 // Writes one RGBA frame, top row first. false when ffmpeg has gone away.
 bool writeVideoFrame(VideoWriter &v, const unsigned char *rgba, size_t bytes);
 // Closes the pipe and waits; true when ffmpeg finished cleanly.
 bool closeVideo(VideoWriter &v);
+// Stops ffmpeg at once (SIGKILL) and waits for it: the export is abandoned.
+void abortVideo(VideoWriter &v);
