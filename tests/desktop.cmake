@@ -25,3 +25,13 @@ endforeach()
 # The window icon table is the shipped SVG icon as rendered now.
 add_test(NAME desktop_icon_table
   COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/linux/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")
+
+# The fisheye shot's frames at wide and narrow aspects, checked for black
+# holes along their borders.
+add_executable(desktop_borders tests/desktop/borders.cpp)
+target_link_libraries(desktop_borders PRIVATE vl_kit)
+add_test(NAME desktop_fisheye
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
+    bash ${CMAKE_SOURCE_DIR}/tests/desktop/fisheye.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>
+      $<TARGET_FILE:desktop_borders>)
+set_tests_properties(desktop_fisheye PROPERTIES TIMEOUT 240)
