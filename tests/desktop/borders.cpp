@@ -21,7 +21,8 @@ bool black(const PNGImage &img, unsigned x, unsigned y)
 }
 
 // The longest black run along n pixels, where pixel i is at at(i).
-template <class At> int longestRun(unsigned n, At at)
+template <class At>
+int longestRun(unsigned n, At at)
 {
     int best = 0, run = 0;
     for (unsigned i = 0; i < n; i++) {
