@@ -6,7 +6,7 @@
 set -e
 what=${1:-build}
 
-BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dri
+BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libxss-dev libgl-dev libgl1-mesa-dri
   libasound2-dev libvorbis-dev libpng-dev libgtk2.0-dev libgtest-dev libfreetype-dev
   libglu1-mesa-dev fonts-dejavu-core"
 TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixes-dev

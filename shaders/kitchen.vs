@@ -24,8 +24,12 @@ const vec3 kLamp = vec3(0.454, 0.526, 1.07);
 // The bulb's radius is 0.038: its own vertices glow, nothing else is that close.
 const float kBulbEdge0 = 0.035, kBulbEdge1 = 0.05;
 // Half of the fisheye's vertical field in radians (53.5 degrees): the
-// corners of a 4:3 frame then see 90 degrees off the axis.
+// corners of a 4:3 frame then see 90 degrees off the axis. A wider frame
+// narrows the field until its corners see the same 89.2 degrees, so the
+// geometry kept below (up to 110 degrees) covers every aspect; the constant
+// sits a hair above 0.934 x 5/3 so that 4:3 and narrower keep 0.934 exactly.
 const float kFisheyeHalf = 0.934;
+const float kFisheyeCorner = 1.5567;
 const float kFisheyeFar = 12.0;
 
 vec3 lit(vec3 n, vec3 l, vec3 lampcolour, vec3 fill, float fall)
@@ -74,14 +78,17 @@ void main()
         float theta = acos(clamp(-dir3.z, -1.0, 1.0));
         float s = length(dir3.xy);
         vec2 dir = s > 1e-6 ? dir3.xy / s : vec2(0.0);
-        vec2 xy = dir * (theta / kFisheyeHalf);
+        // the frame's width over its height, from the projection
+        float aspect = mvpmatrix[1][1] / mvpmatrix[0][0];
+        float halfField = min(kFisheyeHalf, kFisheyeCorner / length(vec2(aspect, 1.0)));
+        vec2 xy = dir * (theta / halfField);
         // keep the projection's aspect ratio
         xy.x *= mvpmatrix[0][0] / mvpmatrix[1][1];
         float depth = clamp(d / kFisheyeFar, 0.0, 1.0) * 2.0 - 1.0;
         // Triangles reaching well behind the eye would smear across the
         // view: put those corners past the far plane so the clipper cuts
-        // them off. The frame's corners see 90 degrees off the axis, so
-        // corners up to 110 degrees stay to cover them. (No discard in the
+        // them off. The frame's corners see at most 90 degrees off the
+        // axis, so corners up to 110 degrees stay to cover them. (No discard in the
         // fragment stage, which would cost early depth tests.)
         if (theta > 1.92)
             depth = 3.0;

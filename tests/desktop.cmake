@@ -12,16 +12,30 @@ gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
 # The probe asks the window module itself which monitor it would take.
 add_executable(desktop_probe tests/desktop/probe.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
 target_include_directories(desktop_probe PRIVATE ${VL_SRC_DIRS})
-target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
+target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
 
-foreach(group scaling restore launcher cli dual)
+foreach(group scaling restore launcher cli dual saver minimise twice)
   add_test(NAME desktop_${group}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
       bash ${CMAKE_SOURCE_DIR}/tests/desktop/${group}.sh ${VL_STAGE} $<TARGET_FILE:desktop_probe>
         ${PROJECT_VERSION} ${CMAKE_INSTALL_FULL_DATADIR}/vesperlume)
   set_tests_properties(desktop_${group} PROPERTIES TIMEOUT 240)
 endforeach()
+# Screen saver, minimising and two instances at once: with openbox; the first
+# two wait out a timeout or measure the processor time of an idle window.
+set_tests_properties(desktop_saver desktop_minimise PROPERTIES LABELS "wm;timing")
+set_tests_properties(desktop_twice PROPERTIES LABELS "wm")
 
 # The window icon table is the shipped SVG icon as rendered now.
 add_test(NAME desktop_icon_table
   COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/linux/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")
+
+# The fisheye shot's frames at wide and narrow aspects, checked for black
+# holes along their borders.
+add_executable(desktop_borders tests/desktop/borders.cpp)
+target_link_libraries(desktop_borders PRIVATE vl_kit)
+add_test(NAME desktop_fisheye
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
+    bash ${CMAKE_SOURCE_DIR}/tests/desktop/fisheye.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>
+      $<TARGET_FILE:desktop_borders>)
+set_tests_properties(desktop_fisheye PROPERTIES TIMEOUT 240)

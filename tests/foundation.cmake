@@ -14,15 +14,16 @@ add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp
   src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/linux/vl_present.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/kit/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
-target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
+target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)
 vl_test_labels(test_mainloop timing)
 
 # The window module; XRandR set calls are counted through --wrap.
 add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
 target_include_directories(test_x11 PRIVATE ${VL_SRC_DIRS})
-target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr ${VL_XFIXES_LIB}
-  OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo")
+target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss ${VL_XFIXES_LIB}
+  OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo"
+  "-Wl,--wrap=XScreenSaverQueryExtension,--wrap=XScreenSaverSuspend,--wrap=XResetScreenSaver")
 # They switch the screen mode of the shared display: nothing else runs meanwhile.
 gtest_discover_tests(test_x11 DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
 vl_test_labels(test_x11 wm timing)

@@ -2,7 +2,8 @@
 // windowed mode leaving the screen alone, and fullscreen having its property,
 // hidden cursor and mode switch in place before the window is mapped. A
 // stand-in window manager in this process holds the map request so the state
-// at that moment can be read.
+// at that moment can be read. Also: when the window counts as hidden, and the
+// screen saver held off only while it shows.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -37,6 +38,29 @@ XRRScreenConfiguration *__wrap_XRRGetScreenInfo(Display *d, Window w)
 {
     randr_gets++;
     return __real_XRRGetScreenInfo(d, w);
+}
+
+// The screen saver: the extension can be made to look missing; suspensions
+// and timer resets are recorded.
+Bool __real_XScreenSaverQueryExtension(Display *, int *, int *);
+Status __real_XScreenSaverSuspend(Display *, Bool);
+int __real_XResetScreenSaver(Display *);
+bool saver_missing;
+std::vector<bool> saver_suspends;
+int saver_resets;
+Bool __wrap_XScreenSaverQueryExtension(Display *d, int *event, int *error)
+{
+    return saver_missing ? False : __real_XScreenSaverQueryExtension(d, event, error);
+}
+Status __wrap_XScreenSaverSuspend(Display *d, Bool suspend)
+{
+    saver_suspends.push_back(suspend);
+    return __real_XScreenSaverSuspend(d, suspend);
+}
+int __wrap_XResetScreenSaver(Display *d)
+{
+    saver_resets++;
+    return __real_XResetScreenSaver(d);
 }
 }
 
@@ -135,6 +159,9 @@ protected:
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
         randr_gets = 0;
         randr_sets.clear();
+        saver_missing = false;
+        saver_suspends.clear();
+        saver_resets = 0;
     }
 };
 
@@ -158,7 +185,8 @@ TEST_F(Window11, ContextIsCurrentAndForwardCompatible32)
     XGetWindowAttributes(vl_display, vl_window, &wa);
     EXPECT_EQ(wa.width, 320);
     EXPECT_EQ(wa.height, 240);
-    EXPECT_EQ(wa.your_event_mask, KeyPressMask | ExposureMask | StructureNotifyMask);
+    EXPECT_EQ(wa.your_event_mask,
+              KeyPressMask | ExposureMask | StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
     RestoreScene();
 }
 
@@ -322,4 +350,94 @@ TEST_F(Window11, NoDisplayFailsWithAReason)
     EXPECT_EQ(CreateScene(320, 240, 0), -1);
     ASSERT_NE(vl_scene_error, nullptr);
     EXPECT_STREQ(vl_scene_error, "cannot open the X display");
+}
+
+// What the window's own events make of it: hidden once it has been mapped and
+// then unmapped, made iconic or fully covered; shown again when none holds.
+// The screen saver is held off exactly while it shows.
+TEST_F(Window11, HiddenFollowsMapIconicAndCoverAndReleasesTheScreenSaver)
+{
+    ASSERT_EQ(CreateScene(320, 240, 0), 0);
+    ASSERT_EQ(saver_suspends, std::vector<bool>{true}) << "the saver is held off from the start";
+    Atom wm_state = XInternAtom(vl_display, "WM_STATE", False);
+    auto event = [&](int type, int detail = 0) {
+        XEvent ev{};
+        ev.type = type;
+        ev.xany.window = vl_window;
+        if (type == VisibilityNotify)
+            ev.xvisibility.state = detail;
+        if (type == PropertyNotify)
+            ev.xproperty.atom = wm_state;
+        return ev;
+    };
+    auto setWMState = [&](long state) {
+        long v[2] = {state, None};
+        XChangeProperty(vl_display, vl_window, wm_state, wm_state, 32, PropModeReplace, (unsigned char *)v, 2);
+        XSync(vl_display, False);
+    };
+    struct Step {
+        const char *what;
+        XEvent ev;
+        long wm_state;  // written before the event; -1 leaves it
+        int hidden;
+    };
+    const Step steps[] = {
+        {"unmapped before the first map: on its way", event(UnmapNotify), -1, 0},
+        {"mapped", event(MapNotify), -1, 0},
+        {"fully covered", event(VisibilityNotify, VisibilityFullyObscured), -1, 1},
+        {"partly uncovered", event(VisibilityNotify, VisibilityPartiallyObscured), -1, 0},
+        {"iconic", event(PropertyNotify), IconicState, 1},
+        {"unmapped while iconic", event(UnmapNotify), -1, 1},
+        {"normal again but still unmapped", event(PropertyNotify), NormalState, 1},
+        {"mapped again", event(MapNotify), -1, 0},
+    };
+    std::vector<bool> suspends{true};
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.wm_state >= 0)
+            setWMState(st.wm_state);
+        int before = vl_hidden;
+        EXPECT_EQ(TrackVisibility(st.ev), st.hidden != before);
+        EXPECT_EQ(vl_hidden, st.hidden);
+        if (st.hidden != before)
+            suspends.push_back(!st.hidden);
+        EXPECT_EQ(saver_suspends, suspends);
+    }
+    // Another window's event changes nothing.
+    XEvent other = event(UnmapNotify);
+    other.xany.window = DefaultRootWindow(vl_display);
+    EXPECT_FALSE(TrackVisibility(other));
+    EXPECT_EQ(vl_hidden, 0);
+    KeepScreenAwake();
+    EXPECT_EQ(saver_resets, 0) << "the extension holds the saver; no resets needed";
+    RestoreScene();
+    suspends.push_back(false);
+    EXPECT_EQ(saver_suspends, suspends);
+}
+
+// A server without the extension: the saver's timer is reset instead, at
+// most once a second and only while the demo shows.
+TEST_F(Window11, WithoutTheSaverExtensionTheTimerIsResetWhileShown)
+{
+    saver_missing = true;
+    ASSERT_EQ(CreateScene(320, 240, 0), 0);
+    EXPECT_TRUE(saver_suspends.empty());
+    KeepScreenAwake();
+    KeepScreenAwake();
+    EXPECT_EQ(saver_resets, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    KeepScreenAwake();
+    EXPECT_EQ(saver_resets, 2);
+
+    XEvent ev{};
+    ev.type = MapNotify;
+    ev.xany.window = vl_window;
+    TrackVisibility(ev);
+    ev.type = UnmapNotify;
+    ASSERT_TRUE(TrackVisibility(ev));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    KeepScreenAwake();
+    EXPECT_EQ(saver_resets, 2) << "hidden: the saver may run";
+    RestoreScene();
+    EXPECT_TRUE(saver_suspends.empty());
 }

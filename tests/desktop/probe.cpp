@@ -9,9 +9,13 @@
 //                        primary): "COUNT X Y W H", COUNT the lit monitors
 //   probe name ID        prints WM_NAME, WM_CLASS and whether _NET_WM_ICON and
 //                        WM_DELETE_WINDOW are set, one per line
+//   probe saver          the screen saver as the server tells it
+//                        (MIT-SCREEN-SAVER): "on", "off" or "disabled", then
+//                        the milliseconds since the last input
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +139,22 @@ static int name(Display *d, Window w)
     return 0;
 }
 
+static int saver(Display *d)
+{
+    int event, error;
+    if (!XScreenSaverQueryExtension(d, &event, &error)) {
+        fprintf(stderr, "probe: no MIT-SCREEN-SAVER extension\n");
+        return 1;
+    }
+    XScreenSaverInfo *info = XScreenSaverAllocInfo();
+    if (!info || !XScreenSaverQueryInfo(d, DefaultRootWindow(d), info))
+        return 1;
+    const char *state = info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverOff ? "off" : "disabled";
+    printf("%s %lu\n", state, info->idle);
+    XFree(info);
+    return 0;
+}
+
 static int monitor(Display *d, int near_x, int near_y)
 {
     int count = 0;
@@ -148,7 +168,7 @@ int main(int argc, char **argv)
     Display *d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
         fprintf(stderr,
-                "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y]"
+                "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y] | saver"
                 "  (needs DISPLAY)\n");
         return 2;
     }
@@ -161,6 +181,8 @@ int main(int argc, char **argv)
         status = watch(d);
     else if (!strcmp(argv[1], "name") && argc > 2)
         status = name(d, parseWindow(argv[2]));
+    else if (!strcmp(argv[1], "saver"))
+        status = saver(d);
     else if (!strcmp(argv[1], "monitor"))
         status = monitor(d, argc > 3 ? atoi(argv[2]) : -1, argc > 3 ? atoi(argv[3]) : -1);
     XCloseDisplay(d);

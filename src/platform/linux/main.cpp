@@ -41,8 +41,10 @@ const char usage[] =
     "real mode; elsewhere (Wayland, several monitors, a size the screen lacks)\n"
     "the picture is scaled to the monitor with black bars. Escape, the window's\n"
     "close button, SIGINT, SIGTERM or SIGHUP end the demo and put the screen\n"
-    "mode back. The files are read from data/ and shaders/ in the working\n"
-    "directory, beside the executable or in the installed share/vesperlume.\n";
+    "mode back. Minimised or covered, it draws nothing, gives the screen its\n"
+    "mode back and lets the screen saver run; the music plays on. The files are\n"
+    "read from data/ and shaders/ in the working directory, beside the\n"
+    "executable or in the installed share/vesperlume.\n";
 
 struct Choice {
     bool launcher = true;
@@ -153,6 +155,7 @@ int main(int argc, char **argv)
     while (vl_isrunning && !quit_signal) {
         while (XPending(vl_display) > 0) {
             XNextEvent(vl_display, &vl_event);
+            TrackVisibility(vl_event);
             if (vl_event.type == Expose)
                 break;
             if (vl_event.type == KeyPress) {
@@ -165,6 +168,14 @@ int main(int argc, char **argv)
             } else if (TrackWindowSize(vl_event)) {
                 screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
             }
+        }
+        KeepScreenAwake();
+        if (vl_hidden) {
+            // Nobody sees the frames: draw none, but the clock runs on and the
+            // music is kept fed, 50 times a second (the device holds 0.5 s).
+            SyncPlay();
+            WaitForEvents(20);
+            continue;
         }
         PlayQuillox(getTimeInterval());
         PresentFrame();

@@ -4,12 +4,15 @@
 #include <GL/glxext.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "vl_icon.h"
@@ -31,10 +34,35 @@ int vl_window_width, vl_window_height;
 int vl_mode_switched;
 int vl_near_x = -1, vl_near_y = -1;
 Atom vl_wm_delete_window;
+int vl_hidden;
 
 // What a lost connection needs to put the screen back through a new one.
 static std::string display_name;
-static int orig_width, orig_height;
+
+// The desktop's own mode. Several demos may run at once, and the second one
+// to switch finds the first one's mode in force; so the first to switch
+// writes the desktop's mode on the root window (width, height, rate,
+// rotation, and the window of the demo that last relied on it), later ones
+// take it from there, and whoever puts the mode back removes it.
+struct DesktopMode {
+    int width, height;
+    short rate;
+    Rotation rotation;
+};
+static DesktopMode desktop_mode;
+static const char kDesktopModeAtom[] = "_VESPERLUME_DESKTOP_MODE";
+// The mode this process set and the server's time of that change: the mode
+// is put back only while nobody has changed it since.
+static int switched_width, switched_height;
+static Time switched_at;
+// Fullscreen at a switched mode that was given back while hidden.
+static bool switch_when_shown;
+// Shown-state inputs: mapped, iconic (WM_STATE), fully obscured.
+static bool was_mapped, is_mapped, is_iconic, is_obscured;
+// The screen saver is held off while the demo shows: suspended through the
+// MIT-SCREEN-SAVER extension, else its timer reset now and then.
+static bool saver_extension, saver_held;
+static double saver_reset_at;
 
 // A server that cannot give the asked context answers with an X error, whose
 // default handler would end the process; catch it so CreateScene can fail.
@@ -67,24 +95,97 @@ static XRRScreenSize currentScreenSize(Display *d, Window root)
     return s;
 }
 
-// Sets the size of width x height on a connection of its own. Used when the
+// A BadWindow from asking after a window that is gone is an answer, not a fault.
+static bool window_missing;
+static int missing_window_handler(Display *, XErrorEvent *e)
+{
+    if (e->error_code == BadWindow)
+        window_missing = true;
+    return 0;
+}
+
+static bool windowExists(Display *d, Window w)
+{
+    XSync(d, False);
+    window_missing = false;
+    int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(missing_window_handler);
+    XWindowAttributes wa;
+    XGetWindowAttributes(d, w, &wa);
+    XSync(d, False);
+    XSetErrorHandler(old_handler);
+    return !window_missing;
+}
+
+// The record on the root window, when there is one whose writer's window
+// still exists: a demo that was killed leaves its record behind, and the
+// screen may have been set by hand since.
+static bool readDesktopMode(Display *d, DesktopMode *m)
+{
+    Atom type;
+    int format;
+    unsigned long n = 0, left;
+    unsigned char *data = nullptr;
+    Atom atom = XInternAtom(d, kDesktopModeAtom, False);
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 5, False, XA_CARDINAL, &type, &format, &n, &left, &data) !=
+        Success)
+        return false;
+    bool ok = data && format == 32 && n == 5;
+    long v[5] = {};
+    if (ok)
+        memcpy(v, data, sizeof v);
+    if (data)
+        XFree(data);
+    if (!ok || v[0] <= 0 || v[1] <= 0 || !windowExists(d, (Window)v[4]))
+        return false;
+    *m = DesktopMode{(int)v[0], (int)v[1], (short)v[2], (Rotation)v[3]};
+    return true;
+}
+
+static void writeDesktopMode(Display *d, const DesktopMode &m, Window owner)
+{
+    // Format 32 properties travel as C longs.
+    long v[5] = {m.width, m.height, m.rate, m.rotation, (long)owner};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, kDesktopModeAtom, False), XA_CARDINAL, 32, PropModeReplace,
+                    (const unsigned char *)v, 5);
+}
+
+// Puts the desktop's mode back when the screen still runs at the mode this
+// process set (nobody has set one since), and removes the record; any other
+// mode belongs to someone else and is left alone. Works on any connection.
+static bool restoreDesktopMode(Display *d)
+{
+    Window root = DefaultRootWindow(d);
+    bool restored = false;
+    XGrabServer(d);
+    if (XRRScreenConfiguration *conf = XRRGetScreenInfo(d, root)) {
+        Rotation r;
+        int current = XRRConfigCurrentConfiguration(conf, &r);
+        Time config_time, set_time = XRRConfigTimes(conf, &config_time);
+        int n = 0;
+        XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
+        bool mine = current >= 0 && current < n && sizes[current].width == switched_width &&
+                    sizes[current].height == switched_height && set_time == switched_at;
+        for (int i = 0; mine && i < n && !restored; i++)
+            if (sizes[i].width == desktop_mode.width && sizes[i].height == desktop_mode.height)
+                restored = XRRSetScreenConfigAndRate(d, conf, root, i, desktop_mode.rotation, desktop_mode.rate,
+                                                     CurrentTime) == Success;
+        if (restored)
+            XDeleteProperty(d, root, XInternAtom(d, kDesktopModeAtom, False));
+        XRRFreeScreenConfigInfo(conf);
+    }
+    XUngrabServer(d);
+    XSync(d, False);
+    return restored;
+}
+
+// Puts the desktop's mode back on a connection of its own. Used when the
 // demo's connection is gone, so it relies on nothing of that connection.
 static bool restoreThroughNewConnection()
 {
     Display *d = XOpenDisplay(display_name.c_str());
     if (!d)
         return false;
-    bool done = false;
-    Window root = DefaultRootWindow(d);
-    if (XRRScreenConfiguration *conf = XRRGetScreenInfo(d, root)) {
-        int n = 0;
-        XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
-        for (int i = 0; i < n && !done; i++)
-            if (sizes[i].width == orig_width && sizes[i].height == orig_height)
-                done = XRRSetScreenConfigAndRate(d, conf, root, i, vl_rotation, vl_orig_rate, CurrentTime) == Success;
-        XRRFreeScreenConfigInfo(conf);
-    }
-    XSync(d, False);
+    bool done = restoreDesktopMode(d);
     XCloseDisplay(d);
     return done;
 }
@@ -215,10 +316,25 @@ static bool listsSize(int width, int height, int screen)
     return false;
 }
 
+static void holdScreenSaver(bool hold)
+{
+    if (hold == saver_held)
+        return;
+    saver_held = hold;
+    // Suspensions are counted per client, so every hold has its release.
+    if (saver_extension)
+        XScreenSaverSuspend(vl_display, hold);
+    saver_reset_at = 0;
+}
+
 int CreateScene(int width, int height, int mode)
 {
     vl_scene_error = nullptr;
     vl_mode_switched = 0;
+    vl_hidden = 0;
+    was_mapped = is_mapped = is_iconic = is_obscured = false;
+    switch_when_shown = false;
+    saver_held = false;
     vl_display = XOpenDisplay(nullptr);
     if (!vl_display)
         return fail("cannot open the X display");
@@ -257,7 +373,8 @@ int CreateScene(int width, int height, int mode)
     XSetWindowAttributes attr{};
     attr.colormap = XCreateColormap(vl_display, root, visual->visual, AllocNone);
     attr.border_pixel = 0;
-    attr.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+    // Visibility and properties (WM_STATE) tell whether anyone can see the demo.
+    attr.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask;
     int x = cover_monitor ? monitor.x : 0, y = cover_monitor ? monitor.y : 0;
     vl_window_width = cover_monitor ? monitor.width : width;
     vl_window_height = cover_monitor ? monitor.height : height;
@@ -290,15 +407,16 @@ int CreateScene(int width, int height, int mode)
         Atom fullscreen = XInternAtom(vl_display, "_NET_WM_STATE_FULLSCREEN", False);
         Atom state = XInternAtom(vl_display, "_NET_WM_STATE", False);
         XChangeProperty(vl_display, vl_window, state, XA_ATOM, 32, PropModeReplace, (unsigned char *)&fullscreen, 1);
+        // A compositor would copy every frame once more; ask it to step aside.
+        long bypass = 1;
+        XChangeProperty(vl_display, vl_window, XInternAtom(vl_display, "_NET_WM_BYPASS_COMPOSITOR", False), XA_CARDINAL,
+                        32, PropModeReplace, (unsigned char *)&bypass, 1);
         HideCursor();
         if (switchable) {
             SetScreenSize(width, height, visual);
-            vl_mode_switched = 1;
-            if (!screenIs(width, height)) {
-                // Refused or without effect: put back what was asked, cover the monitor instead.
-                XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, vl_orig_size, vl_rotation, vl_orig_rate,
-                                          CurrentTime);
-                vl_mode_switched = 0;
+            vl_mode_switched = screenIs(width, height);
+            if (!vl_mode_switched) {
+                // Refused or without effect: cover the monitor instead.
                 vl_window_width = monitor.width;
                 vl_window_height = monitor.height;
                 XMoveResizeWindow(vl_display, vl_window, monitor.x, monitor.y, monitor.width, monitor.height);
@@ -309,35 +427,82 @@ int CreateScene(int width, int height, int mode)
     XMapWindow(vl_display, vl_window);
     glXMakeCurrent(vl_display, vl_window, vl_context);
 
+    int saver_major = 0, saver_minor = 0, saver_event, saver_error;
+    saver_extension = XScreenSaverQueryExtension(vl_display, &saver_event, &saver_error) &&
+                      XScreenSaverQueryVersion(vl_display, &saver_major, &saver_minor) &&
+                      saver_major * 100 + saver_minor >= 101;
+    holdScreenSaver(true);
+
     XFree(configs);
     XFree(visual);
     return 0;
 }
 
-void SetScreenSize(int width, int height, XVisualInfo *visual)
+// Switches to width x height, keeping the desktop's mode (from the record on
+// the root window, else the mode in force) for the way back. A switch that
+// does not take is undone at once.
+static void switchScreen(int width, int height, int screen)
 {
+    Window root = RootWindow(vl_display, DefaultScreen(vl_display));
+    if (vl_screen_conf)
+        XRRFreeScreenConfigInfo(vl_screen_conf);
     vl_screen_conf = XRRGetScreenInfo(vl_display, vl_window);
-    vl_orig_size = XRRConfigCurrentConfiguration(vl_screen_conf, &vl_rotation);
-    vl_orig_rate = XRRConfigCurrentRate(vl_screen_conf);
+    if (!vl_screen_conf)
+        return;
+    int found = XRRConfigCurrentConfiguration(vl_screen_conf, &vl_rotation);
+    short found_rate = XRRConfigCurrentRate(vl_screen_conf);
     int n = 0;
     XRRScreenSize *now = XRRConfigSizes(vl_screen_conf, &n);
-    if (vl_orig_size >= 0 && vl_orig_size < n) {
-        orig_width = now[vl_orig_size].width;
-        orig_height = now[vl_orig_size].height;
-    }
+    if (found < 0 || found >= n)
+        return;
+    // Held from reading the record to the switch, so that two demos
+    // starting together agree on what the desktop's mode is.
+    XGrabServer(vl_display);
+    bool recorded = readDesktopMode(vl_display, &desktop_mode);
+    if (!recorded)
+        desktop_mode = DesktopMode{now[found].width, now[found].height, found_rate, vl_rotation};
+    writeDesktopMode(vl_display, desktop_mode, vl_window);
+    vl_orig_size = found;
+    vl_orig_rate = desktop_mode.rate;
+    for (int i = 0; i < n; i++)
+        if (now[i].width == desktop_mode.width && now[i].height == desktop_mode.height)
+            vl_orig_size = i;
+
     int nsizes = 0;
-    XRRScreenSize *sizes = XRRSizes(vl_display, visual->screen, &nsizes);
+    XRRScreenSize *sizes = XRRSizes(vl_display, screen, &nsizes);
     for (int i = 0; i < nsizes; i++) {
         if (sizes[i].width != width || sizes[i].height != height)
             continue;
         int nrates = 0;
-        short *rates = XRRRates(vl_display, visual->screen, i, &nrates);
+        short *rates = XRRRates(vl_display, screen, i, &nrates);
         // A size with no rate listed is set with rate 0, which the server
         // reads as "any rate", instead of reading past an empty list.
         short rate = nrates > 0 ? rates[0] : 0;
-        XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, RootWindow(vl_display, DefaultScreen(vl_display)), i,
-                                  vl_rotation, rate, CurrentTime);
+        XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, i, vl_rotation, rate, CurrentTime);
     }
+    XUngrabServer(vl_display);
+
+    switched_width = width;
+    switched_height = height;
+    switched_at = 0;
+    if (XRRScreenConfiguration *conf = XRRGetScreenInfo(vl_display, root)) {
+        Time config_time;
+        switched_at = XRRConfigTimes(conf, &config_time);
+        XRRFreeScreenConfigInfo(conf);
+    }
+    if (!screenIs(width, height)) {
+        // Refused or without effect: put back the mode found, and the record
+        // unless it was there before.
+        XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, found, vl_rotation, found_rate, CurrentTime);
+        if (!recorded)
+            XDeleteProperty(vl_display, root, XInternAtom(vl_display, kDesktopModeAtom, False));
+    }
+    XSync(vl_display, False);
+}
+
+void SetScreenSize(int width, int height, XVisualInfo *visual)
+{
+    switchScreen(width, height, visual->screen);
 }
 
 void HideCursor()
@@ -347,6 +512,91 @@ void HideCursor()
     Pixmap bitmap = XCreateBitmapFromData(vl_display, vl_window, empty_data, 8, 8);
     Cursor cursor = XCreatePixmapCursor(vl_display, bitmap, bitmap, &black, &black, 0, 0);
     XDefineCursor(vl_display, vl_window, cursor);
+}
+
+static bool readIconic()
+{
+    Atom wm_state = XInternAtom(vl_display, "WM_STATE", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, left;
+    unsigned char *data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(vl_display, vl_window, wm_state, 0, 1, False, wm_state, &type, &format, &n, &left, &data) ==
+            Success &&
+        data) {
+        iconic = format == 32 && n == 1 && ((long *)data)[0] == IconicState;
+        XFree(data);
+    }
+    return iconic;
+}
+
+// Nobody can see the demo: give the desktop its mode back and let the screen
+// saver run. Shown again: take them again.
+static void setHidden(bool hidden)
+{
+    vl_hidden = hidden;
+    holdScreenSaver(!hidden);
+    if (hidden && vl_mode_switched) {
+        restoreDesktopMode(vl_display);
+        vl_mode_switched = 0;
+        switch_when_shown = true;
+    } else if (!hidden && switch_when_shown) {
+        switch_when_shown = false;
+        switchScreen(vl_width, vl_height, DefaultScreen(vl_display));
+        vl_mode_switched = screenIs(vl_width, vl_height);
+    }
+}
+
+bool TrackVisibility(const XEvent &ev)
+{
+    if (ev.xany.window != vl_window)
+        return false;
+    switch (ev.type) {
+    case MapNotify:
+        is_mapped = was_mapped = true;
+        break;
+    case UnmapNotify:
+        is_mapped = false;
+        break;
+    case VisibilityNotify:
+        is_obscured = ev.xvisibility.state == VisibilityFullyObscured;
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.atom != XInternAtom(vl_display, "WM_STATE", False))
+            return false;
+        is_iconic = readIconic();
+        break;
+    default:
+        return false;
+    }
+    // Until the first map the window is on its way, not hidden.
+    bool hidden = was_mapped && (!is_mapped || is_iconic || is_obscured);
+    if (hidden == (vl_hidden != 0))
+        return false;
+    setHidden(hidden);
+    return true;
+}
+
+void WaitForEvents(int timeout_ms)
+{
+    if (XPending(vl_display) > 0)
+        return;
+    pollfd p{ConnectionNumber(vl_display), POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+}
+
+void KeepScreenAwake()
+{
+    if (!saver_held || saver_extension)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    double t = now.tv_sec + now.tv_nsec * 1e-9;
+    if (saver_reset_at == 0 || t - saver_reset_at >= 1.0) {
+        XResetScreenSaver(vl_display);
+        saver_reset_at = t;
+    }
 }
 
 bool TrackWindowSize(const XEvent &ev)
@@ -368,14 +618,16 @@ bool IsCloseRequest(const XEvent &ev)
 
 void RestoreScene()
 {
+    if (vl_mode_switched)
+        restoreDesktopMode(vl_display);
     if (vl_screen_conf) {
-        if (vl_mode_switched)
-            XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, RootWindow(vl_display, DefaultScreen(vl_display)),
-                                      vl_orig_size, vl_rotation, vl_orig_rate, CurrentTime);
         XRRFreeScreenConfigInfo(vl_screen_conf);
         vl_screen_conf = nullptr;
     }
     vl_mode_switched = 0;
+    switch_when_shown = false;
+    holdScreenSaver(false);
+    vl_hidden = 0;
     glXMakeCurrent(vl_display, None, nullptr);
     glXDestroyContext(vl_display, vl_context);
     XDestroyWindow(vl_display, vl_window);

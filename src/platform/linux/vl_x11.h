@@ -33,6 +33,9 @@ extern int vl_mode_switched;
 extern int vl_near_x, vl_near_y;
 // The window manager's close request, as a WM_PROTOCOLS client message.
 extern Atom vl_wm_delete_window;
+// 1 while nobody can see the window (unmapped, iconic or fully covered):
+// the frame loop then stops drawing and waits for events.
+extern int vl_hidden;
 
 // A monitor as RandR 1.2 gives it: the CRTC's place on the root window.
 struct VlMonitor {
@@ -52,3 +55,13 @@ bool IsXWayland(Display *d);
 bool TrackWindowSize(const XEvent &ev);
 // True when ev is the window manager asking the window to close.
 bool IsCloseRequest(const XEvent &ev);
+// Takes map, unmap, visibility and WM_STATE events into vl_hidden; true when
+// it changed. Hidden, a switched screen gets the desktop's mode back and the
+// screen saver may run; shown again, the mode is switched once more and the
+// saver held off (suspended, else its timer reset by KeepScreenAwake).
+bool TrackVisibility(const XEvent &ev);
+// Returns when an event is queued or after timeout_ms, whichever is first.
+void WaitForEvents(int timeout_ms);
+// Without the screen saver extension: resets the saver's timer, at most once
+// a second, while the demo shows. Called once per pass of the frame loop.
+void KeepScreenAwake();
