@@ -23,7 +23,9 @@ foreach(group scaling restore launcher cli dual saver minimise twice)
 endforeach()
 # Screen saver, minimising and two instances at once: with openbox; the first
 # two wait out a timeout or measure the processor time of an idle window.
-set_tests_properties(desktop_saver desktop_minimise PROPERTIES LABELS "wm;timing")
+# All of them start the demo and wait on what the window manager does.
+set_tests_properties(desktop_scaling desktop_restore desktop_launcher desktop_cli desktop_dual desktop_saver
+  desktop_minimise PROPERTIES LABELS "wm;timing")
 set_tests_properties(desktop_twice PROPERTIES LABELS "wm")
 
 # The window icon table is the shipped SVG icon as rendered now.
