@@ -100,7 +100,8 @@ mkdir -p "$STAGE"
 # The data package: data/ and shaders/ in the browser's file system as
 # /data and /shaders; fetched with progress before main() runs.
 /usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$STAGE/vesperlume.data" \
-    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output="$STAGE/vesperlume-data.js" >/dev/null
+    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output="$STAGE/vesperlume-data.js" 2>&1 >/dev/null |
+    { grep -v -e '^Remember to build the main file with' || true; } >&2
 cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
 rm -rf "$SITE.old"
 [ -d "$SITE" ] && mv "$SITE" "$SITE.old"
