@@ -1,14 +1,17 @@
 #!/bin/sh
-# The browser build: WebAssembly + WebGL 2 + Web Audio.
+# The browser build: WebAssembly + WebGL 2 + Web Audio, from the same sources.
 #
-#   scripts/web.sh [BUILD_DIR]           install what is missing, build the site
-#   scripts/web.sh --serve [BUILD_DIR]   serve the built site on localhost
-#   scripts/web.sh --test [BUILD_DIR]    build, then run the browser test
+#   scripts/web.sh [NATIVE_BUILD]           install what is missing, build the site
+#   scripts/web.sh --serve [NATIVE_BUILD]   serve the built site on localhost ($PORT, 8000)
+#   scripts/web.sh --test [NATIVE_BUILD]    build the site, then test it in headless Chromium
 #
-# BUILD_DIR defaults to build. The site lands in BUILD_DIR/web/site; the
-# wasm libraries it links come from scripts/web-deps.sh (BUILD_DIR/web-deps).
-# For now the site is the probe (web/probe): WebGL 2, libpng, libvorbisfile,
-# Web Audio and the preloaded data, end to end.
+# NATIVE_BUILD (default build) is a desktop build directory: the site packs
+# its generated data/ (built there first when missing; the generators run
+# natively) and the test compares the browser's frames with its
+# vesperlume-capture's. The site lands in NATIVE_BUILD/web/site: index.html,
+# vl_page.js, vesperlume.js/.wasm and the data package vesperlume.data with
+# its loader vesperlume-data.js. The wasm libraries come from
+# scripts/web-deps.sh (NATIVE_BUILD/web-deps).
 set -eu
 
 mode=build
@@ -16,7 +19,7 @@ case "${1:-}" in
 --serve) mode="serve"; shift ;;
 --test) mode="test"; shift ;;
 -h | --help)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
 esac
@@ -28,6 +31,7 @@ mkdir -p "$BUILD_DIR"
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SITE=$BUILD_DIR/web/site
 DEPS=$BUILD_DIR/web-deps
+WASM=$BUILD_DIR/web/wasm
 
 # Debian's emscripten runs on Debian's python and node modules; a pyenv or
 # virtualenv python earlier on the PATH breaks it.
@@ -52,10 +56,11 @@ command -v em++ >/dev/null 2>&1 || need="$need emscripten"
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
 command -v dpkg-source >/dev/null 2>&1 || need="$need dpkg-dev"
-command -v ffmpeg >/dev/null 2>&1 || need="$need ffmpeg"
-command -v node >/dev/null 2>&1 || need="$need nodejs"
-command -v npm >/dev/null 2>&1 || need="$need npm"
-[ "$mode" = test ] && { command -v chromium >/dev/null 2>&1 || need="$need chromium"; }
+if [ "$mode" = test ]; then
+    command -v node >/dev/null 2>&1 || need="$need nodejs"
+    command -v npm >/dev/null 2>&1 || need="$need npm"
+    command -v chromium >/dev/null 2>&1 || need="$need chromium"
+fi
 if [ -n "$need" ]; then
     log "installing$need"
     apt-get update -qq
@@ -63,50 +68,59 @@ if [ -n "$need" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need >/dev/null
 fi
 
-# --- libraries -----------------------------------------------------------------------
+# --- the native side: data (and, for the test, the capture tool) -----------------------
+
+native_targets="assets stage_shaders"
+[ "$mode" = test ] && native_targets="$native_targets vesperlume-capture"
+if [ ! -f "$BUILD_DIR/data/anotherworld.ogg" ] || { [ "$mode" = test ] && [ ! -x "$BUILD_DIR/vesperlume-capture" ]; }; then
+    log "building $native_targets in $BUILD_DIR"
+    [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S "$HERE" -B "$BUILD_DIR" -DVL_BUILD_TESTS=OFF >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$BUILD_DIR" -j 2 --target $native_targets >/dev/null
+fi
+DATA=$(readlink -f "$BUILD_DIR/data")
+
+# --- libraries and program ------------------------------------------------------------
 
 "$HERE/scripts/web-deps.sh" "$BUILD_DIR"
 
-# --- the probe ------------------------------------------------------------------------
-
 t0=$(date +%s)
-GEN=$BUILD_DIR/web/probe-data
-STAGE=$BUILD_DIR/web/stage
-mkdir -p "$SITE" "$GEN/data" "$STAGE"
-node "$HERE/web/probe/make-data.mjs" "$GEN"
-# Half a second; the .tmp.ogg name keeps ffmpeg's format choice.
-ffmpeg -hide_banner -loglevel error -y -i "$GEN/probe.wav" -c:a libvorbis -q:a 4 "$GEN/data/probe.tmp.ogg"
-mv "$GEN/data/probe.tmp.ogg" "$GEN/data/probe.ogg"
-cp "$GEN/probe.png" "$GEN/data/probe.png"
+mkdir -p "$BUILD_DIR/web"
+emcmake cmake -S "$HERE/web" -B "$WASM" -DVL_WEB_DEPS="$DEPS" -DVL_WERROR="${VL_WERROR:-OFF}" >"$WASM.configure.log" 2>&1 ||
+    { cat "$WASM.configure.log" >&2; exit 1; }
+cmake --build "$WASM" -j 2 >"$WASM.build.log" 2>&1 || { tail -n 40 "$WASM.build.log" >&2; exit 1; }
 
-# -sMIN/MAX_WEBGL_VERSION=2: WebGL 2 only (GLSL ES 3.00, VAOs, MSAA targets).
-# -sALLOW_MEMORY_GROWTH: the heap grows as the data needs.
-# --preload-file: the file packager's probe.data, fetched with progress
-# before main() and mounted in the in-memory file system as /data.
-em++ -std=c++20 -O2 -Wall -Wextra -Werror \
-    -I"$DEPS/include" "$HERE/web/probe/probe.cpp" -o "$STAGE/probe.js" \
-    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
-    -sEXPORTED_FUNCTIONS=_main,_probe_start,_probe_start_time,_probe_skipped_frames,_probe_snapshot \
-    -sEXPORTED_RUNTIME_METHODS=HEAPU8 \
-    --js-library "$HERE/web/vl_web_audio.js" --js-library "$HERE/web/probe/probe_lib.js" \
-    --preload-file "$GEN/data@/data" \
-    "$DEPS/lib/libpng16.a" "$DEPS/lib/libz.a" \
-    "$DEPS/lib/libvorbisfile.a" "$DEPS/lib/libvorbis.a" "$DEPS/lib/libogg.a"
-# Built beside the site and moved in whole, so a failed build never leaves
-# a .js that names another build's .wasm.
-for f in probe.wasm probe.data probe.js; do
-    mv "$STAGE/$f" "$SITE/$f"
-done
-cp "$HERE/web/probe/index.html" "$HERE/web/probe/probe_page.js" "$GEN/probe.json" "$SITE/"
+# --- the site ---------------------------------------------------------------------------
+
+# Assembled beside the site and moved in whole, so a failed build never
+# leaves a page that names another build's files.
+STAGE=$BUILD_DIR/web/stage
+rm -rf "$STAGE"
+mkdir -p "$STAGE"
+# The data package: data/ and shaders/ in the browser's file system as
+# /data and /shaders; fetched with progress before main() runs.
+/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$STAGE/vesperlume.data" \
+    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output="$STAGE/vesperlume-data.js" 2>&1 >/dev/null |
+    { grep -v -e '^Remember to build the main file with' || true; } >&2
+cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
+rm -rf "$SITE.old"
+[ -d "$SITE" ] && mv "$SITE" "$SITE.old"
+mv "$STAGE" "$SITE"
+rm -rf "$SITE.old"
+
 log "site built in $(($(date +%s) - t0)) s: $SITE"
-for f in probe.wasm probe.js probe.data; do
-    log "  $f: $(wc -c <"$SITE/$f") bytes, $(gzip -9 -c "$SITE/$f" | wc -c) gzipped"
+total=0
+for f in index.html vl_page.js vesperlume.js vesperlume.wasm vesperlume-data.js vesperlume.data; do
+    gz=$(gzip -9 -c "$SITE/$f" | wc -c)
+    total=$((total + gz))
+    log "  $f: $(wc -c <"$SITE/$f") bytes, $gz gzipped"
 done
+log "  transfer (gzip): $total bytes"
 
 if [ "$mode" = test ]; then
     if [ ! -d "$HERE/web/node_modules/puppeteer-core" ]; then
         log "npm ci (web/package-lock.json)"
         (cd "$HERE/web" && npm ci --no-audit --no-fund >/dev/null)
     fi
-    node "$HERE/tests/web/probe_test.mjs" "$SITE" --out "$BUILD_DIR/web/test-out"
+    node "$HERE/tests/web/site_test.mjs" "$SITE" --native "$BUILD_DIR" --out "$BUILD_DIR/web/test-out"
 fi

@@ -28,8 +28,15 @@ uniform int shrink;        // the gathering pass's size is the frame's over this
 // with samples, colour weighted by it) instead of their distance.
 uniform bool coverageInAlpha;
 
+// ES wants the places of two outputs written out; GLSL 1.50 has no way to
+// write them, and the program asks the linker where they went.
+#ifdef GL_ES
+layout(location = 0) out vec4 colour;
+layout(location = 1) out vec4 nearlayer;
+#else
 out vec4 colour;
 out vec4 nearlayer;
+#endif
 
 // Must match the projection of the scenes.
 const float near = 0.1;

@@ -4,7 +4,7 @@
 # fullscreen on one of two monitors, the screen mode put back after signals,
 # the close button and a lost connection, the launcher's keys and hand-over,
 # and the command line.
-add_executable(test_present tests/test_present.cpp src/platform/linux/vl_present.cpp)
+add_executable(test_present tests/test_present.cpp src/platform/vl_present.cpp)
 target_include_directories(test_present PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
 gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)

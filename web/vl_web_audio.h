@@ -22,6 +22,16 @@ double vlwAudioHeardTime(void);
 // starting exactly at context time `when`. The samples are copied.
 void vlwAudioQueue(float **planes, int channels, int frames, double when);
 
+// 1 while a context is open.
+int vlwAudioIsOpen(void);
+
+// 1 while the context's clock runs (not before its audio thread has started,
+// nor while the browser holds it suspended).
+int vlwAudioRunning(void);
+
+// Stops everything queued; the context stays open.
+void vlwAudioStopAll(void);
+
 // Stops everything queued and closes the context.
 void vlwAudioClose(void);
 }

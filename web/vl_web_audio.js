@@ -33,6 +33,11 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  vlwAudioIsOpen__deps: ['$VLW'],
+  vlwAudioIsOpen: function() {
+    return VLW.ctx ? 1 : 0;
+  },
+
   vlwAudioTime__deps: ['$VLW'],
   vlwAudioTime: function() {
     return VLW.ctx ? VLW.ctx.currentTime : 0;
@@ -71,6 +76,18 @@ mergeInto(LibraryManager.library, {
     };
     VLW.live.add(source);
     source.start(when);
+  },
+
+  vlwAudioRunning__deps: ['$VLW'],
+  vlwAudioRunning: function() {
+    return VLW.ctx && VLW.ctx.state === 'running' ? 1 : 0;
+  },
+
+  vlwAudioStopAll__deps: ['$VLW'],
+  vlwAudioStopAll: function() {
+    if (!VLW.ctx) return;
+    VLW.live.forEach(function(s) { s.onended = null; s.stop(); s.disconnect(); });
+    VLW.live.clear();
   },
 
   vlwAudioClose__deps: ['$VLW'],

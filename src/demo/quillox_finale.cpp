@@ -455,6 +455,13 @@ static void gatherDof()
     glBindTexture(GL_TEXTURE_2D, depthbuffer);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, rendertexture);
+    // The last frame's blur and nearer layer are still bound for this
+    // program's samplers, and they are this pass's targets: a feedback loop,
+    // which WebGL refuses to draw even where the pass reads neither.
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(dof_shader);
     glUniform1i(glGetUniformLocation(dof_shader, "depth"), 0);
     glUniform1i(glGetUniformLocation(dof_shader, "geometry"), 1);

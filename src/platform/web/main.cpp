@@ -1,0 +1,166 @@
+// Entry point in the browser. The page (web/index.html, web/vl_page.js) is
+// the launcher; main() only says that the data has arrived. The click on
+// "Demo" (the user gesture that lets sound start) calls vl_web_start, which
+// goes through vlStart as the desktop does; the frame loop then runs on
+// requestAnimationFrame, and a timer keeps feeding the music while the tab is
+// hidden and draws nothing. Escape (on the page) calls vl_web_stop.
+//
+// Test hooks, as the capture tool has them: vl_web_snapshot draws one chosen
+// instant and returns its pixels; vl_web_time_frame draws one and times it.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <vector>
+
+#include "quillox.h"
+#include "vl_music.h"
+#include "vl_present.h"
+#include "vl_start.h"
+#include "vl_web_scene.h"
+#include "vl_web_time.h"
+
+extern "C" {
+// vl_web_page.js: the page's side.
+void vlwPageReady(void);
+void vlwFrameClock(double picture);
+}
+
+namespace {
+
+// The music is fed from the frames and, besides them, at this interval, which
+// a hidden tab still runs (at worst once a second).
+constexpr long kFeedIntervalMs = 100;
+
+bool running;
+long feed_timer;
+int render_w, render_h;
+
+void frame()
+{
+    if (vlWebTrackCanvasSize())
+        screenframebuffer = PresentTarget(render_w, render_h, vl_window_width, vl_window_height);
+    const double t = getTimeInterval();
+    vlwFrameClock(t);
+    PlayQuillox(t);
+    PresentFrame();
+    SyncPlay();
+}
+
+void feed(void *)
+{
+    if (running)
+        SyncPlay();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Width and height 0 x 0: the canvas's size. samples as VlStart has it.
+// VL_STARTED, or what vlStart said.
+EMSCRIPTEN_KEEPALIVE int vl_web_start(int width, int height, int fullscreen, int samples)
+{
+    if (running)
+        return VL_STARTED;
+    VlStart start;
+    start.program = "vesperlume";
+    start.width = width;
+    start.height = height;
+    start.fullscreen = fullscreen;
+    // Always through the presentation target: the canvas follows the page's size.
+    start.present = true;
+    start.samples = samples;
+    start.music = true;
+    const int started = vlStart(start);
+    if (started != VL_STARTED)
+        return started;
+    render_w = vl_width;
+    render_h = vl_height;
+    running = true;
+    feed_timer = emscripten_set_interval(feed, kFeedIntervalMs, nullptr);
+    // The first frame now, inside the gesture: its music starts the clock.
+    frame();
+    emscripten_set_main_loop(frame, 0, false);
+    return VL_STARTED;
+}
+
+EMSCRIPTEN_KEEPALIVE void vl_web_stop()
+{
+    if (!running)
+        return;
+    running = false;
+    emscripten_cancel_main_loop();
+    emscripten_clear_interval(feed_timer);
+    vlStop();
+}
+
+EMSCRIPTEN_KEEPALIVE int vl_web_running()
+{
+    return running;
+}
+
+EMSCRIPTEN_KEEPALIVE int vl_web_render_width()
+{
+    return render_w;
+}
+
+EMSCRIPTEN_KEEPALIVE int vl_web_render_height()
+{
+    return render_h;
+}
+
+// The picture clock now, the context time of its zero (-1 before the music
+// started it) and the music's distance from the pictures (MusicDrift).
+EMSCRIPTEN_KEEPALIVE double vl_web_clock()
+{
+    return getTimeInterval();
+}
+
+EMSCRIPTEN_KEEPALIVE double vl_web_clock_zero()
+{
+    return vlWebClockZero();
+}
+
+EMSCRIPTEN_KEEPALIVE double vl_web_music_drift()
+{
+    return MusicDrift();
+}
+
+// Draws instant t at the render size and returns its pixels, RGBA, bottom
+// row first (the canvas itself is cleared once shown, so the test reads here).
+EMSCRIPTEN_KEEPALIVE unsigned char *vl_web_snapshot(double t)
+{
+    static std::vector<unsigned char> pixels;
+    if (!running)
+        return nullptr;
+    pixels.assign((size_t)render_w * render_h * 4, 0);
+    PlayQuillox(t);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, render_w, render_h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels.data();
+}
+
+// Draws instant t and waits for it: milliseconds, as the capture tool's
+// benchmark times a frame (PlayQuillox and the GL's finish).
+EMSCRIPTEN_KEEPALIVE double vl_web_time_frame(double t)
+{
+    if (!running)
+        return -1;
+    unsigned char pixel[4];
+    const double t0 = emscripten_get_now();
+    PlayQuillox(t);
+    glFinish();
+    // WebGL's finish need not wait; reading a pixel does.
+    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return emscripten_get_now() - t0;
+}
+
+}  // extern "C"
+
+int main()
+{
+    vlwPageReady();
+    return 0;
+}

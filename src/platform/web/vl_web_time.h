@@ -1,0 +1,13 @@
+// The demo clock in the browser (startTime, getTimeInterval in
+// vl_platform.h): the heard time of the audio context less the context time
+// of the music's first frame; the wall clock where there is no audio clock.
+#pragma once
+#include "vl_platform.h"
+
+// Called by the sound device when its first stream is scheduled to start at
+// this context time: the pictures' zero from then on. Later calls are ignored.
+void vlWebClockStartsAt(double context_time);
+// The context time of picture time 0, or -1 while the clock is not bound to the audio.
+double vlWebClockZero();
+// True when the last reading came from the audio clock.
+bool vlWebClockFollowsAudio();

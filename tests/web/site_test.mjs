@@ -1,0 +1,574 @@
+// Browser test of the real site: headless Chromium on SwiftShader loads the
+// built site over HTTP (gzip, as a host serves it) and checks, as a visitor
+// would meet them:
+//   - the page loads with no console error or warning; the launcher shows its
+//     title, the sizes, the fullscreen box, "Demo" and "Die", and the data's
+//     progress;
+//   - "Demo" starts the demo; frames drawn at fixed clock times match the
+//     native capture tool's frames at the same size (PSNR and the mean
+//     absolute difference of each row, bounds below);
+//   - over a minute of play, with a stalled main thread and a hidden tab in
+//     it, the audio clock advances with the wall clock, every picture is the
+//     heard audio time (within a frame), and the sound played at each moment
+//     is the track at the pictures' time (cross-correlated with the track);
+//   - Escape ends the demo and brings the launcher back.
+//
+//   node tests/web/site_test.mjs SITE_DIR --native NATIVE_BUILD [--out DIR]
+//        [--chromium PATH] [--bench N] [--play SECONDS]
+//
+// NATIVE_BUILD holds vesperlume-capture and data/ (needs an X display with
+// GLX: run inside scripts/harness.sh). --out keeps both sets of frames, the
+// measured figures (site-run.json) and a screenshot. --bench N also times N
+// frames per timeline row (the capture tool's --bench sampling) and prints
+// them beside the native tool's. Exit status 0 when every check holds; each
+// failed check is one line on stderr.
+import { execFileSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { deflateSync, gzipSync, inflateSync } from 'node:zlib';
+
+const require = createRequire(new URL('../../web/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+const FRAME = 1 / 60; // one frame at 60 Hz: the bound for music against pictures
+const SIZE = [640, 480];
+// Clock times across the four acts, clear of the scenes that keep state from
+// earlier frames (the rat's head pose after 13.761 s is only met before the
+// close-up has been drawn, the phage crowd's camera 79-89 s, the cell colony
+// 219.6-274.7 s). Both programs draw them in this order from a fresh start.
+const TIMES = [3.5, 10.0, 70.2, 100.0, 115.0, 130.0, 145.0, 180.0, 212.0, 290.0, 320.0];
+// Frame agreement, set from the measured distribution of SwiftShader against
+// llvmpipe at 640x480 over these eleven frames (README.md, "In a browser"):
+// PSNR 27.7 to 52.2 dB, the worst row's mean absolute difference 0.5 to 16.3
+// (thin phage tails and letter edges rasterized a pixel apart), the whole
+// frame's 0.05 to 0.84, all on 0..255. Bounds with a margin of about half again.
+const MIN_PSNR = 24;
+const MAX_ROW_MAD = 24;
+const MAX_FRAME_MAD = 2;
+const STALL_MS = 300;
+const HIDDEN_MS = 2500;
+
+const args = process.argv.slice(2);
+let site = null;
+let native = null;
+let outDir = null;
+let chromium = '/usr/bin/chromium';
+let benchFrames = 0;
+let playSeconds = 60;
+for (let i = 0; i < args.length; ++i) {
+  if (args[i] === '--native') native = resolve(args[++i]);
+  else if (args[i] === '--out') outDir = resolve(args[++i]);
+  else if (args[i] === '--chromium') chromium = args[++i];
+  else if (args[i] === '--bench') benchFrames = Number(args[++i]);
+  else if (args[i] === '--play') playSeconds = Number(args[++i]);
+  else site = resolve(args[i]);
+}
+if (!site || !native) {
+  console.error('usage: node tests/web/site_test.mjs SITE_DIR --native NATIVE_BUILD [--out DIR] [--bench N] [--play S]');
+  process.exit(2);
+}
+outDir = outDir || join(tmpdir(), `vl-site-test-${process.pid}`);
+mkdirSync(outDir, { recursive: true });
+
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
+const report = {};
+
+// --- PNG, enough for the capture tool's frames and ours -------------------------------
+
+const CRC = new Int32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  return c;
+});
+function crc32(bytes) {
+  let c = ~0;
+  for (const b of bytes) c = CRC[(c ^ b) & 0xff] ^ (c >>> 8);
+  return ~c >>> 0;
+}
+
+function encodePng(width, height, rgb) {
+  const raw = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; ++y) rgb.copy(raw, y * (1 + width * 3) + 1, y * width * 3, (y + 1) * width * 3);
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'ascii');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// 8-bit RGB or RGBA, not interlaced: the capture tool's output. Returns RGB.
+function decodePng(bytes) {
+  let pos = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < bytes.length) {
+    const len = bytes.readUInt32BE(pos);
+    const type = bytes.toString('ascii', pos + 4, pos + 8);
+    const data = bytes.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0 || (data[9] !== 2 && data[9] !== 6))
+        throw new Error('unsupported PNG (8-bit RGB or RGBA only)');
+      channels = data[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      idat.push(data);
+    }
+    pos += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const cur = Buffer.alloc(stride), prev = Buffer.alloc(stride);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? cur[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = a;
+      else if (filter === 2) p = b;
+      else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      cur[i] = (line[i] + p) & 0xff;
+    }
+    for (let x = 0; x < width; ++x)
+      for (let k = 0; k < 3; ++k) rgb[(y * width + x) * 3 + k] = cur[x * channels + k];
+    cur.copy(prev);
+  }
+  return { width, height, rgb };
+}
+
+// PSNR over the whole frame and the mean absolute difference of each row.
+function compare(a, b) {
+  const rows = [];
+  let sq = 0;
+  for (let y = 0; y < a.height; ++y) {
+    let sum = 0;
+    for (let i = y * a.width * 3; i < (y + 1) * a.width * 3; ++i) {
+      const d = a.rgb[i] - b.rgb[i];
+      sum += Math.abs(d);
+      sq += d * d;
+    }
+    rows.push(sum / (a.width * 3));
+  }
+  const mse = sq / (a.width * a.height * 3);
+  return { psnr: mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse), rows };
+}
+
+// --- the native side --------------------------------------------------------------------
+
+function nativeFrames() {
+  const dir = join(outDir, 'native');
+  mkdirSync(dir, { recursive: true });
+  if (!process.env.DISPLAY) throw new Error('no DISPLAY for vesperlume-capture: run inside scripts/harness.sh');
+  execFileSync(join(native, 'vesperlume-capture'),
+               ['--size', SIZE.join('x'), '--at', TIMES.join(','), '--out', dir],
+               { cwd: native, stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, LIBGL_ALWAYS_SOFTWARE: '1' } });
+  return TIMES.map((t) => decodePng(readFileSync(join(dir, `t${t.toFixed(3).padStart(8, '0')}.png`))));
+}
+
+function nativeBench(frames) {
+  const out = execFileSync(join(native, 'vesperlume-capture'),
+                           ['--bench', '--frames', String(frames), '--size', SIZE.join('x')],
+                           { cwd: native, encoding: 'utf8', env: { ...process.env, LIBGL_ALWAYS_SOFTWARE: '1' } });
+  const rows = {};
+  for (const line of out.split('\n')) {
+    const m = /^(\d+)\s+(\S+)\s+([\d.]+)/.exec(line);
+    if (m) rows[m[2]] = Number(m[3]);
+  }
+  return rows;
+}
+
+// The timeline's rows, read from the demo's own table, with the closing
+// scene's first ten seconds as the capture tool's benchmark takes them.
+function timelineRows() {
+  const text = readFileSync(new URL('../../src/demo/quillox_timeline.h', import.meta.url), 'utf8');
+  const rows = [...text.matchAll(/X\((\w+), ([\d.]+), ([\d.]+), k\w+Clock\)/g)]
+    .map((m) => ({ scene: m[1], start: Number(m[2]), end: Number(m[3]) }));
+  const last = rows[rows.length - 1].end;
+  rows.push({ scene: 'ende', start: last, end: last + 10 });
+  return rows;
+}
+
+// --- a static server on a free port ---------------------------------------------------
+
+const MIME = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.ogg': 'audio/ogg',
+};
+const GZIP = new Set(['.html', '.js', '.wasm', '.data']);
+
+// The site, gzipped where the browser asks, as a web host serves it; and
+// the track alone under /native/, for the test's own decoding.
+function serve(root, track) {
+  const gzipped = new Map();
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const file = path === '/native/anotherworld.ogg' ? track
+      : join(root, path.endsWith('/') ? path + 'index.html' : path);
+    let st = null;
+    try { st = file === track || file.startsWith(root) ? statSync(file) : null; } catch { st = null; }
+    if (!st || !st.isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    const headers = { 'Content-Type': MIME[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (GZIP.has(extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!gzipped.has(file)) gzipped.set(file, gzipSync(readFileSync(file), { level: 9 }));
+      const body = gzipped.get(file);
+      res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': body.length });
+      res.end(body);
+      return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Length': st.size });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+// --- what the page runs before the site's own scripts ---------------------------------
+
+// An AudioWorklet behind the demo's output that sends, every TAP_EVERY
+// seconds of the audio thread's clock, TAP_FRAMES frames of what it played
+// (left channel) with the context frame they were played at.
+const TAP = `
+const TAP_FRAMES = 4096, TAP_EVERY = 1.0;
+class Tap extends AudioWorkletProcessor {
+  constructor() { super(); this.buf = null; this.next = 0; }
+  process(inputs, outputs) {
+    const x = inputs[0] && inputs[0][0];
+    if (outputs[0] && outputs[0][0] && x) outputs[0][0].set(x);
+    if (outputs[0] && outputs[0][1] && inputs[0] && inputs[0][1]) outputs[0][1].set(inputs[0][1]);
+    if (!x) return true;
+    if (!this.buf && currentFrame >= this.next) { this.buf = new Float32Array(TAP_FRAMES); this.at = currentFrame; this.n = 0; }
+    if (this.buf) {
+      const k = Math.min(x.length, TAP_FRAMES - this.n);
+      this.buf.set(x.subarray(0, k), this.n);
+      this.n += k;
+      if (this.n === TAP_FRAMES) {
+        this.port.postMessage({ frame: this.at, samples: this.buf }, [this.buf.buffer]);
+        this.buf = null;
+        this.next = currentFrame + TAP_EVERY * sampleRate;
+      }
+    }
+    return true;
+  }
+}
+registerProcessor('vl-tap', Tap);
+`;
+
+function pageHooks(tapSource) {
+  window.vlTaps = [];
+  window.vlVisibility = [];
+  document.addEventListener('visibilitychange', () => {
+    window.vlVisibility.push({ state: document.visibilityState, perf: performance.now() });
+  });
+  window.VesperlumeHooks = {
+    frameLog: [],
+    onAudioOpen(ctx, out) {
+      // The tap sits between the output and the speakers from the start;
+      // until its module has loaded the output goes straight through.
+      const url = URL.createObjectURL(new Blob([tapSource], { type: 'text/javascript' }));
+      ctx.audioWorklet.addModule(url).then(() => {
+        const tap = new AudioWorkletNode(ctx, 'vl-tap', { outputChannelCount: [2] });
+        tap.port.onmessage = (e) => window.vlTaps.push(e.data);
+        out.disconnect();
+        out.connect(tap);
+        tap.connect(ctx.destination);
+        window.vlTapReady = true;
+      });
+    },
+  };
+}
+
+// --- the run ------------------------------------------------------------------------------
+
+async function main() {
+  const reference = nativeFrames();
+  const server = await serve(site, join(native, 'data', 'anotherworld.ogg'));
+  const url = `http://127.0.0.1:${server.address().port}/index.html?samples=0`;
+  const t0 = Date.now();
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    // Puppeteer's defaults keep hidden pages running at full speed and mute
+    // the sound; this test wants a browser as a visitor has it.
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-backgrounding-occluded-windows',
+                        '--disable-renderer-backgrounding', '--mute-audio'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required', '--window-size=900,700'],
+  });
+  try {
+    await run(browser, url, reference);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  report.chromiumSeconds = (Date.now() - t0) / 1000;
+  const tmp = join(outDir, 'site-run.json.tmp');
+  writeFileSync(tmp, JSON.stringify(report, null, 1));
+  renameSync(tmp, join(outDir, 'site-run.json'));
+}
+
+async function run(browser, url, reference) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 900, height: 700 });
+  page.on('console', (msg) => {
+    if (process.env.VL_TEST_VERBOSE) console.log('page:', msg.text());
+    if (msg.type() === 'error' || msg.type() === 'warn' || msg.type() === 'warning')
+      failures.push(`console ${msg.type()}: ${msg.text()}`);
+  });
+  page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => failures.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) failures.push(`HTTP ${r.status()}: ${r.url()}`); });
+  await page.evaluateOnNewDocument(pageHooks, TAP);
+
+  // The launcher, before and after the data has arrived.
+  const navigated = Date.now();
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  const launcher = await page.evaluate(() => ({
+    title: document.title,
+    heading: document.querySelector('h1').textContent,
+    sizes: [...document.querySelectorAll('#size option')].map((o) => o.textContent),
+    chosen: document.getElementById('size').value,
+    fullscreen: document.getElementById('fullscreen').checked,
+    buttons: [...document.querySelectorAll('button')].map((b) => b.textContent),
+    viewport: document.querySelector('meta[name=viewport]').content,
+  }));
+  check(launcher.title === 'Vesperlume' && launcher.heading === 'Vesperlume', `title ${launcher.title}`);
+  check(JSON.stringify(launcher.sizes) ===
+        JSON.stringify(['fit the window', '640x480', '800x600', '1024x768', '1280x1024']) && launcher.chosen === '1024x768',
+        `sizes ${launcher.sizes} (${launcher.chosen} chosen)`);
+  check(launcher.fullscreen, 'the fullscreen box is not checked at first');
+  check(JSON.stringify(launcher.buttons) === '["Demo","Die"]', `buttons ${launcher.buttons}`);
+  check(/width=device-width/.test(launcher.viewport), `viewport ${launcher.viewport}`);
+  await page.waitForFunction(() => !document.getElementById('demo').disabled, { timeout: 60000 });
+  const readyMs = Date.now() - navigated;
+  check(await page.evaluate(() => document.getElementById('progress').value === 1), 'progress bar not full when ready');
+
+  // 640x480, no fullscreen: the frames are compared at the capture tool's size.
+  await page.select('#size', SIZE.join('x'));
+  await page.click('#fullscreen');
+  const clicked = Date.now();
+  // A real click: the user gesture that lets the sound start.
+  await page.click('#demo');
+  await page.waitForFunction(() => Module.frameLog.length > 0, { timeout: 20000 });
+  const firstFrameMs = Date.now() - clicked;
+  report.firstFrame = { pageReadyMs: readyMs, clickToFirstFrameMs: firstFrameMs, navigationToFirstFrameMs: readyMs + firstFrameMs };
+  check(await page.evaluate(() => document.body.classList.contains('playing') && Module._vl_web_running() === 1),
+        'the demo is not running after "Demo"');
+
+  // The music takes its bearings over its first seconds: the frames are
+  // drawn after them, while the kitchen still plays its first two shots.
+  await page.waitForFunction(() => Module._vl_web_clock() > 6, { timeout: 30000 });
+  await compareFrames(page, reference);
+  await page.screenshot({ path: join(outDir, 'playing.png') });
+  await playAndListen(browser, page);
+  if (benchFrames > 0) await bench(page);
+
+  // Escape ends the demo and the launcher comes back.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.body.classList.contains('playing'), { timeout: 5000 }).catch(() => {});
+  const after = await page.evaluate(() => ({
+    playing: document.body.classList.contains('playing'),
+    running: Module._vl_web_running(),
+    launcher: getComputedStyle(document.getElementById('launcher')).display !== 'none',
+    status: document.getElementById('status').textContent,
+  }));
+  check(!after.playing && after.running === 0 && after.launcher && /left/.test(after.status),
+        `after Escape: ${JSON.stringify(after)}`);
+}
+
+// The chosen instants drawn and read back through the program (the canvas
+// is cleared once shown), against the native capture tool's frames.
+async function compareFrames(page, reference) {
+  const dir = join(outDir, 'browser');
+  mkdirSync(dir, { recursive: true });
+  const frames = [];
+  for (const [i, t] of TIMES.entries()) {
+    const px = await page.evaluate((t) => {
+      const w = Module._vl_web_render_width(), h = Module._vl_web_render_height();
+      const ptr = Module._vl_web_snapshot(t);
+      const bytes = Module.HEAPU8.subarray(ptr, ptr + w * h * 4);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return { w, h, rgba: btoa(text) };
+    }, t);
+    // Bottom row first, as GL reads; the comparison wants the top first, RGB.
+    const rgba = Buffer.from(px.rgba, 'base64');
+    px.rgb = Buffer.alloc(px.w * px.h * 3);
+    for (let y = 0; y < px.h; ++y)
+      for (let x = 0; x < px.w; ++x)
+        for (let k = 0; k < 3; ++k) px.rgb[(y * px.w + x) * 3 + k] = rgba[((px.h - 1 - y) * px.w + x) * 4 + k];
+    // A breath between frames: the page feeds its music meanwhile.
+    await sleep(300);
+    if (!check(px.w === SIZE[0] && px.h === SIZE[1], `frame at ${t} s is ${px.w}x${px.h}`)) return;
+    const browserFrame = { width: px.w, height: px.h, rgb: px.rgb };
+    writeFileSync(join(dir, `t${t.toFixed(3).padStart(8, '0')}.png`), encodePng(px.w, px.h, browserFrame.rgb));
+    const c = compare(browserFrame, reference[i]);
+    const sorted = [...c.rows].sort((a, b) => a - b);
+    const f = {
+      t, psnr: Number(c.psnr.toFixed(2)),
+      rowMad: { median: sorted[sorted.length >> 1], p95: sorted[Math.floor(sorted.length * 0.95)], max: sorted.at(-1) },
+      frameMad: c.rows.reduce((a, b) => a + b, 0) / c.rows.length,
+    };
+    frames.push(f);
+    check(f.psnr >= MIN_PSNR, `frame at ${t} s: PSNR ${f.psnr} dB against the native frame (bound ${MIN_PSNR})`);
+    check(f.frameMad <= MAX_FRAME_MAD,
+          `frame at ${t} s: mean absolute difference ${f.frameMad.toFixed(2)} (bound ${MAX_FRAME_MAD})`);
+    check(f.rowMad.max <= MAX_ROW_MAD,
+          `frame at ${t} s: a row differs by ${f.rowMad.max.toFixed(2)} on average (bound ${MAX_ROW_MAD})`);
+  }
+  report.frames = frames;
+}
+
+// A minute of play with a main-thread stall and a hidden tab in it; then
+// the clocks and the sound are checked.
+async function playAndListen(browser, page) {
+  const clock = () => page.evaluate(() => Module._vl_web_clock());
+  const waitClock = async (t) => { while ((await clock()) < t) await sleep(100); };
+  const began = await clock();
+  await waitClock(began + playSeconds * 0.3);
+  await page.evaluate((ms) => {
+    const end = performance.now() + ms;
+    while (performance.now() < end) { /* the stall */ }
+  }, STALL_MS);
+  await waitClock(began + playSeconds * 0.55);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(HIDDEN_MS);
+  await page.bringToFront();
+  await other.close();
+  await waitClock(began + playSeconds);
+
+  const r = await page.evaluate(() => {
+    const zero = Module._vl_web_clock_zero();
+    return { zero, drift: Module._vl_web_music_drift(), frames: Module.frameLog, visibility: window.vlVisibility };
+  });
+  const zero = r.zero;
+  check(zero >= 0, 'the picture clock never took up the audio clock');
+  report.musicDriftAtEnd = r.drift;
+
+  // Frames from the first second of music on.
+  const frames = r.frames.filter((f) => f.outPerf > 0 && f.picture > 1.0);
+  if (!check(frames.length > 10, `only ${frames.length} frames with an audio clock`)) return;
+  const first = frames[0], last = frames.at(-1);
+  const wall = (last.perf - first.perf) / 1000;
+  const audioRate = (last.ctxTime - first.ctxTime) / wall;
+  check(Math.abs(audioRate - 1) < 0.01, `audio clock ran ${audioRate.toFixed(4)}x the wall clock`);
+  check(last.picture - first.picture > playSeconds * 0.8, `the pictures moved only ${(last.picture - first.picture).toFixed(1)} s`);
+
+  // Each picture against the audio heard when it was drawn.
+  let worst = 0;
+  for (const f of frames) {
+    const heard = f.outContext + (f.perf - f.outPerf) / 1000 - zero;
+    worst = Math.max(worst, Math.abs(f.picture - Math.min(heard, f.ctxTime - zero)));
+  }
+  check(worst < FRAME, `a picture was ${ms(worst)} away from the heard audio time`);
+
+  // Gaps for the stall and the hidden tab, after which the pictures have
+  // moved on by the whole gap.
+  const gaps = [];
+  for (let i = 1; i < frames.length; ++i) {
+    const dt = (frames[i].perf - frames[i - 1].perf) / 1000;
+    if (dt > 0.25) gaps.push({ wall: dt, picture: frames[i].picture - frames[i - 1].picture });
+  }
+  check(gaps.some((g) => g.wall >= STALL_MS / 1000 * 0.9 && g.wall < 1), 'no gap in the frames for the stall');
+  check(gaps.some((g) => g.wall >= HIDDEN_MS / 1000 * 0.8), 'no gap in the frames while hidden');
+  for (const g of gaps)
+    check(Math.abs(g.picture - g.wall) < 2 * FRAME, `after a ${ms(g.wall)} gap the picture moved ${ms(g.picture)}`);
+  check(r.visibility.some((v) => v.state === 'hidden') && r.visibility.at(-1).state === 'visible',
+        `visibility went ${r.visibility.map((v) => v.state).join(', ') || 'nowhere'}`);
+
+  // The sound: each tapped window against the track decoded by the browser,
+  // at the track time the picture clock gives its context frame. The best
+  // lag within +-100 ms is where the music stands against the pictures.
+  const sound = await page.evaluate(async (zero) => {
+    const bytes = await (await fetch('/native/anotherworld.ogg')).arrayBuffer();
+    // The context runs at the track's rate (the page asks for it).
+    const rate = 44100;
+    const track = (await new OfflineAudioContext(2, 1, rate).decodeAudioData(bytes)).getChannelData(0);
+    const out = [];
+    for (const w of window.vlTaps) {
+      const x = w.samples;
+      const at = Math.round(w.frame - zero * rate);
+      let energy = 0;
+      for (const v of x) energy += v * v;
+      if (at < rate || Math.sqrt(energy / x.length) < 0.01) continue;
+      const span = Math.round(0.1 * rate);
+      let best = -2, bestLag = 0;
+      for (let lag = -span; lag <= span; ++lag) {
+        let xy = 0, yy = 0;
+        const base = at + lag;
+        if (base < 0 || base + x.length > track.length) continue;
+        for (let i = 0; i < x.length; ++i) { const y = track[base + i]; xy += x[i] * y; yy += y * y; }
+        const c = xy / Math.sqrt(energy * yy + 1e-20);
+        if (c > best) { best = c; bestLag = lag; }
+      }
+      out.push({ pictureTime: at / rate, lagMs: (bestLag / rate) * 1000, correlation: best });
+    }
+    return out;
+  }, zero);
+  report.sound = sound;
+  check(sound.length >= playSeconds * 0.5, `only ${sound.length} tapped windows of sound to check`);
+  for (const s of sound) {
+    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= FRAME * 1000,
+          `at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
+  }
+  const lags = sound.map((s) => Math.abs(s.lagMs));
+  report.clock = {
+    audioRate, worstPictureVsHeardMs: worst * 1000, gaps,
+    worstMusicLagMs: lags.length ? Math.max(...lags) : null,
+    windows: sound.length,
+  };
+}
+
+// Frame times per timeline row, sampled as the capture tool's --bench does.
+async function bench(page) {
+  const rows = timelineRows();
+  const times = await page.evaluate((rows, n) => rows.map((r) => {
+    const ms = [];
+    for (let k = 0; k < n; ++k) ms.push(Module._vl_web_time_frame(r.start + (r.end - r.start) * (k + 0.5) / n));
+    ms.sort((a, b) => a - b);
+    return { scene: r.scene, median: ms[Math.floor(ms.length / 2)] };
+  }), rows, benchFrames);
+  const nativeRows = nativeBench(benchFrames);
+  report.bench = times.map((r) => ({ ...r, native: nativeRows[r.scene], ratio: r.median / nativeRows[r.scene] }));
+}
+
+main().then(() => {
+  console.log(JSON.stringify({ ...report, sound: undefined }, null, 1));
+  for (const f of failures) console.error(`FAIL: ${f}`);
+  if (failures.length) process.exit(1);
+  console.log('site test passed');
+}, (e) => {
+  for (const f of failures) console.error(`FAIL: ${f}`);
+  console.error(e);
+  process.exit(1);
+});
