@@ -1,0 +1,7 @@
+# The pictures in docs/ are what the build draws now: drawn again by the
+# script that makes them and compared, block by block, with the committed ones.
+add_executable(docs_compare tests/docs/compare.cpp)
+target_link_libraries(docs_compare PRIVATE vl_kit)
+add_test(NAME docs_pictures_current
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/check.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+    $<TARGET_FILE:docs_compare>)
