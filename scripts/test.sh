@@ -64,8 +64,7 @@ side_build() {
     CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_WERROR=ON -DVL_SANITIZE=ON \
         -DVL_DATA_FROM="$root/build/data" &&
         cmake --build build-asan -j2 &&
-        VL_WERROR=ON scripts/web.sh build &&
-        (cd web && npm ci --no-audit --no-fund)
+        VL_WERROR=ON scripts/web.sh build
 }
 side=
 if [ $quick -eq 0 ]; then
