@@ -50,7 +50,7 @@ stage_done "packages"
 status=0
 # Warnings are errors here, for the developers; both compilers have their say:
 # GCC builds the normal tree, Clang the sanitizer tree.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_WERROR=ON >/dev/null && cmake --build build -j2 || exit 1
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_WERROR=ON -DVL_BUILD_TESTS=ON >/dev/null && cmake --build build -j2 || exit 1
 stage_done "build"
 
 # The sanitizer tree and the browser build are made beside the normal tree's
