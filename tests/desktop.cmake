@@ -28,6 +28,11 @@ set_tests_properties(desktop_scaling desktop_restore desktop_launcher desktop_cl
   desktop_minimise PROPERTIES LABELS "wm;timing")
 set_tests_properties(desktop_twice PROPERTIES LABELS "wm")
 
+# The demo, the studio and the capture tool each name their own window.
+add_test(NAME desktop_names
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/names.sh ${VL_STAGE} $<TARGET_FILE:vesperlume>
+    $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:vesperlume-capture>)
+
 # The window icon table is the shipped SVG icon as rendered now.
 add_test(NAME desktop_icon_table
   COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/linux/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")

@@ -30,6 +30,11 @@ double getTimeInterval();
 int CreateScene(int width, int height, int mode);
 // Closes the window and puts back whatever CreateScene changed (the screen mode).
 void RestoreScene();
+// The name the next CreateScene gives its window: the title, and the class a
+// taskbar groups windows by (res_name, res_class). The demo's own is
+// "Vesperlume" / "vesperlume" / "Vesperlume"; the tools on top of it name
+// theirs, so a desktop can tell them apart.
+void NameScene(const char *title, const char *res_name, const char *res_class);
 // What the last failed CreateScene could not do (null after a success); the
 // caller prints it, CreateScene itself prints nothing.
 extern const char *vl_scene_error;

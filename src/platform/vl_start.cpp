@@ -1,7 +1,9 @@
 #include "vl_start.h"
 
 #include <clocale>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "assetfile.h"
 #include "quillox.h"
@@ -26,6 +28,15 @@ int vlStart(const VlStart &s)
 {
     // Every asset file is parsed after this point, so decimal points read the same everywhere.
     setlocale(LC_ALL, "C");
+    // The window is named after the program: "vesperlume-studio" shows as
+    // "Vesperlume studio" in class "Vesperlume-studio", the demo as "Vesperlume".
+    std::string title = s.program, res_class = s.program;
+    if (!title.empty())
+        title[0] = res_class[0] = (char)toupper((unsigned char)title[0]);
+    for (char &c : title)
+        if (c == '-')
+            c = ' ';
+    NameScene(title.c_str(), s.program, res_class.c_str());
     if (CreateScene(s.width, s.height, s.fullscreen) == -1) {
         warning(s.program, 0, "%s", vl_scene_error ? vl_scene_error : "cannot create the window");
         return VL_NO_WINDOW;

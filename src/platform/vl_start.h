@@ -6,7 +6,9 @@
 #pragma once
 
 struct VlStart {
-    const char *program = "vesperlume";  // names the program in the message when no window opens
+    // Names the program in the message when no window opens, and its window
+    // (title and class; see vlStart).
+    const char *program = "vesperlume";
     int width = 0, height = 0;           // the window; 0 x 0 with fullscreen: the monitor's size
     int fullscreen = 0;
     // The size the frames are drawn at; 0: the window's size as CreateScene made it.

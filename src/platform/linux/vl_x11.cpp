@@ -271,17 +271,24 @@ VlMonitor FindMonitor(Display *d, int near_x, int near_y, int *count)
 
 // Name, class, close protocol and icon, so the window manager and task bars
 // can tell the window apart and close it politely.
+static std::string window_title = "Vesperlume", window_res_name = "vesperlume", window_res_class = "Vesperlume";
+
+void NameScene(const char *title, const char *res_name, const char *res_class)
+{
+    window_title = title;
+    window_res_name = res_name;
+    window_res_class = res_class;
+}
+
 static void nameWindow()
 {
-    XStoreName(vl_display, vl_window, "Vesperlume");
-    static const char name[] = "Vesperlume";
+    XStoreName(vl_display, vl_window, window_title.c_str());
     XChangeProperty(vl_display, vl_window, XInternAtom(vl_display, "_NET_WM_NAME", False),
-                    XInternAtom(vl_display, "UTF8_STRING", False), 8, PropModeReplace, (const unsigned char *)name,
-                    sizeof name - 1);
+                    XInternAtom(vl_display, "UTF8_STRING", False), 8, PropModeReplace,
+                    (const unsigned char *)window_title.data(), (int)window_title.size());
     XClassHint hint;
-    char res_name[] = "vesperlume", res_class[] = "Vesperlume";
-    hint.res_name = res_name;
-    hint.res_class = res_class;
+    hint.res_name = window_res_name.data();
+    hint.res_class = window_res_class.data();
     XSetClassHint(vl_display, vl_window, &hint);
 
     vl_wm_delete_window = XInternAtom(vl_display, "WM_DELETE_WINDOW", False);

@@ -66,6 +66,9 @@ int CreateScene(int width, int height, int)
     return 0;
 }
 
+// The canvas is part of the page, and the page carries the demo's name.
+void NameScene(const char *, const char *, const char *) {}
+
 void RestoreScene()
 {
     // The context stays for the next start; the page hides the canvas.
