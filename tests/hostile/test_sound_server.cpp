@@ -154,8 +154,8 @@ double lagBackTo(double want, double tolerance, double seconds)
     double l = settledLag();
     while (!(std::fabs(l - want) <= tolerance) && Clock::now() < until)
         l = settledLag();
-    printf("back within %.1f ms after %.1f s more\n", tolerance * 1e3,
-           std::chrono::duration<double>(Clock::now() - from).count());
+    printf("%s within %.1f ms after %.1f s more\n", std::fabs(l - want) <= tolerance ? "back" : "not back",
+           tolerance * 1e3, std::chrono::duration<double>(Clock::now() - from).count());
     return l;
 }
 
