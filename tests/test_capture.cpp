@@ -158,6 +158,8 @@ TEST(Capture, VideoNamesAreFilesAndTheSoundIsOnlyOgg)
     Ran dash = runIn("cd " + dir + " &&", std::string(video) + "-report.mp4");
     EXPECT_EQ(dash.status, 0) << dash.err;
     EXPECT_EQ(dash.out, "vesperlume-capture: wrote " + dir + "/-report.mp4 (3 frames)\n");
+    // How much there is to do is said before the first frame.
+    EXPECT_NE(dash.err.find("vesperlume-capture: 3 frames of 64x48 (drawn at 128x96)"), std::string::npos) << dash.err;
     EXPECT_FALSE(slurp(dir + "/-report.mp4").empty());
     EXPECT_NE(system(("ls " + dir + "/ffmpeg-*.log >/dev/null 2>&1").c_str()), 0) << "-report was read as an option";
 

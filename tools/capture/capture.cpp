@@ -558,8 +558,22 @@ int renderVideo(const Options &o, const InputFiles &inputs)
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
+    // Before the first frame: how much there is to do. A whole demo at 1080p
+    // is tens of thousands of frames, hours on a machine without a GPU.
+    fprintf(stderr, "vesperlume-capture: %ld frames of %dx%d", total, o.width, o.height);
+    if (o.supersample > 1)
+        fprintf(stderr, " (drawn at %dx%d)", o.width * o.supersample, o.height * o.supersample);
+    fprintf(stderr, ", %g s to %g s at %g fps, into %s; an estimate follows the first frames\n", o.from, o.to, o.fps,
+            o.video.c_str());
+    constexpr long kEstimateAfter = 3;
     const auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < total && !stop_signal; n++) {
+        if (n == kEstimateAfter && total > kEstimateAfter) {
+            const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+            const long left = (long)(each * (double)(total - n));
+            fprintf(stderr, "\nvesperlume-capture: %.2f s a frame so far: about %ld h %02ld min for all %ld frames\n",
+                    each, left / 3600, left / 60 % 60, total);
+        }
         Image frame = renderAt(o.from + n / o.fps, o.width, o.height, o.supersample);
         if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
             // ffmpeg quit early (it refused the sound or the output): the
