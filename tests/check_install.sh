@@ -20,7 +20,7 @@ done
 # The executable alone, started from /, finds the moved tree's files: with no
 # display it gets as far as opening the window.
 err=$(cd / && DISPLAY= "$p/libexec/vesperlume/vesperlume" --windowed 2>&1)
-[ "$err" = "vesperlume: cannot open the X display" ] || { echo "FAIL: run from /: '$err'"; status=1; }
+[ "$err" = "vesperlume: cannot open the X display (DISPLAY is not set)" ] || { echo "FAIL: run from /: '$err'"; status=1; }
 grep -q '^StartupWMClass=Vesperlume$' "$p/share/applications/vesperlume.desktop" || { echo "FAIL: StartupWMClass"; status=1; }
 # Run the launcher with the executable replaced by one that reports where it runs.
 mv "$p/libexec/vesperlume/vesperlume" "$p/libexec/vesperlume/real"

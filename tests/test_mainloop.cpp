@@ -321,7 +321,7 @@ TEST_F(MainLoop, WindowFailureNamesTheCauseOnStderrAndExitsWithOne)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "vesperlume: cannot open the X display\n");
+    EXPECT_EQ(err, "vesperlume: cannot open the X display \":4242\"\n");
     EXPECT_EQ(calls, std::vector<std::string>{"vlDialog"});
 }
 

@@ -346,10 +346,15 @@ TEST_F(Window11, OpenboxShowsTheFullscreenWindowUndecoratedAtTheOrigin)
 
 TEST_F(Window11, NoDisplayFailsWithAReason)
 {
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", ":4243", 1);
     EXPECT_EQ(CreateScene(320, 240, 0), -1);
     ASSERT_NE(vl_scene_error, nullptr);
-    EXPECT_STREQ(vl_scene_error, "cannot open the X display");
+    EXPECT_STREQ(vl_scene_error, "cannot open the X display \":4243\"");
+    unsetenv("DISPLAY");
+    EXPECT_EQ(CreateScene(320, 240, 0), -1);
+    EXPECT_STREQ(vl_scene_error, "cannot open the X display (DISPLAY is not set)");
+    setenv("DISPLAY", display.c_str(), 1);
 }
 
 // What the window's own events make of it: hidden once it has been mapped and

@@ -343,8 +343,16 @@ int CreateScene(int width, int height, int mode)
     switch_when_shown = false;
     saver_held = false;
     vl_display = XOpenDisplay(nullptr);
-    if (!vl_display)
-        return fail("cannot open the X display");
+    if (!vl_display) {
+        // Named, so a wrong or stale DISPLAY shows at once.
+        static char why[300];
+        const char *name = XDisplayName(nullptr);
+        if (name && name[0])
+            snprintf(why, sizeof why, "cannot open the X display \"%.200s\"", name);
+        else
+            snprintf(why, sizeof why, "cannot open the X display (DISPLAY is not set)");
+        return fail(why);
+    }
     display_name = DisplayString(vl_display);
     XSetIOErrorHandler(lost_connection);
 
