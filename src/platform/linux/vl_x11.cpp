@@ -331,6 +331,11 @@ static void holdScreenSaver(bool hold)
     // Suspensions are counted per client, so every hold has its release.
     if (saver_extension)
         XScreenSaverSuspend(vl_display, hold);
+    // A suspension only keeps the saver from starting: one that started
+    // while the demo was loading (a slow start on a short timeout) is
+    // switched off, so the demo is what shows.
+    if (hold)
+        XForceScreenSaver(vl_display, ScreenSaverReset);
     saver_reset_at = 0;
 }
 
