@@ -7,9 +7,12 @@
 # "Goes on drawing" is checked by F12: a studio stuck in a read writes no
 # frame. studio_grab reads the window as shown, the error text included.
 # Works on a copy of shaders/. Needs an X display (the harness) and xdotool.
-#   hostile_shaders.sh STUDIO GRAB STAGE WORKDIR
+#   hostile_shaders.sh STUDIO GRAB STAGE WORKDIR [PATTERN]
+# With PATTERN (an extended regular expression) only the cases whose names
+# match it run: a studio stuck in one case fails every case after it.
 set -u
-studio=$1 grab=$2 stage=$3 work=$4
+studio=$1 grab=$2 stage=$3 work=$4 only=${5:-.}
+wanted() { [[ "$1" =~ $only ]]; }
 rm -rf "$work"
 mkdir -p "$work"
 ln -s "$stage/data" "$work/data"
@@ -72,6 +75,7 @@ window plain
 # An editor's save: a temporary file renamed over the shader. The text
 # changes (a blank at each line's end) but not the picture.
 case="sed -i"
+if wanted "$case"; then
 sed -i 's/$/ /' shaders/kitchen.fs
 answered "kitchen.fs reloaded" log 1 || failed "the save was not reloaded"
 sed -i 's/ $//' shaders/kitchen.fs
@@ -80,6 +84,7 @@ drawing || failed "no frame after the saves"
 [ "$(errors)" -eq 0 ] || failed "a save left an error: $(grep 'old program stays' err | head -1)"
 window saved
 cmp -s plain.png saved.png || failed "the window is not what it was before the saves (error text on screen?)"
+fi
 
 # Special and oversized files in a used shader's place, one per row:
 # name ^ how ^ expected line on standard error. Each is mended before the
@@ -93,6 +98,7 @@ refused=(
 n=0
 for row in "${refused[@]}"; do
     IFS='^' read -r case how want <<<"$row"
+    wanted "$case" || continue
     n=$((n + 1))
     eval "$how"
     answered "$want" err 1 || failed "no line \"$want\""
@@ -116,6 +122,7 @@ ignored=(
 )
 for row in "${ignored[@]}"; do
     IFS='^' read -r case how <<<"$row"
+    wanted "$case" || continue
     before=$(wc -l <err)
     eval "$how"
     sleep 0.5
@@ -126,6 +133,7 @@ done
 
 # The directory replaced by a copy: the new one is watched, the old one not.
 case="shaders/ replaced"
+if wanted "$case"; then
 mv shaders s.old && cp -r s.old shaders
 answered "shaders/ was replaced; watching the new one" log 1 || failed "the replacement was not noticed"
 reloads=$(grep -c "kitchen.fs reloaded" log)
@@ -141,6 +149,7 @@ answered "kitchen.fs reloaded" log $((reloads + 2)) || failed "the mend was not 
 drawing || failed "no frame after the mend"
 window last
 cmp -s plain.png last.png || failed "the last window is not the first"
+fi
 
 case="end"
 finish
