@@ -1,4 +1,5 @@
 // PNG decoder: any bytes give a refusal or a block of width*height*channels bytes.
+#include "assetfile.h"
 #include "fuzz_input.h"
 #include "texture.h"
 
@@ -15,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(f);
     if (r == 0) {
         if (img.channels != 1 && img.channels != 3 && img.channels != 4)
+            abort();
+        // Nothing larger than an image may declare comes out decoded.
+        if (img.width > kMaxImageSide || img.height > kMaxImageSide ||
+            (unsigned long long)img.width * img.height > kMaxImagePixels)
             abort();
         // Touch the whole block so a short allocation shows up.
         size_t n = (size_t)img.width * img.height * img.channels;

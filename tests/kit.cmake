@@ -15,3 +15,5 @@ vl_kit_test(test_kit_loaders)
 vl_kit_test(test_kit_png)
 vl_kit_test(test_kit_cells)
 vl_kit_test(test_kit_gl LIBS OpenGL::GLX X11::X11)
+# The demo's table readers live with its resources.
+vl_kit_test(test_kit_tables LIBS vlcore)

@@ -36,3 +36,10 @@ add_dependencies(test_studio_seek_sound assets)
 gtest_discover_tests(test_studio_seek_sound DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
   RESOURCE_LOCK sound_sink)
 vl_test_labels(test_studio_seek_sound sound timing)
+
+# Editors' saves, special and huge files, unrelated files and a replaced
+# shaders/ directory under the running studio; under the harness, with keys.
+add_test(NAME studio_hostile_shaders
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/studio/hostile_shaders.sh
+    $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:studio_grab> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-hostile)
+set_tests_properties(studio_hostile_shaders PROPERTIES LABELS timing RUN_SERIAL TRUE TIMEOUT 300)

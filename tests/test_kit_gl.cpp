@@ -94,6 +94,9 @@ TEST_F(KitShader, CompileErrorsNameTheFilesOwnLines)
         {"out vec4 color;\nvoid main() { color = vec4(1.0); }\n", nullptr},
         {"this is not glsl;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n", "0:1"},
         {"out vec4 color;\n\nvoid main() {\n    color = vec4(1.0) + undeclared;\n}\n", "0:4"},
+        // A UTF-8 byte-order mark before the text is dropped; the lines stay the file's.
+        {"\xEF\xBB\xBFout vec4 color;\nvoid main() { color = vec4(1.0); }\n", nullptr},
+        {"\xEF\xBB\xBFout vec4 color;\n\nvoid main() {\n    color = vec4(1.0) + undeclared;\n}\n", "0:4"},
     };
     for (const Case &c : cases) {
         std::string path = writeTempFile("lines.fs", c.text);
@@ -111,6 +114,68 @@ TEST_F(KitShader, CompileErrorsNameTheFilesOwnLines)
                            out.find(std::string(c.line) + ":") != std::string::npos;
         EXPECT_TRUE(named) << "expected line " << c.line << " in: " << out;
     }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A live reload reads a file with the checks start-up has, and only a file
+// a shader was loaded from.
+TEST_F(KitShader, ReloadChecksTheFileAsStartUpDoes)
+{
+    const std::string vs = writeTempFile("reload.vs", fileText(kVert));
+    const std::string fs = writeTempFile("reload.fs", fileText(kFrag));
+    const std::string other = writeTempFile("other.fs", "not glsl at all\n");
+    testing::internal::CaptureStdout();
+    GLuint s[2] = {loadShader(GL_VERTEX_SHADER, vs.c_str()), loadShader(GL_FRAGMENT_SHADER, fs.c_str())};
+    GLuint prg = createProgram(2, s);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(prg, 0u);
+    const std::string tinted = std::string(fileText(kFrag)).insert(strlen(fileText(kFrag)) - 1, " color.r = 0.5;");
+    auto put = [&](const std::string &text) {
+        unlink(fs.c_str());
+        writeTempFile("reload.fs", text);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        const char *file;
+        int result;
+        std::string log;
+    } cases[] = {
+        {"unrelated file, not read", [] {}, other.c_str(), 0, ""},
+        {"the same text", [&] { put(fileText(kFrag)); }, fs.c_str(), 0, ""},
+        {"a new text", [&] { put(tinted); }, fs.c_str(), 1, ""},
+        {"the text again behind a byte-order mark", [&] { put("\xEF\xBB\xBF" + std::string(fileText(kFrag))); },
+         fs.c_str(), 1, ""},
+        {"gone between event and read", [&] { unlink(fs.c_str()); }, fs.c_str(), kShaderFileGone, ""},
+        {"empty", [&] { put(""); }, fs.c_str(), -1, fs + ": is empty"},
+        {"over 1 MB", [&] { put(std::string(fileText(kFrag)) + std::string(1 << 20, ' ')); }, fs.c_str(), -1,
+         fs + ": is " + std::to_string(strlen(fileText(kFrag)) + (1 << 20)) +
+             " bytes, more than the 1048576 this kind of file may have"},
+        {"a directory",
+         [&] {
+             unlink(fs.c_str());
+             mkdir(fs.c_str(), 0700);
+         },
+         fs.c_str(), -1, fs + ": is a directory, not a file"},
+        // Read as start-up reads it, a pipe without a writer is refused at
+        // once; a plain read would wait for a writer for ever.
+        {"a named pipe",
+         [&] {
+             rmdir(fs.c_str());
+             mkfifo(fs.c_str(), 0600);
+         },
+         fs.c_str(), -1, fs + ": is a named pipe, not a regular file"},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        std::string log = "untouched";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reloadShaderFile(c.file, log), c.result) << c.name << ": " << log;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, c.log) << c.name;
+    }
+    unlink(fs.c_str());
+    deleteProgram(prg, 2, s);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -113,12 +113,21 @@ TEST(OBJ, CommentsOnlyGiveEmptyMesh)
 
 TEST(OBJ, LongLineIsReadInPieces)
 {
-    // 199 characters of comment fill the buffer, then the rest of the line is classified on its own.
-    std::string longline = "#" + std::string(198, 'x') + "v 7 8 9\n";
-    MeshPtr m(parseText("long.obj", longline + "v 0 0 0\n"));
+    // A comment of 206 characters: its first 199 fill the buffer, the rest is
+    // classified on its own and adds a position, which is said once.
+    std::string longline = "#" + std::string(198, 'x') + "v 9 9 9\n";
+    ASSERT_EQ(longline.size(), 207u);
+    const std::string path = writeTempFile("long.obj", longline + longline + "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
+    testing::internal::CaptureStderr();
+    MeshPtr m(parseOBJ(path.c_str()));
+    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_NE(m.m, nullptr);
-    EXPECT_EQ(m->vcount, 6u);
-    EXPECT_EQ(m->vertices[0], 7.0f);
+    EXPECT_EQ(m->vcount, 12u);
+    EXPECT_EQ(m->vertices[0], 9.0f);
+    EXPECT_EQ(m->vertices[3], 9.0f);
+    EXPECT_EQ(err, path +
+                       ":1: note: this line is longer than 198 characters; from character 200 on it is read as a line "
+                       "of its own\n");
 }
 
 TEST(OBJ, RefusalsNameFileAndLine)
@@ -150,6 +159,15 @@ TEST(OBJ, RefusalsNameFileAndLine)
         {"v\t0\t0\t0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          ":4: face refers to position 3 of 2; line 1 separates its numbers with tabs"},
         {"v 0 0 0\n" + std::string(5000, '#') + "\n", ":2: line longer than 4096 characters"},
+        // A mesh cut before its faces would draw nothing.
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\n", ": has 3 positions but no faces; is it cut short?"},
+        // Refusals that come from a piece of a longer line say so.
+        {"v 1 2" + std::string(200, ' ') + "3\nv 0 0 0\nv 1 0 0\nf 1 2 3\n",
+         ":1: position line needs three numbers (a piece of a line longer than 198 characters)"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\n#" + std::string(198, 'x') + "f 1 2 x\n",
+         ":4: face corner \"x\" is not made of whole numbers (a piece of a line longer than 198 characters)"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\n#" + std::string(198, 'x') + "f 1 2 9\n",
+         ":4: face refers to position 9 of 3 (a piece of a line longer than 198 characters)"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -648,6 +666,50 @@ TEST(BoneFile, Refusals)
     loadVertexWeight(h.b, "/nonexistent/bone.txt");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/bone.txt: cannot open"), std::string::npos);
     EXPECT_EQ(h.b->vertnum, 0u);
+}
+
+TEST(BoneFile, RefusalFromAPieceOfALongLineSaysSo)
+{
+    // The bone file is read in pieces of 99 characters.
+    const std::string path =
+        writeTempFile("longbone.txt", "head 1 2 3 4 5 6\n0 1\n" + std::string(97, ' ') + "1 0.5\n2 1\n");
+    BoneHolder h;
+    testing::internal::CaptureStderr();
+    loadVertexWeight(h.b, path.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.b->vertnum, 0u);
+    EXPECT_EQ(err, path + ":3: expected a vertex index and a weight (a piece of a line longer than 98 characters)\n");
+}
+
+// ---- Text files of every kind ----
+
+// What some Windows editors put before the text: skipped, so the file reads
+// as it does without.
+TEST(TextFiles, ByteOrderMarkIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    {
+        const std::string text = "v 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n";
+        MeshPtr plain(parseText("plain.obj", text)), marked(parseText("bom.obj", bom + text));
+        ASSERT_NE(marked.m, nullptr);
+        ASSERT_EQ(marked->vcount, plain->vcount);
+        EXPECT_EQ(memcmp(marked->vertices, plain->vertices, plain->vcount * sizeof(float)), 0);
+    }
+    {
+        PDBHolder h;
+        ASSERT_EQ(loadPDB(&h.p, writeTempFile("bom.pdb", bom + atomLine("ATOM", 1, "D", 4, 5, 6)).c_str()), 0);
+        ASSERT_EQ(h.p.atomnum, 1u);
+        EXPECT_EQ(h.p.atoms[0].px, 4.0f);
+    }
+    {
+        BoneHolder h;
+        testing::internal::CaptureStderr();
+        loadVertexWeight(h.b, writeTempFile("bom.txt", bom + "head 1 2 3 4 5 6\n3 0.5\n").c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(h.b->headx, 1.0f);
+        ASSERT_EQ(h.b->vertnum, 1u);
+        EXPECT_EQ(h.b->verts[0].index, 3u);
+    }
 }
 
 TEST(BonePose, WeightsBlendTowardsTheTransform)

@@ -78,12 +78,18 @@ Outcome reference(const std::string &path)
     FILE *f = fopen(path.c_str(), "r");
     if (!f)
         return r;
+    // A UTF-8 byte-order mark before the text is not part of it.
+    if (fgetc(f) != 0xEF || fgetc(f) != 0xBB || fgetc(f) != 0xBF)
+        rewind(f);
     std::vector<VertexCoord> pos, nor;
     std::vector<TexCoord> tex;
     std::vector<Index> faces;
     std::vector<unsigned long> lines;
+    std::vector<const char *> faceNotes;
     char line[200];
-    unsigned long lineno = 0, tabbed = 0, firstTabbed = 0;
+    unsigned long lineno = 0, tabbed = 0, firstTabbed = 0, piece = 0;
+    // Refusals from a piece of a longer line say so.
+    const char *note = "";
     size_t lineLength = 0;
     bool atStart = true, any = false;
     auto refuse = [&](const std::string &m) {
@@ -93,12 +99,15 @@ Outcome reference(const std::string &path)
     };
     while (fgets(line, sizeof line, f)) {
         any = true;
+        piece = atStart ? 0 : piece + 1;
         if (atStart) {
             lineno++;
             lineLength = 0;
         }
         size_t len = strlen(line);
         atStart = len > 0 && line[len - 1] == '\n';
+        note =
+            piece > 0 || (!atStart && len == sizeof line - 1) ? " (a piece of a line longer than 198 characters)" : "";
         lineLength += atStart ? len - 1 : len;
         if (lineLength > 4096) {
             snprintf(msg, sizeof msg, "%s:%lu: line longer than 4096 characters\n", path.c_str(), lineno);
@@ -121,16 +130,16 @@ Outcome reference(const std::string &path)
             for (int i = 0; i < n; i++) {
                 char *tok = strtok(nullptr, " \n");
                 if (!tok) {
-                    snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno, need);
+                    snprintf(msg, sizeof msg, "%s:%lu: %s%s\n", path.c_str(), lineno, need, note);
                     return refuse(msg);
                 }
                 std::string bad = refNumber(tok, &x[i]);
                 if (!bad.empty()) {
                     const std::string plain = "\" is not a number";
                     if (bad.size() > plain.size() && bad.compare(bad.size() - plain.size(), plain.size(), plain) == 0)
-                        snprintf(msg, sizeof msg, "%s:%lu: %s; %s\n", path.c_str(), lineno, need, bad.c_str());
+                        snprintf(msg, sizeof msg, "%s:%lu: %s; %s%s\n", path.c_str(), lineno, need, bad.c_str(), note);
                     else
-                        snprintf(msg, sizeof msg, "%s:%lu: %s\n", path.c_str(), lineno, bad.c_str());
+                        snprintf(msg, sizeof msg, "%s:%lu: %s%s\n", path.c_str(), lineno, bad.c_str(), note);
                     return refuse(msg);
                 }
             }
@@ -145,7 +154,8 @@ Outcome reference(const std::string &path)
             for (int c = 0; c < 3; c++) {
                 char *tok = strtok(nullptr, " \n");
                 if (!tok) {
-                    snprintf(msg, sizeof msg, "%s:%lu: face has fewer than three corners\n", path.c_str(), lineno);
+                    snprintf(msg, sizeof msg, "%s:%lu: face has fewer than three corners%s\n", path.c_str(), lineno,
+                             note);
                     return refuse(msg);
                 }
                 unsigned *slot[3] = {&ix.vertices[c], &ix.texcoords[c], &ix.normals[c]};
@@ -154,12 +164,13 @@ Outcome reference(const std::string &path)
                     char *slash = strchr(tok, '/');
                     int e = refIndex(tok, slash ? (size_t)(slash - tok) : strlen(tok), slot[k]);
                     if (e == 1) {
-                        snprintf(msg, sizeof msg, "%s:%lu: face corner \"%.40s\" is not made of whole numbers\n",
-                                 path.c_str(), lineno, corner.c_str());
+                        snprintf(msg, sizeof msg, "%s:%lu: face corner \"%.40s\" is not made of whole numbers%s\n",
+                                 path.c_str(), lineno, corner.c_str(), note);
                         return refuse(msg);
                     }
                     if (e == 2) {
-                        snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large\n", path.c_str(), lineno);
+                        snprintf(msg, sizeof msg, "%s:%lu: face number negative or too large%s\n", path.c_str(), lineno,
+                                 note);
                         return refuse(msg);
                     }
                     if (!slash)
@@ -169,11 +180,16 @@ Outcome reference(const std::string &path)
             }
             faces.push_back(ix);
             lines.push_back(lineno);
+            faceNotes.push_back(note);
         }
     }
     fclose(f);
     if (!any) {
         r.err = path + ": empty file\n";
+        return r;
+    }
+    if (!pos.empty() && faces.empty()) {
+        r.err = path + ": has " + std::to_string(pos.size()) + " positions but no faces; is it cut short?\n";
         return r;
     }
     for (size_t i = 0; i < faces.size(); i++) {
@@ -189,16 +205,16 @@ Outcome reference(const std::string &path)
             for (auto &k : checks) {
                 if (k.used && (k.value < 1 || k.value > k.have)) {
                     if (k.value == 0)
-                        snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number\n", path.c_str(), lines[i],
-                                 c + 1, k.what);
+                        snprintf(msg, sizeof msg, "%s:%lu: face corner %d lacks a %s number%s\n", path.c_str(),
+                                 lines[i], c + 1, k.what, faceNotes[i]);
                     else if (tabbed > 0)
                         snprintf(msg, sizeof msg,
-                                 "%s:%lu: face refers to %s %u of %zu; line %lu separates its numbers with tabs, "
+                                 "%s:%lu: face refers to %s %u of %zu%s; line %lu separates its numbers with tabs, "
                                  "which this reader does not take: use spaces\n",
-                                 path.c_str(), lines[i], k.what, k.value, k.have, firstTabbed);
+                                 path.c_str(), lines[i], k.what, k.value, k.have, faceNotes[i], firstTabbed);
                     else
-                        snprintf(msg, sizeof msg, "%s:%lu: face refers to %s %u of %zu\n", path.c_str(), lines[i],
-                                 k.what, k.value, k.have);
+                        snprintf(msg, sizeof msg, "%s:%lu: face refers to %s %u of %zu%s\n", path.c_str(), lines[i],
+                                 k.what, k.value, k.have, faceNotes[i]);
                     r.err = msg;
                     return r;
                 }
@@ -324,6 +340,12 @@ TEST(OBJReference, TrickyLinesReadTheSame)
         {"forward references", tri + three},
         {"empty file", ""},
         {"only comments", "# one\n# two\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" + three + tri},
+        {"byte-order mark alone", "\xEF\xBB\xBF"},
+        {"not quite a byte-order mark", "\xEF\xBB" + three + tri},
+        {"positions without faces", three},
+        {"face in a piece of a long line refers past the list", three + "#" + std::string(198, 'x') + "f 1 2 9\n"},
+        {"position line cut by the piece length", "v 1 2" + std::string(200, ' ') + "3\n" + three + tri},
     };
     for (const Case &c : cases) {
         std::string path = writeTempFile("objref.obj", c.text);

@@ -59,6 +59,70 @@ TEST(PNGDecode, ChannelsPerColourType)
     }
 }
 
+// A grey PNG declaring w x h; with rows, every row is written (zeros, which
+// deflate to almost nothing), else the file ends after its header.
+std::string declaredPNG(const std::string &name, png_uint_32 w, png_uint_32 h, bool rows)
+{
+    const std::string path = writeTempFile(name, "");
+    FILE *f = fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "cannot write " << path;
+    } else {
+        png_init_io(png, f);
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        if (rows) {
+            std::vector<png_byte> row(w, 0);
+            for (png_uint_32 y = 0; y < h; y++)
+                png_write_row(png, row.data());
+            png_write_end(png, nullptr);
+        }
+    }
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+    return path;
+}
+
+// A small file may declare a picture of gigabytes: the declared size is
+// judged before any pixel is decoded, against the limits of an image.
+TEST(PNGDecode, DeclaredSizeIsCheckedBeforeDecoding)
+{
+    struct Case {
+        png_uint_32 w, h;
+        bool rows;
+        const char *needle;
+    } cases[] = {
+        // 64 KB that decode to 64 MB of grey.
+        {8192, 8192, true, "declares 8192x8192 pixels, more than an image may have (4194304 pixels, 4096 a side)"},
+        {8192, 8192, false, "declares 8192x8192 pixels"},
+        {4097, 1, false, "declares 4097x1 pixels"},
+        {2049, 2049, false, "declares 2049x2049 pixels"},
+        // Just within: the size passes, the missing rows are what is refused.
+        {4096, 1024, false, "damaged PNG"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.rows ? "" : "-header") + ".png";
+        const std::string path = declaredPNG(name, c.w, c.h, c.rows);
+        PNGImage img;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(decodePNG(path.c_str(), &img), -1) << name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(img.pixels, nullptr);
+        EXPECT_EQ(err.find(path + ": " + c.needle), 0u) << err;
+        freePNGImage(&img);
+    }
+    // The largest real image, 1024x1024, is far inside.
+    const std::string path = declaredPNG("1024x1024.png", 1024, 1024, true);
+    PNGImage img;
+    ASSERT_EQ(decodePNG(path.c_str(), &img), 0);
+    EXPECT_EQ(img.width, 1024u);
+    freePNGImage(&img);
+}
+
 TEST(PNGDecode, RefusesWithOneLine)
 {
     std::vector<unsigned char> px(4 * 4 * 3, 200);

@@ -421,7 +421,7 @@ int tablePiece(FILE *f, const char *filename, char (&line)[200], LineCounter *co
     size_t raw = readPiece(f, line, sizeof line);
     if (raw == 0)
         return 0;
-    if (!counter->add(line, raw)) {
+    if (!counter->add(line, raw, sizeof line)) {
         warning(filename, counter->line, "line longer than %zu characters", kAssetMaxLine);
         quillox_load_error = 1;
         return -1;
@@ -440,16 +440,18 @@ File openTable(const char *filename)
     File f(openAsset(filename, kMaxTableBytes));
     if (!f)
         quillox_load_error = 1;
+    else
+        skipByteOrderMark(f.get());
     return f;
 }
 
 // A number read whole from [b, e); else the file and line are named.
-bool tableNumber(const char *filename, unsigned long lineno, const char *b, const char *e, float *out)
+bool tableNumber(const char *filename, const LineCounter &counter, const char *b, const char *e, float *out)
 {
     NumberError error = parseNumber(b, e, out);
     if (error == NumberError::None)
         return true;
-    reportNumber(filename, lineno, b, e, error);
+    reportNumber(filename, counter.line, b, e, error, counter.pieceNote());
     quillox_load_error = 1;
     return false;
 }
@@ -481,9 +483,12 @@ int readSniffTable(const char *filename, float *out, unsigned int count)
             b++;
         while (e > b && (e[-1] == '\n' || e[-1] == '\r' || e[-1] == ' ' || e[-1] == '\t'))
             e--;
-        if (!tableNumber(filename, counter.line, b, e, &out[k]))
+        if (!tableNumber(filename, counter, b, e, &out[k]))
             return -1;
+        counter.markPiece();
     }
+    // A later piece of a long line was read as a row of its own: say so.
+    counter.sayPieces(filename);
     return 0;
 }
 
@@ -507,14 +512,16 @@ int readColiScene(const char *filename, float *out)
         for (int j = 0; j < 6; j++) {
             char *token = strtok_r(j == 0 ? line : nullptr, j < 5 ? " " : " \n", &save);
             if (!token) {
-                warning(filename, counter.line, "expected six numbers");
+                warning(filename, counter.line, "expected six numbers%s", counter.pieceNote());
                 quillox_load_error = 1;
                 return -1;
             }
-            if (!tableNumber(filename, counter.line, token, token + strlen(token), &out[6 * i + j]))
+            if (!tableNumber(filename, counter, token, token + strlen(token), &out[6 * i + j]))
                 return -1;
         }
+        counter.markPiece();
     }
+    counter.sayPieces(filename);
     return 0;
 }
 

@@ -99,15 +99,66 @@ size_t readPiece(FILE *f, char *buf, size_t size)
     return n;
 }
 
-bool LineCounter::add(const char *piece, size_t n)
+void skipByteOrderMark(FILE *f)
+{
+    const long at = ftell(f);
+    int c = getc(f);
+    if (c != 0xEF) {
+        if (c != EOF)
+            ungetc(c, f);
+        return;
+    }
+    if (getc(f) == 0xBB && getc(f) == 0xBF)
+        return;
+    // Not a mark: back to where the text starts (a stream that cannot seek
+    // loses these bytes, which no text file of ours begins with anyway).
+    if (at >= 0)
+        fseek(f, at, SEEK_SET);
+}
+
+size_t byteOrderMarkLength(const char *text, size_t n)
+{
+    return n >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB && (unsigned char)text[2] == 0xBF
+               ? 3
+               : 0;
+}
+
+bool LineCounter::add(const char *p, size_t n, size_t capacity)
 {
     if (atStart) {
         line++;
         length = 0;
+        piece = 0;
+    } else {
+        piece++;
     }
-    atStart = n > 0 && piece[n - 1] == '\n';
+    atStart = n > 0 && p[n - 1] == '\n';
     length += atStart ? n - 1 : n;
+    start_ = piece == 0 ? 0 : start_ + last_;
+    last_ = n;
+    const bool full = capacity > 1 && !atStart && n == capacity - 1;
+    partial = piece > 0 || full;
+    if (partial && capacity > 2 && whole_ != capacity - 2) {
+        whole_ = capacity - 2;
+        snprintf(note_, sizeof note_, " (a piece of a line longer than %zu characters)", whole_);
+    }
     return length <= kAssetMaxLine;
+}
+
+void LineCounter::markPiece()
+{
+    if (marked_line_ == 0 && piece > 0) {
+        marked_line_ = line;
+        marked_at_ = start_ + 1;
+    }
+}
+
+void LineCounter::sayPieces(const char *file) const
+{
+    if (marked_line_ > 0)
+        warning(file, marked_line_,
+                "note: this line is longer than %zu characters; from character %zu on it is read as a line of its own",
+                whole_, marked_at_);
 }
 
 NumberError parseNumber(const char *b, const char *e, float *out)
@@ -147,7 +198,8 @@ NumberError parseNumber(const char *token, float *out)
     return parseNumber(token, token + strlen(token), out);
 }
 
-void reportNumber(const char *file, unsigned long line, const char *b, const char *e, NumberError error)
+void reportNumber(const char *file, unsigned long line, const char *b, const char *e, NumberError error,
+                  const char *note)
 {
     while (e > b && (e[-1] == '\r' || e[-1] == '\n'))
         e--;
@@ -168,5 +220,5 @@ void reportNumber(const char *file, unsigned long line, const char *b, const cha
     default:
         break;
     }
-    warning(file, line, "\"%.*s%s\" %s", len, b, more, reason);
+    warning(file, line, "\"%.*s%s\" %s%s", len, b, more, reason, note);
 }

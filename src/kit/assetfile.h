@@ -28,6 +28,11 @@ constexpr long long kMaxMoleculeBytes = 64LL << 20;
 constexpr long long kMaxTableBytes = 8LL << 20;
 constexpr long long kMaxImageBytes = 32LL << 20;
 constexpr long long kMaxShaderBytes = 1LL << 20;
+// Images are checked by the size they declare before a pixel is decoded: a
+// small file can declare a picture of gigabytes. The demo's largest is
+// 1024x1024; these allow four times its pixels and four times its side.
+constexpr unsigned long long kMaxImagePixels = 1ULL << 22;
+constexpr unsigned int kMaxImageSide = 4096;
 
 // Opens path read-only without blocking and checks that it is a regular file
 // of at most maxBytes (maxBytes < 0: no limit). Returns the descriptor, or -1
@@ -40,6 +45,12 @@ int openRegularFile(const char *path, long long maxBytes, char *why, size_t whyS
 // error and returns null.
 FILE *openAsset(const char *path, long long maxBytes);
 
+// Skips a UTF-8 byte-order mark at the start of a text stream (some Windows
+// editors write one); the stream is left at its start when there is none.
+void skipByteOrderMark(FILE *f);
+// The length of the mark at the start of [text, text + n): 3 or 0.
+size_t byteOrderMarkLength(const char *text, size_t n);
+
 // Reads one piece of a line as fgets does: up to size - 1 bytes, stopping
 // after a newline; the piece is NUL-terminated. Returns the number of bytes
 // taken from the stream (zero bytes in the text count), 0 at the end of the
@@ -47,14 +58,40 @@ FILE *openAsset(const char *path, long long maxBytes);
 size_t readPiece(FILE *f, char *buf, size_t size);
 
 // Tracks the length of the line a run of pieces belongs to, so that loaders
-// that read fixed-size pieces still refuse over-long lines.
+// that read fixed-size pieces still refuse over-long lines, and says when a
+// piece is only part of its line: such loaders read each piece of a longer
+// line as a line of its own, and a refusal or a value that comes from one
+// should say so.
 struct LineCounter {
-    unsigned long line = 0;  // 1-based number of the current line
-    size_t length = 0;       // characters of the current line so far
-    bool atStart = true;
-    // Accounts for one piece of n bytes; false when the line is now longer
-    // than kAssetMaxLine characters (its newline not counted).
-    bool add(const char *piece, size_t n);
+    unsigned long line = 0;   // 1-based number of the current line
+    size_t length = 0;        // characters of the current line so far
+    bool atStart = true;      // the last piece ended its line
+    unsigned long piece = 0;  // 0 for the first piece of a line
+    bool partial = false;     // the last piece is one of several of its line
+    // Accounts for one piece of n bytes read into a buffer of capacity bytes
+    // (0: unknown, a full piece is then not told from a whole line); false
+    // when the line is now longer than kAssetMaxLine characters (its newline
+    // not counted).
+    bool add(const char *piece, size_t n, size_t capacity = 0);
+    // " (a piece of a line longer than N characters)" after a partial piece,
+    // N being the most a whole line may hold; "" otherwise.
+    const char *pieceNote() const { return partial ? note_ : ""; }
+    // Marks the last piece, when it is a later piece of its line, as read as
+    // a line of its own (by readers whose pieces are lines); the first such
+    // piece of a file is kept for sayPieces.
+    void markPiece();
+    // After a file is accepted: one line on standard error naming the first
+    // marked piece, so a person learns why a value they did not write is
+    // there (the reading stays). Nothing when no piece was marked.
+    void sayPieces(const char *file) const;
+
+private:
+    char note_[80] = "";
+    size_t whole_ = 0;               // capacity - 2
+    size_t start_ = 0;               // characters of the line before the last piece
+    size_t last_ = 0;                // bytes of the last piece
+    unsigned long marked_line_ = 0;  // 0: no piece marked
+    size_t marked_at_ = 0;           // its first character, 1-based
 };
 
 enum class NumberError { None, NotANumber, Partial, NotFinite, OutOfRange };
@@ -67,4 +104,6 @@ NumberError parseNumber(const char *token, float *out);
 
 // "FILE:LINE: "TOKEN" is not a number" and the like: one line on standard
 // error naming the file, the line and the reason.
-void reportNumber(const char *file, unsigned long line, const char *b, const char *e, NumberError error);
+// note follows the reason (LineCounter::pieceNote, say).
+void reportNumber(const char *file, unsigned long line, const char *b, const char *e, NumberError error,
+                  const char *note = "");

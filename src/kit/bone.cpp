@@ -75,13 +75,15 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
     LineCounter counter;
     bool first = true;
     size_t raw;
+    skipByteOrderMark(f);
     while ((raw = readPiece(f, line, sizeof line)) > 0) {
-        if (!counter.add(line, raw)) {
+        if (!counter.add(line, raw, sizeof line)) {
             warning(name, counter.line, "line longer than %zu characters", kAssetMaxLine);
             clearVertices(b);
             return -1;
         }
         const unsigned long lineno = counter.line;
+        const char *note = counter.pieceNote();
         // The last piece of the file without its newline: a cut file ends so,
         // and its last number may be cut too.
         if (counter.atStart == false && raw < sizeof line - 1 && !isBlank(line)) {
@@ -100,14 +102,14 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
                 const char *tok = strtok_r(nullptr, i < 5 ? " " : " \n", &save);
                 NumberError error = tok ? parseNumber(tok, &v[i]) : NumberError::NotANumber;
                 if (tok && error != NumberError::None && error != NumberError::NotANumber) {
-                    reportNumber(name, lineno, tok, tok + strlen(tok), error);
+                    reportNumber(name, lineno, tok, tok + strlen(tok), error, note);
                     clearVertices(b);
                     return -1;
                 }
                 ok = error == NumberError::None;
             }
             if (!ok) {
-                warning(name, lineno, "first line needs a label and six numbers");
+                warning(name, lineno, "first line needs a label and six numbers%s", note);
                 clearVertices(b);
                 return -1;
             }
@@ -130,27 +132,28 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         float weight = 0;
         NumberError error = wtok ? parseNumber(wtok, &weight) : NumberError::NotANumber;
         if (!itok || end == itok || !wtok || error == NumberError::NotANumber) {
-            warning(name, lineno, "expected a vertex index and a weight");
+            warning(name, lineno, "expected a vertex index and a weight%s", note);
             clearVertices(b);
             return -1;
         }
         if (*end != '\0' && *end != '\r') {
-            warning(name, lineno, "vertex index \"%.40s\" is not a whole number", itok);
+            warning(name, lineno, "vertex index \"%.40s\" is not a whole number%s", itok, note);
             clearVertices(b);
             return -1;
         }
         if (index < 0 || index > (long)(UINT_MAX / 3 - 1) || errno == ERANGE) {
-            warning(name, lineno, "vertex index %ld out of range", index);
+            warning(name, lineno, "vertex index %ld out of range%s", index, note);
             clearVertices(b);
             return -1;
         }
         if (error != NumberError::None) {
-            reportNumber(name, lineno, wtok, wtok + strlen(wtok), error);
+            reportNumber(name, lineno, wtok, wtok + strlen(wtok), error, note);
             clearVertices(b);
             return -1;
         }
         VertexVector v = {0, 0, 0, weight, (unsigned int)index};
         addVertex(b, v);
+        counter.markPiece();
     }
     if (ferror(f)) {
         warning(name, 0, "read error");
@@ -161,6 +164,7 @@ int loadVertexWeightStream(Bone *b, FILE *f, const char *name)
         warning(name, 0, "empty file");
         return -1;
     }
+    counter.sayPieces(name);
     return 0;
 }
 

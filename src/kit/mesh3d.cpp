@@ -572,12 +572,15 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
     FaceLines faceLines;  // for messages about out-of-range numbers
     size_t faces = 0;
 
+    // A byte-order mark would hide the first line's tag.
+    skipByteOrderMark(f);
     PieceReader reader(f);
     const char *piece;
     size_t len, raw;
-    unsigned long lineno = 0;
-    size_t lineLength = 0;
-    bool atLineStart = true;
+    LineCounter counter;
+    unsigned long &lineno = counter.line;
+    // Lines read in several pieces, for messages about faces read from them.
+    std::vector<unsigned long> longLines;
     bool sawAnything = false;
     // Lines whose tag is followed by a tab: not read (a tab is no separator
     // here), but worth naming when a face then refers to what is missing.
@@ -585,25 +588,21 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
     const char *bad, *badEnd;
     auto badNumber = [&](NumberError error, const char *what) {
         if (bad == badEnd)
-            warning(name, lineno, "%s", what);
+            warning(name, lineno, "%s%s", what, counter.pieceNote());
         else if (error == NumberError::NotANumber)
-            warning(name, lineno, "%s; \"%.*s\" is not a number", what,
-                    (int)std::min<size_t>(40, (size_t)(badEnd - bad)), bad);
+            warning(name, lineno, "%s; \"%.*s\" is not a number%s", what,
+                    (int)std::min<size_t>(40, (size_t)(badEnd - bad)), bad, counter.pieceNote());
         else
-            reportNumber(name, lineno, bad, badEnd, error);
+            reportNumber(name, lineno, bad, badEnd, error, counter.pieceNote());
     };
     while (reader.next(&piece, &len, &raw)) {
         sawAnything = true;
-        if (atLineStart) {
-            lineno++;
-            lineLength = 0;
-        }
-        atLineStart = raw > 0 && piece[raw - 1] == '\n';
-        lineLength += atLineStart ? raw - 1 : raw;
-        if (lineLength > kAssetMaxLine) {
+        if (!counter.add(piece, raw, kLineBuffer)) {
             warning(name, lineno, "line longer than %zu characters", kAssetMaxLine);
             return nullptr;
         }
+        if (counter.partial && (longLines.empty() || longLines.back() != lineno))
+            longLines.push_back(lineno);
         if (len < 2)
             continue;
         const char c0 = piece[0], c1 = piece[1];
@@ -612,6 +611,9 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             if (tabbedLines++ == 0)
                 firstTabbed = lineno;
         }
+        // A later piece of a long line that reads as an element is one; say so once.
+        if (counter.piece > 0 && (c0 == 'v' || c0 == 'f') && (c1 == ' ' || (c0 == 'v' && (c1 == 'n' || c1 == 't'))))
+            counter.markPiece();
         if (c0 == 'v' && c1 == ' ') {
             float xyz[3];
             NumberError error = takeNumbers(piece + 1, end, xyz, 3, &bad, &badEnd);
@@ -631,18 +633,19 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             for (int c = 0; c < 3; c++) {
                 p = skipSeparators(p, end);
                 if (p == end) {
-                    warning(name, lineno, "face has fewer than three corners");
+                    warning(name, lineno, "face has fewer than three corners%s", counter.pieceNote());
                     return nullptr;
                 }
                 const char *cornerStart = p;
                 FaceError error = takeCorner(&p, end, slots[c]);
                 if (error == FaceError::NotWhole) {
-                    warning(name, lineno, "face corner \"%.*s\" is not made of whole numbers",
-                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)), cornerStart);
+                    warning(name, lineno, "face corner \"%.*s\" is not made of whole numbers%s",
+                            (int)std::min<size_t>(40, (size_t)(tokenEnd(cornerStart, end) - cornerStart)), cornerStart,
+                            counter.pieceNote());
                     return nullptr;
                 }
                 if (error != FaceError::None) {
-                    warning(name, lineno, "face number negative or too large");
+                    warning(name, lineno, "face number negative or too large%s", counter.pieceNote());
                     return nullptr;
                 }
             }
@@ -687,6 +690,12 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         warning(name, 0, "too many elements");
         return nullptr;
     }
+    // Positions without faces draw nothing: the file was cut before its faces
+    // (a generator still writing it, say), not meant to be empty.
+    if (np > 0 && faces == 0) {
+        warning(name, 0, "has %zu positions but no faces; is it cut short?", np);
+        return nullptr;
+    }
 
     // The mesh is built only after the whole file is read, so numbers are checked here.
     size_t firstBad = 0;
@@ -710,15 +719,19 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
             have = nt;
         }
         if (what) {
+            const unsigned long line = faceLines[k / 3];
+            char note[64] = "";
+            if (std::binary_search(longLines.begin(), longLines.end(), line))
+                snprintf(note, sizeof note, " (a piece of a line longer than %d characters)", kLineBuffer - 2);
             if (value == 0)
-                warning(name, faceLines[k / 3], "face corner %d lacks a %s number", (int)(k % 3) + 1, what);
+                warning(name, line, "face corner %d lacks a %s number%s", (int)(k % 3) + 1, what, note);
             else if (tabbedLines > 0)
-                warning(name, faceLines[k / 3],
-                        "face refers to %s %lu of %lu; line %lu separates its numbers with tabs, which this reader "
+                warning(name, line,
+                        "face refers to %s %lu of %lu%s; line %lu separates its numbers with tabs, which this reader "
                         "does not take: use spaces",
-                        what, value, have, firstTabbed);
+                        what, value, have, note, firstTabbed);
             else
-                warning(name, faceLines[k / 3], "face refers to %s %lu of %lu", what, value, have);
+                warning(name, line, "face refers to %s %lu of %lu%s", what, value, have, note);
             return nullptr;
         }
     }
@@ -728,6 +741,8 @@ Mesh3D *parseOBJStream(FILE *f, const char *name)
         [&](size_t k) { return cornerNormals[k]; }, [&](size_t k) { return cornerTex[k]; });
     if (!mesh)
         warning(name, 0, "out of memory");
+    else
+        counter.sayPieces(name);
     return mesh;
 }
 

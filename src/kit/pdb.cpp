@@ -84,6 +84,8 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name)
     size_t n;
     // Past the cap, reading goes on only to tell whether another atom follows.
     bool more = false;
+    // A mark before the first record would hide it.
+    skipByteOrderMark(f);
     while (!more && (n = readPiece(f, line, buffer.size())) > 0) {
         lineno++;
         if (line[n - 1] != '\n' && n == buffer.size() - 1) {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ struct ShaderFile {
     GLuint shader;
     GLenum type;
     std::string file;
+    std::string text;  // the file's text the shader now holds
 };
 std::vector<ShaderFile> shader_files;
 std::vector<GLuint> linked_programs;
@@ -36,6 +39,42 @@ std::string infoLog(GLuint obj, bool program)
         glGetShaderInfoLog(obj, length, nullptr, log.data());
     log.resize(strlen(log.c_str()));
     return log;
+}
+
+// A shader file's text through the checks every asset has (a regular file,
+// opened without waiting, of at most kMaxShaderBytes), whole and without a
+// zero byte; a UTF-8 byte-order mark before it is dropped, as GLSL would not
+// take it. Start-up and a live reload both read through here. False with the
+// reason in why; gone is set when there is no such name (any more).
+bool readShaderText(const char *fn, std::string &text, char *why, size_t whySize, bool *gone)
+{
+    *gone = false;
+    why[0] = '\0';
+    long long size = 0;
+    const int fd = openRegularFile(fn, kMaxShaderBytes, why, whySize, &size);
+    if (fd < 0) {
+        struct stat st;
+        *gone = lstat(fn, &st) != 0 && errno == ENOENT;
+        return false;
+    }
+    text.assign((size_t)size, '\0');
+    size_t got = 0;
+    while (got < (size_t)size) {
+        const ssize_t n = read(fd, text.data() + got, (size_t)size - got);
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    close(fd);
+    text.resize(got);
+    text.erase(0, byteOrderMarkLength(text.data(), text.size()));
+    if (got < (size_t)size)
+        snprintf(why, whySize, "cannot be read whole");
+    else if (text.empty())
+        snprintf(why, whySize, "is empty");
+    else if (text.find('\0') != std::string::npos)
+        snprintf(why, whySize, "holds a zero byte; it is not GLSL text");
+    return why[0] == '\0';
 }
 }  // namespace
 
@@ -89,34 +128,10 @@ GLuint loadShader(GLenum shadertype, const char *fn)
     // stage on standard error, so a person knows which file to mend.
     const char *stage = shadertype == GL_VERTEX_SHADER ? "vertex" : "fragment";
     char why[160] = "";
-    char *text = nullptr;
-    long long size = 0;
-    int fd = openRegularFile(fn, kMaxShaderBytes, why, sizeof why, &size);
-    if (fd >= 0) {
-        if (size == 0)
-            snprintf(why, sizeof why, "is empty");
-        text = (char *)malloc((size_t)size + 1);
-        size_t got = 0;
-        while (text && got < (size_t)size) {
-            ssize_t n = read(fd, text + got, (size_t)size - got);
-            if (n <= 0)
-                break;
-            got += (size_t)n;
-        }
-        if (text)
-            text[got] = '\0';
-        if (text && got < (size_t)size) {
-            snprintf(why, sizeof why, "cannot be read whole");
-        } else if (text && strlen(text) < got) {
-            snprintf(why, sizeof why, "holds a zero byte; it is not GLSL text");
-        }
-        close(fd);
-        if (why[0]) {
-            free(text);
-            text = nullptr;
-        }
-    }
-    GLuint shader = text ? createShader(shadertype, shaderFileSource(text).c_str()) : 0;
+    std::string text;
+    bool gone = false;
+    const bool read = readShaderText(fn, text, why, sizeof why, &gone);
+    GLuint shader = read ? createShader(shadertype, shaderFileSource(text.c_str()).c_str()) : 0;
     if (shader == 0) {
         printf("No shader for dinner\n");
         if (why[0])
@@ -124,9 +139,8 @@ GLuint loadShader(GLenum shadertype, const char *fn)
         else
             warning(fn, 0, "does not compile as a %s shader (the log is on standard output)", stage);
     } else {
-        shader_files.push_back({shader, shadertype, fn});
+        shader_files.push_back({shader, shadertype, fn, text});
     }
-    free(text);
     return shader;
 }
 
@@ -186,22 +200,29 @@ static void keepAttributePlaces(GLuint from, GLuint to)
 
 int reloadShaderFile(const char *fn, std::string &log)
 {
-    FILE *f = fopen(fn, "rb");
-    if (!f) {
-        log = std::string(fn) + ": cannot be opened";
+    log.clear();
+    // Only the files in use are read: anything else in the directory (an
+    // editor's temporary file, a pipe, a huge file) is none of ours.
+    if (std::none_of(shader_files.begin(), shader_files.end(),
+                     [&](const ShaderFile &sf) { return sf.file == fn && glIsShader(sf.shader); }))
+        return 0;
+    std::string file;
+    char why[160];
+    bool gone = false;
+    if (!readShaderText(fn, file, why, sizeof why, &gone)) {
+        if (gone)
+            return kShaderFileGone;
+        log = std::string(fn) + ": " + why;
         return -1;
     }
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, n);
-    fclose(f);
-    text = shaderFileSource(text.c_str());
+    // The same text again (a save without changes, a copied directory): nothing to do.
+    if (std::all_of(shader_files.begin(), shader_files.end(),
+                    [&](const ShaderFile &sf) { return sf.file != fn || sf.text == file; }))
+        return 0;
+    const std::string text = shaderFileSource(file.c_str());
     const char *source = text.c_str();
     int relinked = 0;
-    log.clear();
-    for (const ShaderFile &sf : shader_files) {
+    for (ShaderFile &sf : shader_files) {
         if (sf.file != fn || !glIsShader(sf.shader))
             continue;
         // The new text is tried on objects of its own first: a failure leaves
@@ -239,6 +260,7 @@ int reloadShaderFile(const char *fn, std::string &log)
         // Every program holding the shader links with the new text: now the real ones.
         glShaderSource(sf.shader, 1, &source, nullptr);
         glCompileShader(sf.shader);
+        sf.text = file;
         for (GLuint prg : linked_programs) {
             GLuint attached[8];
             const GLsizei count = shadersIfHolding(prg, sf.shader, attached);
@@ -250,6 +272,15 @@ int reloadShaderFile(const char *fn, std::string &log)
         }
     }
     return relinked;
+}
+
+std::vector<std::string> loadedShaderFiles()
+{
+    std::vector<std::string> files;
+    for (const ShaderFile &sf : shader_files)
+        if (std::find(files.begin(), files.end(), sf.file) == files.end())
+            files.push_back(sf.file);
+    return files;
 }
 
 void deleteProgram(GLuint prg, int count, GLuint *shaders)

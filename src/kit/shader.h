@@ -6,6 +6,7 @@
 #include "gl.h"
 
 #include <string>
+#include <vector>
 
 // The files under shaders/ are written once, in what GLSL 1.50 and GLSL ES
 // 3.00 have in common, without a #version line. Loading one puts this before
@@ -28,8 +29,15 @@ void shaderError(GLuint obj, int type);
 void bindVarToBuff(GLuint prg, const char *varname, GLuint buffer, GLint size);
 
 // For a live preview: takes the file's new text into every shader loaded from
-// fn and relinks every program holding one. The text is first compiled and
-// linked on trial objects; on a failure nothing in use changes, log holds the
-// compiler's or linker's words and the result is -1. Otherwise the number of
-// programs relinked.
+// fn and relinks every program holding one. A file that no shader was loaded
+// from is not read (0); the file is read with the same checks as at start-up.
+// The text is first compiled and linked on trial objects; on a failure
+// (refused, does not compile or link) nothing in use changes, log holds the
+// reason or the compiler's or linker's words and the result is -1. When the
+// name is gone (an editor's file renamed away before it was read) the result
+// is kShaderFileGone and nothing changes. Otherwise the number of programs
+// relinked, 0 when the text is the one in use.
+constexpr int kShaderFileGone = -2;
 int reloadShaderFile(const char *fn, std::string &log);
+// The files shaders were loaded from, each once.
+std::vector<std::string> loadedShaderFiles();

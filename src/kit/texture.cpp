@@ -6,15 +6,20 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Larger images than this are refused rather than allocated: no asset of the
-// demo comes near it, and a damaged header must not ask for gigabytes.
-constexpr unsigned int kMaxSide = 16384;
-constexpr size_t kMaxPixelBytes = size_t(1) << 26;
+// What the expanded pixels may take; the declared size is checked first
+// (kMaxImagePixels), this catches what an expansion adds.
+constexpr size_t kMaxPixelBytes = 4 * (size_t)kMaxImagePixels;
+
+uint32_t bigEndian32(const unsigned char *p)
+{
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+}
 
 struct DecodeState {
     const char *name;
@@ -57,7 +62,7 @@ int decodeWithPNG(FILE *f, DecodeState *st, PNGImage *image, DecodeBuffers *buf)
         png_destroy_read_struct(&png, &info, &endinfo);
         return -1;
     }
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_init_io(png, f);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
@@ -118,9 +123,26 @@ int decodePNGStream(FILE *f, const char *name, PNGImage *image)
 {
     image->width = image->height = image->channels = 0;
     image->pixels = nullptr;
-    unsigned char sig[8];
-    if (fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    // The signature, then the image header's length, type, width and height:
+    // the size is judged from these before libpng decodes anything.
+    unsigned char head[24];
+    const size_t got = fread(head, 1, sizeof head, f);
+    if (got < 8 || png_sig_cmp(head, 0, 8) != 0) {
         warning(name, 0, "not a PNG file");
+        return -1;
+    }
+    if (got < sizeof head || bigEndian32(head + 8) != 13 || memcmp(head + 12, "IHDR", 4) != 0) {
+        warning(name, 0, "damaged PNG: it does not begin with its image header");
+        return -1;
+    }
+    const uint32_t width = bigEndian32(head + 16), height = bigEndian32(head + 20);
+    if (width > kMaxImageSide || height > kMaxImageSide || (unsigned long long)width * height > kMaxImagePixels) {
+        warning(name, 0, "declares %ux%u pixels, more than an image may have (%llu pixels, %u a side)", width, height,
+                kMaxImagePixels, kMaxImageSide);
+        return -1;
+    }
+    if (fseek(f, 8, SEEK_SET) != 0) {
+        warning(name, 0, "cannot read back its header: %s", strerror(errno));
         return -1;
     }
     DecodeState st;

@@ -28,6 +28,18 @@ cut_inside_line() {
     head -c "$n" "$stage/$1"
 }
 
+# A grey PNG of 64 KB that declares (and decodes to) 8192x8192 pixels.
+bomb_png() {
+    python3 -c '
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+side = 8192
+rows = zlib.compress(bytes(side + 1) * side, 9)
+sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0))
+                        + chunk(b"IDAT", rows) + chunk(b"IEND", b""))'
+}
+
 # name ^ file ^ how to break it ^ expected status ^ expected text on standard error
 cases=(
   "pipe as a mesh^data/rat.obj^rm -f \$case/data/rat.obj; mkfifo \$case/data/rat.obj^1^data/rat.obj: is a named pipe, not a regular file"
@@ -42,7 +54,9 @@ cases=(
   "over-long line in a table^data/ratvertex.txt^{ printf 0.; printf %4998s | tr ' ' 0; echo; original data/ratvertex.txt; } | put data/ratvertex.txt^1^data/ratvertex.txt:1: line longer than 4096 characters"
   "cut bone file^data/ratbone.txt^cut_inside_line data/ratbone.txt \$((\$(stat -L -c %s \$stage/data/ratbone.txt) / 2)) | put data/ratbone.txt^1^the file ends inside this line; is it cut short?"
   "molecule cut at 1.3 percent^data/2IEF.pdb^cut_inside_line data/2IEF.pdb \$((\$(stat -L -c %s \$stage/data/2IEF.pdb) * 13 / 1000)) | put data/2IEF.pdb^1^data/2IEF.pdb"
-  "cut rat mesh^data/rat.obj^cut_inside_line data/rat.obj \$((\$(stat -L -c %s \$stage/data/rat.obj) / 2)) | put data/rat.obj^1^data/rat.obj has only"
+  "cut rat mesh^data/rat.obj^cut_inside_line data/rat.obj \$((\$(stat -L -c %s \$stage/data/rat.obj) / 2)) | put data/rat.obj^1^data/rat.obj: has"
+  "phage mesh cut before its faces^data/bacteriophage.obj^cut_inside_line data/bacteriophage.obj \$((\$(stat -L -c %s \$stage/data/bacteriophage.obj) * 6 / 10)) | put data/bacteriophage.obj^1^positions but no faces; is it cut short?"
+  "image declaring 8192x8192 pixels^data/wall.png^bomb_png | put data/wall.png^1^data/wall.png: declares 8192x8192 pixels, more than an image may have"
   "two gigabytes of zeros as the molecule^data/2IEF.pdb^rm -f \$case/data/2IEF.pdb; truncate -s 2G \$case/data/2IEF.pdb^1^data/2IEF.pdb: is 2147483648 bytes"
   "empty shader^shaders/square.fs^: | put shaders/square.fs^1^shaders/square.fs: is empty"
   "shader that does not compile^shaders/kitchen.vs^echo 'this is not GLSL' | put shaders/kitchen.vs^1^shaders/kitchen.vs: does not compile as a vertex shader"

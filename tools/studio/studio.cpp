@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bar.h"
@@ -84,10 +85,13 @@ const char usage[] =
     "The music follows: a seek or a loop's wrap moves the track and refills the\n"
     "sound device; pause, dragging and speeds other than 1x silence it.\n"
     "\n"
-    "Shader files under shaders/ are watched: a file written is compiled and\n"
-    "linked again before the next frame; when it fails, the last good program\n"
-    "stays and the compiler's log is shown on screen (and on standard error)\n"
-    "until the file compiles again.\n"
+    "Shader files under shaders/ are watched: a file written (in place or\n"
+    "renamed over the old one) is compiled and linked again before the next\n"
+    "frame, read with the checks of start-up (a regular file of at most 1 MB);\n"
+    "when it fails, the last good program stays and the reason or the\n"
+    "compiler's log is shown on screen (and on standard error) until the file\n"
+    "is mended. Files the demo does not use are not read. A shaders/ directory\n"
+    "replaced by another is followed to the new one.\n"
     "\n"
     "Scenes that keep state between frames are replayed after a seek lands in\n"
     "them, so the frame shown is the one a run from their row's start shows\n"
@@ -313,32 +317,102 @@ void queueErrors(int y, int width, int height)
         queueText(lines, 8, y, red, width, height - kBarHeight);
 }
 
+// The shaders/ directory under watch. Editors save by writing in place or by
+// writing another name and moving it over the file; a symlink, a pipe or a
+// directory put in a file's place shows as its creation. The directory
+// itself may be moved away or deleted and another put in its place: the
+// watch then follows the name, not the old directory.
+struct ShaderWatch {
+    int fd = -1;
+    int wd = -1;
+    bool lost = false;  // the watched directory went away; no new one yet
+    // When it went: a copy put in its place within a second is a replacement
+    // and said as one line; only a longer absence is said on its own.
+    std::chrono::steady_clock::time_point lost_at;
+    bool lost_said = false;
+};
+
+constexpr uint32_t kShaderDirEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Reads one shader file again and keeps what the screen shows about it.
+void reloadShader(const std::string &file)
+{
+    std::string log;
+    const int relinked = reloadShaderFile(file.c_str(), log);
+    if (relinked == kShaderFileGone)
+        return;  // renamed away before it was read; its final name brings its own event
+    if (relinked < 0) {
+        // The same refusal again (a pipe's creation, then its close) is no news.
+        const std::string shown = log + "\n(the last good program stays)";
+        auto it = shader_errors.find(file);
+        if (it == shader_errors.end() || it->second != shown)
+            warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
+        shader_errors[file] = shown;
+    } else {
+        shader_errors.erase(file);
+    }
+    if (relinked > 0)
+        printf("vesperlume-studio: %s reloaded, %d %s relinked\n", file.c_str(), relinked,
+               relinked == 1 ? "program" : "programs");
+    fflush(stdout);
+}
+
+// Watches shaders/ again once there is one; its files are read anew, as
+// their changes since the old directory left were not seen.
+void rearmShaderWatch(ShaderWatch &w)
+{
+    const int wd = inotify_add_watch(w.fd, "shaders", kShaderDirEvents);
+    if (wd < 0)
+        return;
+    w.wd = wd;
+    w.lost = false;
+    w.lost_said = false;
+    printf("vesperlume-studio: shaders/ was replaced; watching the new one\n");
+    fflush(stdout);
+    for (const std::string &file : loadedShaderFiles())
+        reloadShader(file);
+}
+
 // Shader files written since the last frame: each is compiled and linked
 // again now; a failure keeps the old program and keeps the log on screen
-// until the file compiles again.
-void reloadChangedShaders(int watch)
+// until the file compiles again. Only the files the demo uses are read.
+void reloadChangedShaders(ShaderWatch &w)
 {
+    if (w.fd < 0)
+        return;
+    if (w.lost)
+        rearmShaderWatch(w);
+    if (w.lost && !w.lost_said && std::chrono::steady_clock::now() - w.lost_at > std::chrono::seconds(1)) {
+        warning("vesperlume-studio", 0,
+                "shaders/ is gone; shader files are watched again when a new shaders/ is there");
+        w.lost_said = true;
+    }
     alignas(inotify_event) char events[4096];
     ssize_t got;
-    while (watch >= 0 && (got = read(watch, events, sizeof events)) > 0) {
+    while ((got = read(w.fd, events, sizeof events)) > 0) {
         for (ssize_t at = 0; at < got;) {
             const inotify_event *e = (const inotify_event *)(events + at);
             at += sizeof(inotify_event) + e->len;
+            if (e->wd != w.wd || w.wd < 0)
+                continue;  // the old directory's last words
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                inotify_rm_watch(w.fd, w.wd);
+                w.wd = -1;
+                w.lost = true;
+                w.lost_at = std::chrono::steady_clock::now();
+                rearmShaderWatch(w);
+                continue;
+            }
             if (!e->len)
                 continue;
             const std::string file = std::string("shaders/") + e->name;
-            std::string log;
-            const int relinked = reloadShaderFile(file.c_str(), log);
-            if (relinked < 0) {
-                warning("vesperlume-studio", 0, "%s; the old program stays", log.c_str());
-                shader_errors[file] = log + "\n(the last good program stays)";
-            } else {
-                shader_errors.erase(file);
-            }
-            if (relinked > 0)
-                printf("vesperlume-studio: %s reloaded, %d %s relinked\n", file.c_str(), relinked,
-                       relinked == 1 ? "program" : "programs");
-            fflush(stdout);
+            struct stat st;
+            // A regular file just created is still being written: its
+            // close brings the event to read it on.
+            if ((e->mask & IN_CREATE) && lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                continue;
+            reloadShader(file);
         }
     }
 }
@@ -429,9 +503,11 @@ int main(int argc, char **argv)
                      Button1MotionMask);
     initBar();
     initHud();
-    // Editors save by writing in place or by moving a new file over the old.
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, "shaders", IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+    ShaderWatch watch;
+    watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch.fd >= 0)
+        watch.wd = inotify_add_watch(watch.fd, "shaders", kShaderDirEvents);
+    if (watch.fd < 0 || watch.wd < 0)
         warning("vesperlume-studio", 0, "shader files are not watched: %s", strerror(errno));
     keepReplayStart();
 
@@ -548,8 +624,8 @@ int main(int argc, char **argv)
         glXSwapBuffers(vl_display, vl_window);
     }
 
-    if (watch >= 0)
-        close(watch);
+    if (watch.fd >= 0)
+        close(watch.fd);
     freeHud();
     freeBar();
     vlStop();
