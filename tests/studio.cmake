@@ -20,6 +20,11 @@ add_test(NAME studio_shader_reload
 add_test(NAME studio_scripted_run
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/scripted_run.sh
     $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:studio_grab> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-session)
+# Paused, the studio waits instead of drawing; under the harness.
+add_test(NAME studio_idle_when_paused
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/studio/idle.sh
+    $<TARGET_FILE:vesperlume-studio> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-idle)
+set_tests_properties(studio_idle_when_paused PROPERTIES RUN_SERIAL TRUE LABELS timing)
 # They drive the studio's window with synthetic keys on the shared test display;
 # another test's fullscreen window or mode switch there would swallow them.
 set_tests_properties(studio_seek_matches_capture studio_shader_reload studio_scripted_run

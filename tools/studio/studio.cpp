@@ -24,6 +24,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "bar.h"
@@ -377,6 +378,23 @@ void rearmShaderWatch(ShaderWatch &w)
 // Shader files written since the last frame: each is compiled and linked
 // again now; a failure keeps the old program and keeps the log on screen
 // until the file compiles again. Only the files the demo uses are read.
+// Whether fd has something to read now (false for -1).
+bool readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Waits until the X connection or the shader watch has something, or ms pass.
+void waitForInput(int x_fd, int watch_fd, int ms)
+{
+    XFlush(vl_display);
+    pollfd p[2] = {{x_fd, POLLIN, 0}, {watch_fd, POLLIN, 0}};
+    poll(p, watch_fd >= 0 ? 2 : 1, ms);
+}
+
 void reloadChangedShaders(ShaderWatch &w)
 {
     if (w.fd < 0)
@@ -531,11 +549,17 @@ int main(int argc, char **argv)
     double report_at = 0;
     auto last = std::chrono::steady_clock::now();
     bool running = true;
+    // Paused with nothing changing, the picture on screen is the one the next
+    // frame would draw: the studio then waits for input or a file change
+    // instead of drawing it again (a full core on a software renderer).
+    bool still_drawn = false;
     while (running) {
         const auto frame_start = std::chrono::steady_clock::now();
+        int events = 0;
         while (XPending(vl_display) > 0) {
             XEvent ev;
             XNextEvent(vl_display, &ev);
+            events++;
             if (ev.type == KeyPress) {
                 // Index 0 ignores the modifiers; Shift is read from the state.
                 const KeySym ks = XLookupKeysym(&ev.xkey, 0);
@@ -567,6 +591,7 @@ int main(int argc, char **argv)
                 TrackWindowSize(ev);
             }
         }
+        const bool files_changed = readable(watch.fd);
         reloadChangedShaders(watch);
         if (replay_due && !dragging) {
             replayed(tr.time);
@@ -603,6 +628,15 @@ int main(int argc, char **argv)
                 report_at = 0;
             }
         }
+        const bool still = tr.paused && !dragging && events == 0 && !files_changed && !shot_due && !replay_due &&
+                           tr.time == before;
+        if (still && still_drawn) {
+            if (XPending(vl_display) == 0)
+                waitForInput(ConnectionNumber(vl_display), watch.fd, 250);
+            last = std::chrono::steady_clock::now();
+            continue;
+        }
+        still_drawn = still;
         const long draws_before = studio_draw_calls;
         beginGpuFrame();
         PlayQuillox(studio_clock);
