@@ -216,7 +216,8 @@ GpuFrameStats latestGpuFrame()
 std::vector<std::string> hudLines(const HudFigures &f)
 {
     char line[5][128];
-    snprintf(line[0], sizeof line[0], "row %d  %s", f.row, f.scene);
+    // Rows are counted from 1, as the contact sheet and the README count them.
+    snprintf(line[0], sizeof line[0], "row %d  %s", f.row + 1, f.scene);
     char pace[16];
     if (f.paused)
         snprintf(pace, sizeof pace, "paused");

@@ -40,7 +40,7 @@ GpuFrameStats latestGpuFrame();
 
 // The lines of the heads-up display.
 struct HudFigures {
-    int row;
+    int row;  // timeline row, from 0 (shown from 1)
     const char *scene;
     double time, local;
     double speed;
