@@ -81,6 +81,7 @@ function check(ok, what) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
 const report = {};
+const consoleLines = [];
 
 // --- PNG, enough for the capture tool's frames and ours -------------------------------
 
@@ -331,6 +332,8 @@ async function main() {
     server.close();
   }
   report.chromiumSeconds = (Date.now() - t0) / 1000;
+  // What the page said and each frame's clocks, for a failure's post-mortem.
+  writeFileSync(join(outDir, 'console.txt'), consoleLines.join('\n') + '\n');
   const tmp = join(outDir, 'site-run.json.tmp');
   writeFileSync(tmp, JSON.stringify(report, null, 1));
   renameSync(tmp, join(outDir, 'site-run.json'));
@@ -341,6 +344,7 @@ async function run(browser, url, reference) {
   await page.setViewport({ width: 900, height: 700 });
   page.on('console', (msg) => {
     if (process.env.VL_TEST_VERBOSE) console.log('page:', msg.text());
+    consoleLines.push(`${msg.type()}: ${msg.text()}`);
     if (msg.type() === 'error' || msg.type() === 'warn' || msg.type() === 'warning')
       failures.push(`console ${msg.type()}: ${msg.text()}`);
   });
@@ -472,6 +476,7 @@ async function playAndListen(browser, page) {
     return { zero, drift: Module._vl_web_music_drift(), frames: Module.frameLog, visibility: window.vlVisibility };
   });
   const zero = r.zero;
+  writeFileSync(join(outDir, 'frame-log.json'), JSON.stringify({ zero, frames: r.frames }));
   check(zero >= 0, 'the picture clock never took up the audio clock');
   report.musicDriftAtEnd = r.drift;
 
