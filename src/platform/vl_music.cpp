@@ -104,6 +104,7 @@ double settle_until;          // a correction is in the queue until then
 // a chunk, where otherwise the tolerance would leave it.
 double refine_until;
 constexpr double kRefineSeconds = 2.5;
+constexpr double kRefineAfterSettle = 1.0;
 double next_attempt;  // when a lost device is tried again
 // Frames still to trim from the music (negative: to add), one per chunk.
 long long trim;
@@ -401,8 +402,10 @@ void keepInStep(double t)
     heard_before = -1;
     trim = 0;
     settle_until = t + (double)buffer / device_rate + 0.1;
+    // The refinement needs readings of the corrected queue: a long queue
+    // (a browser's) settles only after the usual window would have closed.
     if (!refining)
-        refine_until = t + kRefineSeconds;
+        refine_until = std::max(t + kRefineSeconds, settle_until + kRefineAfterSettle);
 }
 
 // The music's clock starts with the first fill: readings of where the music

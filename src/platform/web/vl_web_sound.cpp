@@ -51,6 +51,7 @@ int rate, channels;
 unsigned long buffer_frames;
 
 double stream_start;                       // context time of the stream's first frame
+double planned_start;                      // a prepared stream's start, once its delay was read (0: none)
 long long written;                         // frames written since the prepare
 long long scheduled;                       // of those, frames handed to the context
 std::vector<std::vector<float>> gathered;  // per channel, written and not yet scheduled
@@ -80,6 +81,14 @@ void scheduleWhenDue()
         schedule();
 }
 
+// Where a stream that starts now has its first frame: on a whole sample of
+// the context, so buffers meet without a fraction between them.
+double startFromNow()
+{
+    const double ctx_rate = rate;
+    return std::ceil((vlwAudioTime() + kStartMargin) * ctx_rate) / ctx_rate;
+}
+
 // A running stream whose last frame has been played.
 bool ranDry()
 {
@@ -104,6 +113,7 @@ void OpenSoundDevice(int track_rate, int track_channels)
     gathered.assign(channels, {});
     state = State::Prepared;
     written = scheduled = 0;
+    planned_start = 0;
     attempt.opened = attempt.ready = true;
     attempt.rate = (unsigned int)rate;
     attempt.chunk = kChunk;
@@ -164,9 +174,9 @@ long WriteSoundDevice(const void *frames, unsigned long count)
     if (state == State::DryRun)
         return -EPIPE;
     if (state == State::Prepared) {
-        // On a whole sample of the context, so buffers meet without a fraction between them.
-        const double ctx_rate = rate;
-        stream_start = std::ceil((vlwAudioTime() + kStartMargin) * ctx_rate) / ctx_rate;
+        // The start the delay was read for, when it is still ahead: the
+        // music placed its frames for it.
+        stream_start = planned_start > vlwAudioTime() + kStartMargin / 2 ? planned_start : startFromNow();
         vlWebClockStartsAt(stream_start);
         state = State::Running;
     }
@@ -185,13 +195,21 @@ long WriteSoundDevice(const void *frames, unsigned long count)
 
 long long SoundDeviceQueued()
 {
+    // As ALSA's delay: how long until a frame written now is heard, counted
+    // on the pictures' clock. The heard time itself wobbles when the audio
+    // thread stalls (the pictures then hold until it has caught up); against
+    // the pictures' clock the music stands where its frames are scheduled.
+    const double shown = vlWebClockContextNow();
     switch (state) {
     case State::Prepared:
-        return written;
+        // The stream starts with the next write, a little ahead.
+        if (shown < 0)
+            return written;
+        planned_start = startFromNow();
+        return written + std::max(0LL, (long long)std::llround((planned_start - shown) * rate));
     case State::Running:
     case State::DryRun:
-        // As ALSA's delay: how long until a frame written now is heard.
-        return std::max(0LL, (long long)std::llround((endOf(written) - vlwAudioHeardTime()) * rate));
+        return std::max(0LL, (long long)std::llround((endOf(written) - shown) * rate));
     default:
         return -1;
     }
@@ -210,6 +228,7 @@ void DropSoundDevice()
     for (auto &g : gathered)
         g.clear();
     written = scheduled = 0;
+    planned_start = 0;
     state = State::Stopped;
 }
 

@@ -88,3 +88,8 @@ double getTimeInterval()
     last_wall = wall;
     return t;
 }
+
+double vlWebClockContextNow()
+{
+    return bound ? zero_ctx + getTimeInterval() : -1;
+}

@@ -11,3 +11,7 @@ void vlWebClockStartsAt(double context_time);
 double vlWebClockZero();
 // True when the last reading came from the audio clock.
 bool vlWebClockFollowsAudio();
+// The context time the picture clock shows now (its zero plus the picture
+// time): where the music must stand for the pictures, which hold while a
+// stalled audio thread's heard time catches up. -1 while not bound.
+double vlWebClockContextNow();
