@@ -353,6 +353,22 @@ void expectOnlyCompleteFrames(const std::string &dir)
 
 }  // namespace
 
+// A ceiling of about 3 GB on what a run may take. AddressSanitizer reserves
+// terabytes of address space for its shadow at start, so a sanitizer build
+// is held by the sanitizer's own resident-memory limit instead of ulimit -v.
+#if defined(__SANITIZE_ADDRESS__)
+#define VL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VL_TEST_ASAN 1
+#endif
+#endif
+#ifdef VL_TEST_ASAN
+constexpr const char *kMemoryCeiling = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=3000\"";
+#else
+constexpr const char *kMemoryCeiling = "ulimit -v 3000000 &&";
+#endif
+
 // Arguments the tool must refuse at once, before any frame list, window or
 // sheet is made: each case once overflowed, allocated without bound or wrote
 // two frames to one name. Run with a memory ceiling, so that a regression
@@ -376,7 +392,7 @@ TEST(Capture, RefusesHostileArgumentsBeforeRendering)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
         std::string dir = scratch();
-        Ran r = runIn("ulimit -v 3000000 && timeout 20", withDir(c.args, dir) + " --out " + dir + "/frames");
+        Ran r = runIn(std::string(kMemoryCeiling) + " timeout 20", withDir(c.args, dir) + " --out " + dir + "/frames");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
