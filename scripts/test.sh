@@ -91,8 +91,10 @@ trees=(build)
 [ $quick -eq 0 ] && trees+=(build-asan)
 
 if [ "$repeat" -gt 0 ]; then
-    wait_side
-    stage_done "sanitizer build"
+    if [ $quick -eq 0 ]; then
+        wait_side
+        stage_done "rest of the sanitizer and browser builds"
+    fi
     for t in "${trees[@]}"; do
         ctest --test-dir "$t" -j2 --output-on-failure --timeout 600 --repeat until-fail:"$repeat" "${sel[@]}" || status=1
         stage_done "$t x$repeat"
