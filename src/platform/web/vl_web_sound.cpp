@@ -147,7 +147,9 @@ void CloseSoundDevice()
     state = State::Closed;
 }
 
-long SoundDeviceRoom()
+// The error a call to play meets in the state the device is in, as ALSA
+// says it (a queue that ran dry is an underrun), or 0.
+static long stateError()
 {
     if (state == State::Closed || state == State::Stopped)
         return -EBADFD;
@@ -155,6 +157,13 @@ long SoundDeviceRoom()
         state = State::DryRun;
     if (state == State::DryRun)
         return -EPIPE;
+    return 0;
+}
+
+long SoundDeviceRoom()
+{
+    if (const long err = stateError())
+        return err;
     if (state == State::Running)
         scheduleWhenDue();
     long long unplayed = written;
@@ -167,12 +176,8 @@ long SoundDeviceRoom()
 
 long WriteSoundDevice(const void *frames, unsigned long count)
 {
-    if (state == State::Closed || state == State::Stopped)
-        return -EBADFD;
-    if (ranDry())
-        state = State::DryRun;
-    if (state == State::DryRun)
-        return -EPIPE;
+    if (const long err = stateError())
+        return err;
     if (state == State::Prepared) {
         // The start the delay was read for, when it is still ahead: the
         // music placed its frames for it.
