@@ -14,6 +14,12 @@ smoke=0
 if [ $smoke -eq 1 ]; then
   secs=${1:-5}
   limits="-max_len=16384 -rss_limit_mb=512 -malloc_limit_mb=256"
+  # The sanitizer keeps 256 MB of freed blocks by default, and those count
+  # against the ceiling: with a PDB reader that frees its 3 MB atom table every
+  # input, that alone brought the peak to 490-620 MB. A small quarantine leaves
+  # the ceiling to what the loaders themselves hold.
+  ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export ASAN_OPTIONS
   stats="stat::number_of_executed_units|stat::peak_rss_mb"
 else
   secs=${1:-600}
