@@ -11,6 +11,10 @@
 #   DISPLAY          Xvfb 1280x1024, no window manager, modes 640x480, 800x600,
 #                    1024x768 added to XRandR output "screen"
 #   VL_WM_DISPLAY    the same, with openbox managing it
+#   VL_QUIET_DISPLAY Xvfb 1280x1024 for tests that count the events of one
+#                    window: no other test maps a window there, since a window
+#                    that comes and goes over another sends it an Expose. Tests
+#                    that use it take the ctest RESOURCE_LOCK quiet_display.
 #   VL_WIDE_DISPLAY  Xvfb 1920x1080 with only its own mode, openbox managing it
 #   VL_XWAYLAND_DISPLAY   XWayland of a headless weston at 1920x1080; unset
 #                    (with a clear message) when weston cannot start
@@ -219,6 +223,7 @@ vl_harness_start() {
     vl_harness_xvfb_spawn main
     vl_harness_xvfb_spawn wm
     vl_harness_xvfb_spawn wide 1920x1080
+    vl_harness_xvfb_spawn quiet
     vl_harness_dual_begin
     vl_harness_xvfb main || return 1
     export DISPLAY=$VL_HARNESS_LAST
@@ -229,6 +234,8 @@ vl_harness_start() {
     vl_harness_xvfb wide 1920x1080 || return 1
     export VL_WIDE_DISPLAY=$VL_HARNESS_LAST
     vl_harness_openbox "$VL_WIDE_DISPLAY" openbox-wide
+    vl_harness_xvfb quiet 1280x1024 || return 1
+    export VL_QUIET_DISPLAY=$VL_HARNESS_LAST
     vl_harness_weston
 
     export XDG_RUNTIME_DIR=$VL_HARNESS_DIR/run HOME=$VL_HARNESS_DIR/home VL_SINK=demo_out
@@ -248,6 +255,7 @@ vl_harness_start() {
     vl_harness_wait_wm "$VL_WIDE_DISPLAY"
     vl_harness_dual_wait
     vl_harness_log "DISPLAY=$DISPLAY VL_WM_DISPLAY=$VL_WM_DISPLAY VL_WIDE_DISPLAY=$VL_WIDE_DISPLAY" \
+        "VL_QUIET_DISPLAY=$VL_QUIET_DISPLAY" \
         "VL_XWAYLAND_DISPLAY=${VL_XWAYLAND_DISPLAY:-none} VL_DUAL_DISPLAY=${VL_DUAL_DISPLAY:-none}" \
         "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
 }
@@ -255,7 +263,7 @@ vl_harness_start() {
 vl_harness_stop() {
     [ -n "$VL_HARNESS_DIR" ] && [ -d "$VL_HARNESS_DIR" ] || return 0
     local f pid
-    for f in weston dual-ready weston-dual openbox-wide openbox pulse wide wm-modes main-modes wm main dual-host; do
+    for f in weston dual-ready weston-dual openbox-wide openbox pulse quiet wide wm-modes main-modes wm main dual-host; do
         [ -f "$VL_HARNESS_DIR/$f.pid" ] || continue
         pid=$(cat "$VL_HARNESS_DIR/$f.pid")
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null

@@ -15,7 +15,7 @@ add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/kit/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
-gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK quiet_display)
 vl_test_labels(test_mainloop timing)
 
 # The window module; XRandR set calls are counted through --wrap.

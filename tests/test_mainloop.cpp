@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <chrono>
 #include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -139,10 +141,20 @@ void InitQuillox(int w, int h)
     context_current_at_load = vl_context && glXGetCurrentContext() == vl_context;
     // Start the loop with an empty queue: wait for the map's own Expose and
     // drop what the map produced, so only the injected events are seen.
-    XEvent ev;
-    do {
-        XNextEvent(vl_display, &ev);
-    } while (ev.type != Expose);
+    XEvent ev{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ev.type != Expose) {
+        if (XPending(vl_display) > 0) {
+            XNextEvent(vl_display, &ev);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the mapped window got no Expose in 10 s";
+            break;
+        }
+        pollfd p{ConnectionNumber(vl_display), POLLIN, 0};
+        poll(&p, 1, 100);
+    }
     XSync(vl_display, False);
     while (XPending(vl_display) > 0)
         XNextEvent(vl_display, &ev);
@@ -205,6 +217,12 @@ protected:
     {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under scripts/harness.sh";
         display_ = getenv("DISPLAY");
+        // The counts below are of the events the tests send: on the shared
+        // display another test's window, mapped over this one and gone again,
+        // adds an Expose of its own and with it a pass.
+        const char *quiet = getenv("VL_QUIET_DISPLAY");
+        ASSERT_NE(quiet, nullptr) << "run under scripts/harness.sh";
+        setenv("DISPLAY", quiet, 1);
         reset();
         load_error_to_report = 0;
         setlocale(LC_ALL, "C.UTF-8");
