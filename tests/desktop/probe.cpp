@@ -9,12 +9,15 @@
 //                        primary): "COUNT X Y W H", COUNT the lit monitors
 //   probe name ID        prints WM_NAME, WM_CLASS and whether _NET_WM_ICON and
 //                        WM_DELETE_WINDOW are set, one per line
+//   probe modes          prints "mode WxH" for every change of the screen's
+//                        size, in the server's order, until killed
 //   probe saver          the screen saver as the server tells it
 //                        (MIT-SCREEN-SAVER): "on", "off" or "disabled", then
 //                        the milliseconds since the last input
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include <cstdio>
@@ -97,6 +100,26 @@ static int watch(Display *d)
     }
 }
 
+static int modes(Display *d)
+{
+    int event_base, error_base;
+    if (!XRRQueryExtension(d, &event_base, &error_base))
+        return 1;
+    XRRSelectInput(d, DefaultRootWindow(d), RRScreenChangeNotifyMask);
+    XSync(d, False);
+    printf("watching\n");
+    fflush(stdout);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type != event_base + RRScreenChangeNotify)
+            continue;
+        const XRRScreenChangeNotifyEvent &sc = (const XRRScreenChangeNotifyEvent &)ev;
+        printf("mode %dx%d\n", sc.width, sc.height);
+        fflush(stdout);
+    }
+}
+
 static int name(Display *d, Window w)
 {
     char *n = nullptr;
@@ -168,7 +191,7 @@ int main(int argc, char **argv)
     Display *d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
         fprintf(stderr,
-                "usage: probe box [WINDOW] | close WINDOW | watch | name WINDOW | monitor [X Y] | saver"
+                "usage: probe box [WINDOW] | close WINDOW | watch | modes | name WINDOW | monitor [X Y] | saver"
                 "  (needs DISPLAY)\n");
         return 2;
     }
@@ -179,6 +202,8 @@ int main(int argc, char **argv)
         status = closeWindow(d, parseWindow(argv[2]));
     else if (!strcmp(argv[1], "watch"))
         status = watch(d);
+    else if (!strcmp(argv[1], "modes"))
+        status = modes(d);
     else if (!strcmp(argv[1], "name") && argc > 2)
         status = name(d, parseWindow(argv[2]));
     else if (!strcmp(argv[1], "saver"))

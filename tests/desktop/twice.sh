@@ -42,9 +42,18 @@ for order in first-first second-first; do
     until_screen 1024x768 || fail "$order: the second demo did not switch to 1024x768"
     sleep 1
     if [ $order = first-first ]; then
+        # The screen must not change at all as the first ends: a first that
+        # put its desktop mode back would be undone by the second at once,
+        # which retakes its mode, so the end state alone cannot tell.
+        "$probe" modes >"$work/modes" &
+        watcher=$!
+        for i in $(seq 50); do grep -q watching "$work/modes" && break; sleep 0.1; done
         stop "$first_pid"
+        until_screen 1024x768
         sleep 0.5
+        kill "$watcher"; wait "$watcher" 2>/dev/null
         check "$order: after the first ended" "$(screen_size)" 1024x768
+        check "$order: screen changes as the first ended" "$(grep -c '^mode' "$work/modes")" 0
         stop "$second_pid"
         check "$order: after the second ended" "$(screen_size)" 1280x1024
     else

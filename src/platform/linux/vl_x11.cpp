@@ -55,8 +55,17 @@ static const char kDesktopModeAtom[] = "_VESPERLUME_DESKTOP_MODE";
 // is put back only while nobody has changed it since.
 static int switched_width, switched_height;
 static Time switched_at;
-// Fullscreen at a switched mode that was given back while hidden.
-static bool switch_when_shown;
+// Fullscreen at a switched mode: the mode this demo runs at whenever it shows.
+static bool mode_wanted;
+// Since when the window has been hidden (monotonic seconds). The mode goes
+// back only once it has stayed hidden a while: a window manager that stacks a
+// new window, or refits windows to a changed screen, covers others for a
+// moment, and two demos would each give back and retake the mode in turn.
+static double hidden_since;
+static const double kModeBackAfterHidden = 1.0;
+// XRandR's first event number: a screen change is a chance to take the mode
+// back that another demo held.
+static int randr_event_base = -1;
 // Shown-state inputs: mapped, iconic (WM_STATE), fully obscured.
 static bool was_mapped, is_mapped, is_iconic, is_obscured;
 // The screen saver is held off while the demo shows: suspended through the
@@ -345,7 +354,7 @@ int CreateScene(int width, int height, int mode)
     vl_mode_switched = 0;
     vl_hidden = 0;
     was_mapped = is_mapped = is_iconic = is_obscured = false;
-    switch_when_shown = false;
+    mode_wanted = false;
     saver_held = false;
     vl_display = XOpenDisplay(nullptr);
     if (!vl_display) {
@@ -435,6 +444,12 @@ int CreateScene(int width, int height, int mode)
         if (switchable) {
             SetScreenSize(width, height, visual);
             vl_mode_switched = screenIs(width, height);
+            mode_wanted = vl_mode_switched;
+            int randr_error_base;
+            if (XRRQueryExtension(vl_display, &randr_event_base, &randr_error_base))
+                XRRSelectInput(vl_display, DefaultRootWindow(vl_display), RRScreenChangeNotifyMask);
+            else
+                randr_event_base = -1;
             if (!vl_mode_switched) {
                 // Refused or without effect: cover the monitor instead.
                 vl_window_width = monitor.width;
@@ -551,25 +566,49 @@ static bool readIconic()
     return iconic;
 }
 
+static double monotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// Shown again, or the screen changed while shown: switch again when the
+// screen is not at this demo's mode, but only from the desktop's own mode.
+// Another demo that has switched since keeps the screen; taking it would have
+// each of two demos, uncovered for a moment by the other's switch, switch
+// back in turn. The next change of visibility or of the screen tries again,
+// so the mode comes back once the other demo has put the desktop's.
+static void takeModeBack()
+{
+    if (!mode_wanted || vl_hidden || screenIs(vl_width, vl_height) ||
+        !screenIs(desktop_mode.width, desktop_mode.height))
+        return;
+    switchScreen(vl_width, vl_height, DefaultScreen(vl_display));
+    vl_mode_switched = screenIs(vl_width, vl_height);
+}
+
 // Nobody can see the demo: give the desktop its mode back and let the screen
 // saver run. Shown again: take them again.
 static void setHidden(bool hidden)
 {
     vl_hidden = hidden;
     holdScreenSaver(!hidden);
-    if (hidden && vl_mode_switched) {
-        restoreDesktopMode(vl_display);
-        vl_mode_switched = 0;
-        switch_when_shown = true;
-    } else if (!hidden && switch_when_shown) {
-        switch_when_shown = false;
-        switchScreen(vl_width, vl_height, DefaultScreen(vl_display));
-        vl_mode_switched = screenIs(vl_width, vl_height);
-    }
+    if (hidden)
+        hidden_since = monotonicNow();
+    else
+        takeModeBack();
 }
 
 bool TrackVisibility(const XEvent &ev)
 {
+    if (randr_event_base >= 0 && ev.type == randr_event_base + RRScreenChangeNotify) {
+        XEvent copy = ev;
+        XRRUpdateConfiguration(&copy);
+        if (!vl_hidden)
+            takeModeBack();
+        return false;
+    }
     if (ev.xany.window != vl_window)
         return false;
     switch (ev.type) {
@@ -592,8 +631,11 @@ bool TrackVisibility(const XEvent &ev)
     }
     // Until the first map the window is on its way, not hidden.
     bool hidden = was_mapped && (!is_mapped || is_iconic || is_obscured);
-    if (hidden == (vl_hidden != 0))
+    if (hidden == (vl_hidden != 0)) {
+        if (!hidden)
+            takeModeBack();
         return false;
+    }
     setHidden(hidden);
     return true;
 }
@@ -608,11 +650,13 @@ void WaitForEvents(int timeout_ms)
 
 void KeepScreenAwake()
 {
+    double t = monotonicNow();
+    if (vl_hidden && vl_mode_switched && t - hidden_since >= kModeBackAfterHidden) {
+        restoreDesktopMode(vl_display);
+        vl_mode_switched = 0;
+    }
     if (!saver_held || saver_extension)
         return;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    double t = now.tv_sec + now.tv_nsec * 1e-9;
     if (saver_reset_at == 0 || t - saver_reset_at >= 1.0) {
         XResetScreenSaver(vl_display);
         saver_reset_at = t;
@@ -645,7 +689,8 @@ void RestoreScene()
         vl_screen_conf = nullptr;
     }
     vl_mode_switched = 0;
-    switch_when_shown = false;
+    mode_wanted = false;
+    randr_event_base = -1;
     holdScreenSaver(false);
     vl_hidden = 0;
     glXMakeCurrent(vl_display, None, nullptr);

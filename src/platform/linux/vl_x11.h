@@ -56,12 +56,15 @@ bool TrackWindowSize(const XEvent &ev);
 // True when ev is the window manager asking the window to close.
 bool IsCloseRequest(const XEvent &ev);
 // Takes map, unmap, visibility and WM_STATE events into vl_hidden; true when
-// it changed. Hidden, a switched screen gets the desktop's mode back and the
-// screen saver may run; shown again, the mode is switched once more and the
-// saver held off (suspended, else its timer reset by KeepScreenAwake).
+// it changed. Hidden, the screen saver may run, and once hidden for a second a
+// switched screen gets the desktop's mode back (KeepScreenAwake sees to it);
+// shown again, the saver is held off and the mode switched once more, as soon
+// as no other demo holds the screen at a mode of its own (a screen change
+// event is tried again here too).
 bool TrackVisibility(const XEvent &ev);
 // Returns when an event is queued or after timeout_ms, whichever is first.
 void WaitForEvents(int timeout_ms);
-// Without the screen saver extension: resets the saver's timer, at most once
-// a second, while the demo shows. Called once per pass of the frame loop.
+// Once per pass of the frame loop: gives the desktop its mode back when the
+// window has stayed hidden for a second; without the screen saver extension,
+// resets the saver's timer, at most once a second, while the demo shows.
 void KeepScreenAwake();
