@@ -664,7 +664,7 @@ struct FrameCost {
 
 FrameCost measureFrameCost(const Options &o, Drawer &drawer, long total)
 {
-    VideoSettings settings{o.width, o.height, o.fps, o.from, "", o.quality};
+    VideoSettings settings{o.width, o.height, o.fps, o.from, 0, "", o.quality};
     std::vector<std::string> args = ffmpegArguments(settings, "-");
     args.insert(args.end() - 1, {"-f", "null"});
     VideoWriter trial;
@@ -715,7 +715,8 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
     }
     close(fd);
     VideoWriter video;
-    const VideoSettings settings{o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), o.quality};
+    const VideoSettings settings{o.width,  o.height, o.fps, o.from, total, fromStartDir("data/anotherworld.ogg"),
+                                 o.quality};
     if (!openVideo(video, settings, tmp, why)) {
         unlink(tmp.c_str());
         warning("vesperlume-capture", 0, "%s", why.c_str());

@@ -12,16 +12,23 @@
 
 std::vector<std::string> ffmpegArguments(const VideoSettings &s, const std::string &path)
 {
-    char size[32], rate[32], start[32], crf[16];
+    char size[32], rate[32], start[32], length[32], crf[16];
     snprintf(size, sizeof size, "%dx%d", s.width, s.height);
     snprintf(rate, sizeof rate, "%.6g", s.fps);
     snprintf(start, sizeof start, "%.6f", s.from);
     snprintf(crf, sizeof crf, "%d", s.quality.crf);
+    // The sound exactly as long as the pictures, so that exports of
+    // consecutive ranges join without a gap (AAC would pad to its next block).
+    snprintf(length, sizeof length, "%.6f", s.frames / s.fps);
     std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",   "-f", "rawvideo", "-pix_fmt",
                                      "rgba",         "-s",        size,    "-r",   rate, "-i",       "-"};
-    if (!s.audio.empty())
-        args.insert(args.end(), {"-ss", start, "-f", "ogg", "-protocol_whitelist", "file", "-i", "file:" + s.audio,
-                                 "-map", "0:v", "-map", "1:a"});
+    if (!s.audio.empty()) {
+        args.insert(args.end(), {"-ss", start});
+        if (s.frames > 0)
+            args.insert(args.end(), {"-t", length});
+        args.insert(args.end(), {"-f", "ogg", "-protocol_whitelist", "file", "-i", "file:" + s.audio, "-map", "0:v",
+                                 "-map", "1:a"});
+    }
     args.insert(args.end(), {"-c:v", "libx264", "-preset", s.quality.preset, "-crf", crf, "-pix_fmt", "yuv420p"});
     if (!s.audio.empty())
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-shortest", "-movflags", "+faststart"});

@@ -26,6 +26,7 @@ struct VideoSettings {
     int width = 0, height = 0;
     double fps = 60;
     double from = 0;    // demo time of the first frame: where the sound starts
+    long frames = 0;    // the sound is cut to these frames' length (0: not cut)
     std::string audio;  // the Ogg track
     VideoQuality quality = kFinalQuality;
 };
