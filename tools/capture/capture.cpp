@@ -57,7 +57,8 @@ const char *usage =
     "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
     "  --size WxH            window and frame size (default 640x480)\n"
     "  --out DIR             directory for the frames (default .), made when missing\n"
-    "  --at LIST             single times, comma separated\n"
+    "  --at LIST             single times, comma separated (--fps N alone: the\n"
+    "                        rate of the run they are frames of, see below)\n"
     "  --from A --to B --fps N   every frame from A to B at N frames per second\n"
     "  --contact-sheet FILE  one labelled frame from the middle of each of the\n"
     "                        24 timeline rows, on one PNG image\n"
@@ -660,6 +661,7 @@ std::string duration(double seconds)
 // figure errs on the long side.
 struct FrameCost {
     double draw = 0, encode = 0;  // seconds a frame; encode 0 when unknown
+    Image first;                  // the export's first frame, kept for it
 };
 
 FrameCost measureFrameCost(const Options &o, Drawer &drawer, long total)
@@ -687,6 +689,7 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, long total)
     }
     FrameCost cost;
     cost.draw = percentile(draw, 0.5);
+    cost.first = frames.front();
     if (encoding) {
         const auto a = std::chrono::steady_clock::now();
         bool ok = true;
@@ -730,7 +733,7 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
     fprintf(stderr, ", %g s to %g s at %g fps, %s quality, into %s\n", o.from, o.to, o.fps, o.quality.name,
             o.video.c_str());
     Drawer drawer(target, o.grid);
-    const FrameCost cost = measureFrameCost(o, drawer, total);
+    FrameCost cost = measureFrameCost(o, drawer, total);
     if (cost.encode > 0)
         fprintf(stderr, "vesperlume-capture: about %s (a frame takes %.3f s to draw and %.3f s to encode here)\n",
                 duration(total * (cost.draw + cost.encode)).c_str(), cost.draw, cost.encode);
@@ -750,9 +753,14 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
         ring.takeOldest(buffer);
         return feed.send();
     };
-    bool fed = true;
+    // The first frame was drawn for the estimate; the next one is replayed to.
+    bool fed = false;
+    if (unsigned char *buffer = feed.next()) {
+        memcpy(buffer, cost.first.pixels.data(), frame_bytes);
+        fed = feed.send();
+    }
     const auto start = std::chrono::steady_clock::now();
-    for (long n = 0; n < total && !stop_signal && fed; n++) {
+    for (long n = 1; n < total && !stop_signal && fed; n++) {
         drawer.draw(rangeTime(o, n));
         ring.start(target.readTarget());
         if (ring.full())

@@ -95,6 +95,9 @@ bool openFfmpeg(VideoWriter &v, const std::vector<std::string> &arguments, std::
     }
     // A vanished ffmpeg must show as a failed write, not kill the renderer.
     signal(SIGPIPE, SIG_IGN);
+    // A frame is megabytes: a larger pipe wakes ffmpeg and the writer less
+    // often (the system's limit is taken when it is lower; it still works).
+    fcntl(pipefd[1], F_SETPIPE_SZ, 1 << 20);
     v.pid = pid;
     v.fd = pipefd[1];
     v.frames = 0;
