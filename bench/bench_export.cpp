@@ -4,7 +4,8 @@
 // every frame drawn and finished, nothing filtered, read back or encoded)
 // and the encoding of the very frames by ffmpeg with the export's own
 // arguments (fed from a file of raw frames made beforehand). Once at final
-// quality and once at draft. Prints wall-clock figures and their ratios.
+// quality and once at draft. Prints wall-clock and processor time (the
+// processes and all they started) and the ratios.
 //
 //   bench_export [--from A] [--to B] [--fps N] [--size WxH] [--repeat N]
 //   (defaults 100 to 102 s, 60 fps, 1920x1080, one run of each; with
@@ -12,6 +13,7 @@
 //
 // Needs an X display (scripts/harness.sh run ...) and ffmpeg; runs the tool
 // in the stage directory it was built for.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,17 +50,31 @@ double seconds(std::chrono::steady_clock::time_point a)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
 
-// Runs a shell command; its wall-clock time, or -1 when it failed.
-double timed(const std::string &cmd)
+// Processor time of every child process finished so far, their own
+// children (ffmpeg, the renderer's threads) included.
+double childCpu()
 {
+    rusage r;
+    getrusage(RUSAGE_CHILDREN, &r);
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+struct Cost {
+    double wall = -1, cpu = 0;
+};
+
+// Runs a shell command; its wall-clock and processor time (wall -1 when it failed).
+Cost timed(const std::string &cmd)
+{
+    const double cpu = childCpu();
     const auto a = std::chrono::steady_clock::now();
     const int status = system(cmd.c_str());
-    const double s = seconds(a);
+    Cost c{seconds(a), childCpu() - cpu};
     if (status != 0) {
         fprintf(stderr, "bench_export: failed (%d): %s\n", status, cmd.c_str());
-        return -1;
+        c.wall = -1;
     }
-    return s;
+    return c;
 }
 
 std::string range(const Window &w)
@@ -80,7 +96,7 @@ bool rawFrames(const Window &w, const std::string &work, const std::string &supe
 }
 
 // ffmpeg alone on the frames, with the arguments the export gives it.
-double encodeAlone(const Window &w, const VideoQuality &quality, const std::string &raw, const std::string &out)
+Cost encodeAlone(const Window &w, const VideoQuality &quality, const std::string &raw, const std::string &out)
 {
     VideoSettings s;
     s.width = w.width;
@@ -92,33 +108,35 @@ double encodeAlone(const Window &w, const VideoQuality &quality, const std::stri
     s.quality = quality;
     FILE *f = fopen(raw.c_str(), "rb");
     if (!f)
-        return -1;
+        return {};
     std::vector<unsigned char> frame((size_t)w.width * w.height * 4);
+    const double cpu = childCpu();
     const auto a = std::chrono::steady_clock::now();
     VideoWriter v;
     std::string why;
     if (!openVideo(v, s, out, why)) {
         fprintf(stderr, "bench_export: %s\n", why.c_str());
         fclose(f);
-        return -1;
+        return {};
     }
     bool ok = true;
     while (ok && fread(frame.data(), 1, frame.size(), f) == frame.size())
         ok = writeVideoFrame(v, frame.data(), frame.size());
     ok = closeVideo(v) && ok;
     fclose(f);
-    return ok ? seconds(a) : -1;
+    // Reading the file and writing the pipe here is the export's handing over.
+    return ok ? Cost{seconds(a), childCpu() - cpu} : Cost{};
 }
 
-double median(std::vector<double> v)
+Cost median(std::vector<Cost> v)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
+    std::sort(v.begin(), v.end(), [](const Cost &a, const Cost &b) { return a.wall < b.wall; });
+    return v.empty() ? Cost{} : v[v.size() / 2];
 }
 
-void line(const char *what, double s, long frames)
+void line(const char *what, Cost c, long frames)
 {
-    printf("  %-48s %8.2f s %8.1f ms a frame\n", what, s, 1000 * s / frames);
+    printf("  %-46s %7.2f s %7.1f ms a frame %7.2f s cpu\n", what, c.wall, 1000 * c.wall / frames, c.cpu);
 }
 
 }  // namespace
@@ -166,7 +184,7 @@ int main(int argc, char **argv)
     struct Mode {
         const VideoQuality &quality;
         std::string raw;
-        std::vector<double> draw, encode, video;
+        std::vector<Cost> draw, encode, video;
     } modes[] = {{kFinalQuality, dir + "/final.raw", {}, {}, {}}, {kDraftQuality, dir + "/draft.raw", {}, {}, {}}};
     bool ok = true;
     for (Mode &m : modes)
@@ -188,20 +206,21 @@ int main(int argc, char **argv)
                 if (f)
                     fclose(f);
             }
-            for (double s : {m.draw.back(), m.encode.back(), m.video.back()})
-                ok = ok && s > 0;
+            for (const Cost &c : {m.draw.back(), m.encode.back(), m.video.back()})
+                ok = ok && c.wall > 0;
         }
     if (ok) {
         double final_video = 0, draft_video = 0;
         for (Mode &m : modes) {
-            const double draw = median(m.draw), encode = median(m.encode), video = median(m.video);
+            const Cost draw = median(m.draw), encode = median(m.encode), video = median(m.video);
             printf("%s quality (x264 %s, crf %d, drawn at %dx%d):\n", m.quality.name, m.quality.preset, m.quality.crf,
                    w.width * m.quality.supersample, w.height * m.quality.supersample);
             line("drawing alone (capture --bench over the range)", draw, frames);
             line("encoding alone (ffmpeg on the same frames)", encode, frames);
             line("export (capture --video)", video, frames);
-            printf("  %-48s %8.2f\n", "export / (drawing + encoding)", video / (draw + encode));
-            (m.quality.supersample > 1 ? final_video : draft_video) = video;
+            printf("  %-46s %7.2f   (processor time %.2f)\n", "export / (drawing + encoding)",
+                   video.wall / (draw.wall + encode.wall), video.cpu / (draw.cpu + encode.cpu));
+            (m.quality.supersample > 1 ? final_video : draft_video) = video.wall;
         }
         printf("final / draft: %.2f\n", final_video / draft_video);
         if (!estimate.empty())

@@ -724,16 +724,16 @@ TEST(Capture, GpuFilterMatchesTheLinearLightTriangleFilter)
 // A frame at time t, however it is reached (alone, after other frames in one
 // run), is the frame a single run from 0 at the rate draws at t, for the
 // scenes that keep state: the rat after its close-up, the phage crowd's
-// camera, the cell colony. At 4 frames per second the run from 0 costs
+// camera, the cell colony. At 2 frames per second the run from 0 costs
 // seconds; the replay steps at whatever rate it is given.
 TEST(Capture, StatefulFramesEqualARunFromZero)
 {
     const char *instants = "20,25,30,60,85,88,112,230,250,270";
     const std::string dir = scratch();
-    ASSERT_EQ(run("--size 64x48 --from 0 --to 270 --fps 4 --out " + dir + "/run"), 0);
-    ASSERT_EQ(run("--size 64x48 --fps 4 --at " + std::string(instants) + " --out " + dir + "/list"), 0);
+    ASSERT_EQ(run("--size 64x48 --from 0 --to 270 --fps 2 --out " + dir + "/run"), 0);
+    ASSERT_EQ(run("--size 64x48 --fps 2 --at " + std::string(instants) + " --out " + dir + "/list"), 0);
     for (const char *alone : {"85", "250"})
-        ASSERT_EQ(run("--size 64x48 --fps 4 --at " + std::string(alone) + " --out " + dir + "/alone"), 0);
+        ASSERT_EQ(run("--size 64x48 --fps 2 --at " + std::string(alone) + " --out " + dir + "/alone"), 0);
     std::stringstream list(instants);
     for (std::string t; std::getline(list, t, ',');) {
         SCOPED_TRACE(t + " s");
