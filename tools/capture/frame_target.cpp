@@ -32,10 +32,20 @@ const char *kFilterHead = R"(#version 150
 uniform sampler2D picture;
 out vec4 colour;
 
-float display(float l)
+// Linear light to sRGB: above the linear toe, 1.055 * l^(1/2.4) - 0.055 as
+// a polynomial in sqrt(l), within 0.04 of a step of 255 (a software
+// renderer's pow costs several times as much).
+vec3 display(vec3 l)
 {
     l = max(l, 0.0);
-    return l <= 0.0031308 ? l * 12.92 : 1.055 * pow(l, 1.0 / 2.4) - 0.055;
+    vec3 s = sqrt(l);
+    vec3 p = -0.9425831151 * s + 3.401766841;
+    p = p * s - 4.981628817;
+    p = p * s + 3.885318408;
+    p = p * s - 1.895573813;
+    p = p * s + 1.574758007;
+    p = p * s - 0.04220985913;
+    return mix(p, l * 12.92, vec3(lessThanEqual(l, vec3(0.0031308))));
 }
 
 void main()
@@ -45,7 +55,7 @@ void main()
     vec4 sum = vec4(0.0);
 )";
 
-const char *kFilterTail = R"(    colour = vec4(display(sum.r), display(sum.g), display(sum.b), sum.a);
+const char *kFilterTail = R"(    colour = vec4(display(sum.rgb), sum.a);
 }
 )";
 
