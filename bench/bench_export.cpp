@@ -80,7 +80,8 @@ Cost timed(const std::string &cmd)
 std::string range(const Window &w)
 {
     char text[160];
-    snprintf(text, sizeof text, "--from %.9g --to %.9g --fps %.9g --size %dx%d", w.from, w.to, w.fps, w.width, w.height);
+    snprintf(text, sizeof text, "--from %.9g --to %.9g --fps %.9g --size %dx%d", w.from, w.to, w.fps, w.width,
+             w.height);
     return text;
 }
 

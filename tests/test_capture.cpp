@@ -658,8 +658,8 @@ Rgb triangleFilter(const Rgb &big, int factor)
             for (int c = 0; c < 3; c++) {
                 float acc = 0;
                 for (auto [i, wgt] : t)
-                    acc += wgt * toLinear(big.px[((size_t)y * big.width + std::clamp(i, 0, big.width - 1)) * 3 + c] /
-                                          255.0f);
+                    acc += wgt *
+                           toLinear(big.px[((size_t)y * big.width + std::clamp(i, 0, big.width - 1)) * 3 + c] / 255.0f);
                 rows[((size_t)y * w + x) * 3 + c] = acc;
             }
         }
@@ -705,9 +705,9 @@ TEST(Capture, GpuFilterMatchesTheLinearLightTriangleFilter)
         const std::string dir = scratch();
         const std::string big = std::to_string(160 * c.factor) + "x" + std::to_string(120 * c.factor);
         ASSERT_EQ(run("--size " + big + " --out " + dir + "/big --at " + c.times), 0);
-        ASSERT_EQ(run("--size 160x120 --supersample " + std::to_string(c.factor) + " --out " + dir + "/gpu --at " +
-                      c.times),
-                  0);
+        ASSERT_EQ(
+            run("--size 160x120 --supersample " + std::to_string(c.factor) + " --out " + dir + "/gpu --at " + c.times),
+            0);
         std::stringstream times(c.times);
         for (std::string t; std::getline(times, t, ',');) {
             const Rgb reference = triangleFilter(loadRgb(dir + "/big" + frameFile(std::stod(t))), c.factor);
@@ -761,7 +761,8 @@ TEST(Capture, VideoHalvesJoinIntoTheWhole)
     std::string concat = "cd " + dir + " && printf \"file 'a.mp4'\\nfile 'b.mp4'\\n\" >list.txt && " +
                          "ffmpeg -hide_banner -loglevel error -f concat -safe 0 -i list.txt -c copy joined.mp4";
     ASSERT_EQ(system(concat.c_str()), 0);
-    const std::vector<Rgb> whole = decodeVideo(dir + "/whole.mp4", 64, 48), joined = decodeVideo(dir + "/joined.mp4", 64, 48);
+    const std::vector<Rgb> whole = decodeVideo(dir + "/whole.mp4", 64, 48),
+                           joined = decodeVideo(dir + "/joined.mp4", 64, 48);
     ASSERT_EQ(whole.size(), 21u);
     ASSERT_EQ(joined.size(), whole.size());
     // The frames' times, counted from the first (the concat demuxer starts a
@@ -860,7 +861,8 @@ TEST(Capture, QualityChoosesThePresetAndTheSupersampling)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
         const std::string dir = scratch();
-        Ran r = runIn("", std::string("--size 64x48 --fps 5 --from 1 --to 1.4 ") + c.args + " --video " + dir + "/v.mp4");
+        Ran r =
+            runIn("", std::string("--size 64x48 --fps 5 --from 1 --to 1.4 ") + c.args + " --video " + dir + "/v.mp4");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("vesperlume-capture: about "), std::string::npos) << "no estimate before the frames";

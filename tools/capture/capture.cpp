@@ -966,7 +966,7 @@ int main(int argc, char **argv)
         }
         screenframebuffer = target.drawTarget();
         glViewport(0, 0, o.width * o.supersample, o.height * o.supersample);
-        status = o.bench            ? runRangeBench(o, target)
+        status = o.bench           ? runRangeBench(o, target)
                  : o.video.empty() ? renderFrames(o, inputs, target)
                                    : renderVideo(o, inputs, target);
         screenframebuffer = 0;

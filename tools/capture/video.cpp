@@ -20,8 +20,8 @@ std::vector<std::string> ffmpegArguments(const VideoSettings &s, const std::stri
     // The sound exactly as long as the pictures, so that exports of
     // consecutive ranges join without a gap (AAC would pad to its next block).
     snprintf(length, sizeof length, "%.6f", s.frames / s.fps);
-    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",   "-f", "rawvideo", "-pix_fmt",
-                                     "rgba",         "-s",        size,    "-r",   rate, "-i",       "-"};
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                                     "rgba",         "-s",        size,    "-r", rate, "-i",       "-"};
     if (!s.audio.empty()) {
         args.insert(args.end(), {"-ss", start});
         if (s.frames > 0)
