@@ -409,8 +409,10 @@ Options parse(int argc, char **argv)
             o.decimals++;
     }
     if (o.bench) {
-        if (!atItems.empty() || !o.sheet.empty() || (o.range && o.present_w))
+        if (!atItems.empty() || !o.sheet.empty())
             fail("--bench takes a range (--from/--to/--fps) or none, and no --at or --contact-sheet");
+        if (o.range && (o.present_w || o.samples))
+            fail("--present and --samples go with the benchmark of the rows, not of a range");
         return o;
     }
     checkNames(o, atItems);
