@@ -120,7 +120,8 @@ TEST(Capture, RangeAtAFixedRateAndContactSheet)
 TEST(Capture, RefusesBadArgumentsInOneLine)
 {
     for (const char *args : {"--size 0x0 --at 1", "--from 3 --to 1 --fps 10", "--at abc", "", "--at 1,-0.5",
-                             "--from -2 --to 1 --fps 10", "--present 800x600 --at 1", "--size"}) {
+                             "--from -2 --to 1 --fps 10", "--present 800x600 --at 1", "--size",
+                             "--quality best --video /nonexistent/v.mp4", "--quality draft --at 1"}) {
         SCOPED_TRACE(args);
         Ran r = runIn("", args);
         EXPECT_EQ(r.status, 2);
@@ -545,5 +546,326 @@ TEST(Capture, InterruptedRunsSayWhatTheyWroteAndLeaveOnlyCompleteFiles)
         EXPECT_EQ(r.err.find("ffmpeg failed"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         expectOnlyCompleteFrames(dir);
+    }
+}
+
+// ---- Supersampling, frames of a run from 0, the export's pipeline ----------
+
+namespace {
+
+// A frame as RGB bytes, top row first.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<unsigned char> px;
+};
+
+Rgb loadRgb(const std::string &path)
+{
+    Rgb out;
+    PNGImage img = {};
+    if (decodePNG(path.c_str(), &img) != 0)
+        return out;
+    out.width = (int)img.width;
+    out.height = (int)img.height;
+    for (int y = out.height - 1; y >= 0; y--)
+        for (size_t i = (size_t)y * img.width; i < (size_t)(y + 1) * img.width; i++)
+            for (unsigned k = 0; k < 3; k++)
+                out.px.push_back(img.pixels[i * img.channels + k]);
+    freePNGImage(&img);
+    return out;
+}
+
+// Every frame of a video, decoded by ffmpeg to RGB.
+std::vector<Rgb> decodeVideo(const std::string &path, int width, int height)
+{
+    std::vector<Rgb> frames;
+    std::string cmd = "ffmpeg -hide_banner -loglevel error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return frames;
+    for (;;) {
+        Rgb f{width, height, std::vector<unsigned char>((size_t)width * height * 3)};
+        if (fread(f.px.data(), 1, f.px.size(), p) != f.px.size())
+            break;
+        frames.push_back(std::move(f));
+    }
+    pclose(p);
+    return frames;
+}
+
+std::string commandOutput(const std::string &cmd)
+{
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+double psnr(const Rgb &a, const Rgb &b)
+{
+    double se = 0;
+    for (size_t i = 0; i < a.px.size(); i++)
+        se += (double)(a.px[i] - b.px[i]) * (a.px[i] - b.px[i]);
+    return se == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * a.px.size() / se);
+}
+
+double meanAbsolute(const Rgb &a, const Rgb &b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.px.size(); i++)
+        sum += std::abs(a.px[i] - b.px[i]);
+    return sum / a.px.size();
+}
+
+// The reference the GPU filter answers to, as the tool once ran it on the
+// CPU: a separable triangle filter of radius `factor` source pixels, colour
+// averaged in linear light, indices clamped at the edges, output rounded.
+float toLinear(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float toDisplay(float l)
+{
+    return l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1 / 2.4f) - 0.055f;
+}
+
+Rgb triangleFilter(const Rgb &big, int factor)
+{
+    const int w = big.width / factor, h = big.height / factor;
+    auto taps = [&](int o, std::vector<std::pair<int, float>> &out) {
+        const float centre = (o + 0.5f) * factor;
+        float sum = 0;
+        out.clear();
+        for (int i = (int)std::floor(centre - factor); i < centre + factor; i++) {
+            const float wgt = std::max(0.0f, 1 - std::fabs(i + 0.5f - centre) / factor);
+            out.push_back({i, wgt});
+            sum += wgt;
+        }
+        for (auto &t : out)
+            t.second /= sum;
+    };
+    std::vector<float> rows((size_t)big.height * w * 3);
+    std::vector<std::pair<int, float>> t;
+    for (int y = 0; y < big.height; y++)
+        for (int x = 0; x < w; x++) {
+            taps(x, t);
+            for (int c = 0; c < 3; c++) {
+                float acc = 0;
+                for (auto [i, wgt] : t)
+                    acc += wgt *
+                           toLinear(big.px[((size_t)y * big.width + std::clamp(i, 0, big.width - 1)) * 3 + c] / 255.0f);
+                rows[((size_t)y * w + x) * 3 + c] = acc;
+            }
+        }
+    Rgb out{w, h, std::vector<unsigned char>((size_t)w * h * 3)};
+    for (int y = 0; y < h; y++) {
+        taps(y, t);
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < 3; c++) {
+                float acc = 0;
+                for (auto [i, wgt] : t)
+                    acc += wgt * rows[((size_t)std::clamp(i, 0, big.height - 1) * w + x) * 3 + c];
+                out.px[((size_t)y * w + x) * 3 + c] =
+                    (unsigned char)std::clamp((int)std::lround(toDisplay(std::max(0.0f, acc)) * 255), 0, 255);
+            }
+    }
+    return out;
+}
+
+std::string frameFile(double t)
+{
+    char name[32];
+    snprintf(name, sizeof name, "/t%08.3f.png", t);
+    return name;
+}
+
+}  // namespace
+
+// The GPU's filter against the CPU reference, on frames from all four acts:
+// the large frame drawn on its own at the supersampled size, filtered by the
+// reference, and the supersampled frame as the tool filters it.
+TEST(Capture, GpuFilterMatchesTheLinearLightTriangleFilter)
+{
+    const struct {
+        int factor;
+        const char *times;
+    } cases[] = {
+        {2, "20,45,84,100,130,180,212,250,290"},
+        {3, "20,100,212"},
+        {4, "130"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.factor);
+        const std::string dir = scratch();
+        const std::string big = std::to_string(160 * c.factor) + "x" + std::to_string(120 * c.factor);
+        ASSERT_EQ(run("--size " + big + " --out " + dir + "/big --at " + c.times), 0);
+        ASSERT_EQ(
+            run("--size 160x120 --supersample " + std::to_string(c.factor) + " --out " + dir + "/gpu --at " + c.times),
+            0);
+        std::stringstream times(c.times);
+        for (std::string t; std::getline(times, t, ',');) {
+            const Rgb reference = triangleFilter(loadRgb(dir + "/big" + frameFile(std::stod(t))), c.factor);
+            const Rgb gpu = loadRgb(dir + "/gpu" + frameFile(std::stod(t)));
+            ASSERT_EQ(gpu.width, 160);
+            ASSERT_EQ(reference.px.size(), gpu.px.size());
+            const double db = psnr(reference, gpu);
+            printf("factor %d, %s s: PSNR %.1f dB against the CPU filter\n", c.factor, t.c_str(), db);
+            EXPECT_GE(db, 45.0) << t << " s";
+        }
+    }
+}
+
+// A frame at time t, however it is reached (alone, after other frames in one
+// run), is the frame a single run from 0 at the rate draws at t, for the
+// scenes that keep state: the rat after its close-up, the phage crowd's
+// camera, the cell colony. At 2 frames per second the run from 0 costs
+// seconds; the replay steps at whatever rate it is given.
+TEST(Capture, StatefulFramesEqualARunFromZero)
+{
+    const char *instants = "20,25,30,60,85,88,112,230,250,270";
+    const std::string dir = scratch();
+    ASSERT_EQ(run("--size 64x48 --from 0 --to 270 --fps 2 --out " + dir + "/run"), 0);
+    ASSERT_EQ(run("--size 64x48 --fps 2 --at " + std::string(instants) + " --out " + dir + "/list"), 0);
+    for (const char *alone : {"85", "250"})
+        ASSERT_EQ(run("--size 64x48 --fps 2 --at " + std::string(alone) + " --out " + dir + "/alone"), 0);
+    std::stringstream list(instants);
+    for (std::string t; std::getline(list, t, ',');) {
+        SCOPED_TRACE(t + " s");
+        const Rgb whole = loadRgb(dir + "/run" + frameFile(std::stod(t)));
+        ASSERT_EQ(whole.width, 64);
+        EXPECT_TRUE(loadRgb(dir + "/list" + frameFile(std::stod(t))).px == whole.px) << "in a list of --at times";
+        if (t == "85" || t == "250") {
+            EXPECT_TRUE(loadRgb(dir + "/alone" + frameFile(std::stod(t))).px == whole.px) << "alone";
+        }
+    }
+}
+
+// Two exports of consecutive ranges, joined by ffmpeg's concat demuxer
+// without encoding the picture again, show the whole export's frames: the
+// same count at the same times, and each the same picture (up to what
+// encoding the halves apart changes). Cut in the cell colony, where a
+// second half drawn from a fresh state would show another colony.
+TEST(Capture, VideoHalvesJoinIntoTheWhole)
+{
+    const std::string dir = scratch();
+    const std::string common = " --size 64x48 --fps 10 --video ";
+    ASSERT_EQ(run("--from 229 --to 231" + common + dir + "/whole.mp4"), 0);
+    ASSERT_EQ(run("--from 229 --to 229.9" + common + dir + "/a.mp4"), 0);
+    ASSERT_EQ(run("--from 230 --to 231" + common + dir + "/b.mp4"), 0);
+    std::string concat = "cd " + dir + " && printf \"file 'a.mp4'\\nfile 'b.mp4'\\n\" >list.txt && " +
+                         "ffmpeg -hide_banner -loglevel error -f concat -safe 0 -i list.txt -c copy joined.mp4";
+    ASSERT_EQ(system(concat.c_str()), 0);
+    const std::vector<Rgb> whole = decodeVideo(dir + "/whole.mp4", 64, 48),
+                           joined = decodeVideo(dir + "/joined.mp4", 64, 48);
+    ASSERT_EQ(whole.size(), 21u);
+    ASSERT_EQ(joined.size(), whole.size());
+    // The frames' times, counted from the first (the concat demuxer starts a
+    // file with AAC sound a block late, pictures and sound alike).
+    auto times = [&](const std::string &file) {
+        std::stringstream text(commandOutput(
+            "ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + dir + "/" + file));
+        std::vector<long> ms;
+        for (std::string line; std::getline(text, line);)
+            if (!line.empty())
+                ms.push_back(std::lround(std::stod(line) * 1000));
+        for (size_t i = ms.size(); i-- > 0;)
+            ms[i] -= ms[0];
+        return ms;
+    };
+    EXPECT_EQ(times("joined.mp4"), times("whole.mp4"));
+    for (size_t i = 0; i < whole.size(); i++) {
+        const double db = psnr(whole[i], joined[i]), mad = meanAbsolute(whole[i], joined[i]);
+        printf("frame %zu: PSNR %.1f dB, mean difference %.2f\n", i, db, mad);
+        // Measured 37.7 dB and 2.4 at worst; a second half whose colony
+        // grew from a fresh state differs by 17 dB and 24.
+        EXPECT_GE(db, 30.0) << "frame " << i;
+        EXPECT_LT(mad, 5.0) << "frame " << i;
+    }
+}
+
+// The export hands every frame to ffmpeg once and in order, though frames
+// are read back and written while the next ones are drawn: each decoded
+// frame is nearest to the frame captured at its own instant, of all of them.
+TEST(Capture, VideoFramesComeInOrderAndNoneIsDropped)
+{
+    const std::string dir = scratch();
+    // The phage in flight: every frame differs from its neighbours.
+    const std::string range = " --size 64x48 --from 72.6 --to 76.6 --fps 5 ";
+    ASSERT_EQ(run(range + "--quality draft --video " + dir + "/v.mp4"), 0);
+    ASSERT_EQ(run(range + "--out " + dir + "/frames"), 0);
+    std::vector<Rgb> captured;
+    for (int n = 0; n <= 20; n++)
+        captured.push_back(loadRgb(dir + "/frames" + frameFile((363 + n) / 5.0)));
+    const std::vector<Rgb> video = decodeVideo(dir + "/v.mp4", 64, 48);
+    ASSERT_EQ(video.size(), captured.size());
+    for (size_t i = 0; i < video.size(); i++) {
+        size_t nearest = 0;
+        for (size_t j = 1; j < captured.size(); j++)
+            if (meanAbsolute(video[i], captured[j]) < meanAbsolute(video[i], captured[nearest]))
+                nearest = j;
+        EXPECT_EQ(nearest, i) << "video frame " << i << " is the capture of frame " << nearest;
+    }
+}
+
+// An ffmpeg that fails (here a stand-in on PATH: it refuses at once, stops
+// reading after two frames, or takes everything and fails at the end) ends
+// the export with status 1 and one line naming the video, and leaves
+// neither the video nor a temporary file.
+TEST(Capture, FfmpegFailureEndsTheExportInOneLine)
+{
+    const struct {
+        const char *body;
+        const char *says;
+    } cases[] = {
+        {"exit 1", "ffmpeg failed to write"},
+        {"head -c 24576 >/dev/null; exit 1", "ffmpeg failed to write"},
+        {"cat >/dev/null; exit 1", "ffmpeg failed to write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string dir = scratch(), out = scratch();
+        std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\n" << c.body << "\n";
+        ASSERT_EQ(chmod((dir + "/ffmpeg").c_str(), 0755), 0);
+        Ran r = runIn("PATH=" + dir + ":$PATH", "--size 64x48 --fps 10 --from 1 --to 3 --video " + out + "/v.mp4");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        size_t lines = 0;
+        std::stringstream err(r.err);
+        for (std::string line; std::getline(err, line);)
+            lines += line.find("ffmpeg failed") != std::string::npos;
+        EXPECT_EQ(lines, 1u) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.says) + " " + out + "/v.mp4"), std::string::npos) << r.err;
+        EXPECT_EQ(entries(out), std::vector<std::string>{}) << "a video or a temporary file was left";
+    }
+}
+
+// --quality: final draws at twice the size and encodes with x264's medium
+// preset; draft draws at the frame's size with the ultrafast preset (which
+// x264 records in the stream: no CABAC); --supersample still overrides.
+TEST(Capture, QualityChoosesThePresetAndTheSupersampling)
+{
+    const struct {
+        const char *args, *says, *x264;
+    } cases[] = {
+        {"", "3 frames of 64x48 (drawn at 128x96), 1 s to 1.4 s at 5 fps, final quality", "cabac=1"},
+        {"--quality final", "final quality", "cabac=1"},
+        {"--quality draft", "3 frames of 64x48, 1 s to 1.4 s at 5 fps, draft quality", "cabac=0"},
+        {"--quality draft --supersample 3", "3 frames of 64x48 (drawn at 192x144)", "cabac=0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = scratch();
+        Ran r =
+            runIn("", std::string("--size 64x48 --fps 5 --from 1 --to 1.4 ") + c.args + " --video " + dir + "/v.mp4");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("vesperlume-capture: about "), std::string::npos) << "no estimate before the frames";
+        EXPECT_NE(slurp(dir + "/v.mp4").find(c.x264), std::string::npos);
     }
 }

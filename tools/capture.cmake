@@ -1,10 +1,12 @@
 # vesperlume-capture: the real demo with a controlled clock, writing frames.
-# Its frames, filter and contact sheet are a library of their own, which the
-# studio and its tests share; text and PNG files come from modelkit.
-add_library(capture_image STATIC tools/capture/capture_image.cpp tools/capture/output.cpp)
+# Its frames, contact sheet and the replay of the scenes that keep state are
+# a library of their own, which the studio and its tests share; text and PNG
+# files come from modelkit.
+add_library(capture_image STATIC tools/capture/capture_image.cpp tools/capture/output.cpp
+  tools/capture/replay.cpp)
 target_include_directories(capture_image PUBLIC tools/capture)
 target_link_libraries(capture_image PUBLIC vlcore modelkit)
 
-add_executable(vesperlume-capture tools/capture/capture.cpp tools/capture/video.cpp)
+add_executable(vesperlume-capture tools/capture/capture.cpp tools/capture/video.cpp tools/capture/frame_target.cpp)
 target_link_libraries(vesperlume-capture PRIVATE capture_image vlcore)
 add_dependencies(vesperlume-capture assets stage_shaders)

@@ -18,7 +18,7 @@ add_custom_command(OUTPUT ${STUDIO_ATLAS_DIR}/hud_atlas.h
   COMMENT "Rendering the studio's glyph atlas")
 
 # F12 writes frames with the capture tool's image writer and names.
-add_executable(vesperlume-studio tools/studio/studio.cpp tools/studio/bar.cpp tools/studio/replay.cpp
+add_executable(vesperlume-studio tools/studio/studio.cpp tools/studio/bar.cpp
   tools/studio/hud.cpp tools/studio/overlay.cpp tools/studio/drawcount.cpp ${STUDIO_ATLAS_DIR}/hud_atlas.h)
 target_include_directories(vesperlume-studio PRIVATE ${STUDIO_ATLAS_DIR})
 target_link_libraries(vesperlume-studio PRIVATE studio_transport capture_image vlcore ${CMAKE_DL_LIBS})

@@ -75,6 +75,12 @@ void PlayQuillox(double t);
 // the jumping camera of lots_of_phage at its first place.
 void resetRatPose();
 void resetLotsOfPhage();
+// The state changes of one frame without its drawing, as the scene makes
+// them at its local time: the rat's head turned as kitchen_ratview turns it,
+// the jumping camera moved (and the random stream drawn) as lots_of_phage
+// moves it. A replay brings the state to a later frame with these.
+void poseRat(double time);
+void advanceLotsOfPhage(double time);
 
 // Phage block.
 void randomSpeed();

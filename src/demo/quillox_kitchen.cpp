@@ -183,7 +183,7 @@ void kitchen_stage2(double time)
     drawScene(shotStage2(time), time);
 }
 
-void kitchen_ratview(double time)
+void poseRat(double time)
 {
     float rx, rz, rotmatrix[16];
     ratHeadAngles(time, &rx, &rz);
@@ -195,6 +195,11 @@ void kitchen_ratview(double time)
         recalculateVertex(bone, positions, rotmatrix);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
+}
+
+void kitchen_ratview(double time)
+{
+    poseRat(time);
     drawScene(shotRatview(time), time);
 }
 

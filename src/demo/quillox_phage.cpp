@@ -264,12 +264,16 @@ void resetLotsOfPhage()
     lots_of_phage_camera = kJumpCameraStart;
 }
 
+void advanceLotsOfPhage(double time)
+{
+    jumpCameraStep(&lots_of_phage_camera, time, drand48);
+}
+
 void lots_of_phage(double time)
 {
-    JumpCamera &cam = lots_of_phage_camera;
     float cameramatrix[16];
-    jumpCameraStep(&cam, time, drand48);
-    lookAt(cameramatrix, lotsOfPhageCamera(cam));
+    advanceLotsOfPhage(time);
+    lookAt(cameramatrix, lotsOfPhageCamera(lots_of_phage_camera));
     drawColi(cameramatrix);
     for (int i = 0; i < kPhagePathCount; i++)
         drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));

@@ -1,9 +1,9 @@
 #!/bin/sh
-# After seeks, the studio's frames equal the capture tool's frames of a run
-# that draws every frame at 60 per second through the same rows: a stateless
-# scene, the jumping camera and the cell colony, the last two reached by
-# seeking backwards after the colony has grown. Needs an X display (the
-# harness) and xdotool.
+# After seeks, the studio's frames equal the capture tool's, which are those
+# of a run drawing every frame at 60 per second from 0: a stateless scene,
+# the jumping camera and the cell colony, the last two reached by seeking
+# backwards after the colony has grown. Needs an X display (the harness) and
+# xdotool.
 #   seek_matches_capture.sh STUDIO CAPTURE WORKDIR
 set -eu
 studio=$1 capture=$2 work=$3
@@ -11,14 +11,7 @@ size=160x120
 rm -rf "$work"
 mkdir -p "$work/studio" "$work/capture"
 
-# The capture's frames: each stateful row from its start at 60 per second up
-# to the instants checked, and those instants.
-times=$(awk 'BEGIN {
-    for (n = 1; 79.099 + n / 60 < 89.057; n++) printf "%.17g,", 79.099 + n / 60
-    for (n = 1; 219.64 + n / 60 < 230 - 1e-9; n++) printf "%.17g,", 219.64 + n / 60
-    printf "85,230,110.04"
-}')
-"$capture" --size $size --at "$times" --out "$work/capture" >/dev/null
+"$capture" --size $size --at 85,230,110.04 --fps 60 --out "$work/capture" >/dev/null
 
 wait_for() {
     i=0

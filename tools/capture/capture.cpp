@@ -25,7 +25,9 @@
 #include <unistd.h>
 
 #include "capture_image.h"
+#include "frame_target.h"
 #include "output.h"
+#include "replay.h"
 #include "video.h"
 #include "quillox.h"
 #include "quillox_timeline.h"
@@ -42,31 +44,42 @@
 namespace {
 
 const char *usage =
-    "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...]\n"
+    "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...] [--fps N]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
+    "                          [--quality draft|final]\n"
     "       (both also take [--supersample N])\n"
     "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH] [--samples N]\n"
+    "       vesperlume-capture --bench --from A --to B --fps N [--size WxH] [--supersample N]\n"
     "       vesperlume-capture --help | --version\n"
     "\n"
     "Renders frames of the demo at chosen clock times (seconds on the demo's\n"
     "timeline) and writes them as DIR/tSSSS.mmm.png (t0070.200.png for 70.2 s).\n"
     "  --size WxH            window and frame size (default 640x480)\n"
     "  --out DIR             directory for the frames (default .), made when missing\n"
-    "  --at LIST             single times, comma separated\n"
+    "  --at LIST             single times, comma separated (--fps N alone: the\n"
+    "                        rate of the run they are frames of, see below)\n"
     "  --from A --to B --fps N   every frame from A to B at N frames per second\n"
     "  --contact-sheet FILE  one labelled frame from the middle of each of the\n"
     "                        24 timeline rows, on one PNG image\n"
     "  --video FILE.mp4      every frame at a fixed rate (default 60 fps, 1920x1080,\n"
     "                        from 0 to 5 s into the closing scene), piped to ffmpeg\n"
     "                        and muxed with data/anotherworld.ogg as H.264/AAC\n"
+    "  --quality Q           with --video: final (the default) draws each frame at\n"
+    "                        twice the size and encodes with x264's medium preset;\n"
+    "                        draft draws at the frame's size and encodes with the\n"
+    "                        ultrafast preset, several times sooner, for checking\n"
+    "                        timing and cuts\n"
     "  --supersample N       draw each frame at N times the size (N = 1..4; default\n"
-    "                        2 with --video, else 1) and filter it down, for smooth\n"
-    "                        edges on any driver\n"
+    "                        2 with --video at final quality, else 1) and filter it\n"
+    "                        down on the GPU, for smooth edges on any driver\n"
     "  --bench               frame times per timeline row: N frames (default 20)\n"
     "                        spread over each row, drawn and finished (glFinish),\n"
     "                        median and 95th percentile in milliseconds, and the\n"
-    "                        median processor time of the process per frame\n"
+    "                        median processor time of the process per frame;\n"
+    "                        with --from/--to/--fps: every frame of the range drawn\n"
+    "                        and finished as an export draws it (at the\n"
+    "                        supersampled size, not filtered or read back)\n"
     "  --present WxH         with --bench: a window of WxH showing the picture of\n"
     "                        --size scaled as fullscreen does, and each row timed\n"
     "                        both drawn 1:1 and through the scaling blit\n"
@@ -83,11 +96,18 @@ const char *usage =
     "frames share a name. Every file is written under a hidden temporary name\n"
     "and renamed when complete; Ctrl-C stops after the frame in hand.\n"
     "\n"
-    "All times are rendered in increasing order in one process, as the demo would\n"
-    "meet them. Scenes that keep state between frames (the cell colony, the rat's\n"
-    "head pose, the jumping camera of the phage crowd) therefore show the state\n"
-    "that the frames rendered before produce, not what a full run at the same\n"
-    "instant would show.\n";
+    "Every frame is the one a single run from 0 at the rate (--fps; 60 when\n"
+    "only --at or --contact-sheet is given) draws at that instant, however it\n"
+    "is reached: the scenes that keep state between frames (the rat's head\n"
+    "pose, the phage crowd's jumping camera, the cell colony) are first\n"
+    "replayed through that run's frames of their row. So --at T alone, a range\n"
+    "from A and a whole export show the same frame at T, and --video exports of\n"
+    "consecutive ranges (--from A --to B, then --from B + 1/fps) join into the\n"
+    "whole with ffmpeg's concat demuxer, picture for picture.\n"
+    "\n"
+    "--video says before the first frame how many frames there are and about\n"
+    "how long they will take, from three frames drawn and encoded first; the\n"
+    "progress bar refines it as it goes.\n";
 
 // Limits checked before anything is allocated or rendered.
 constexpr double max_time = 86400;   // a day: the demo lasts six minutes
@@ -109,6 +129,12 @@ struct Options {
     int present_w = 0, present_h = 0;
     int supersample = 0;  // 0: the default of the mode
     int samples = 0;
+    VideoQuality quality = kFinalQuality;
+    bool quality_given = false;
+    // The run from 0 whose frames every frame equals (see replay.h), and the
+    // first frame of the range on it.
+    FrameGrid grid;
+    long first_frame = 0;
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -187,10 +213,18 @@ bool makeDirectories(const std::string &dir)
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Frame n of the range, computed from n so that no error accumulates.
+// Frame n of the range, computed from n so that no error accumulates, on
+// the grid of a run from 0 whenever the range starts on it.
 double rangeTime(const Options &o, long n)
 {
-    return o.from + n / o.fps;
+    return o.grid.time(o.first_frame + n);
+}
+
+// The grid of a range (or export) from `from` at `fps`.
+void setGrid(Options &o, double from, double fps)
+{
+    o.grid = FrameGrid::from(from, fps);
+    o.first_frame = o.grid.origin == 0 ? std::lround(from * fps) : 0;
 }
 
 std::string frameFile(double t, int decimals)
@@ -297,6 +331,15 @@ Options parse(int argc, char **argv)
             if (n != std::floor(n) || n < 2 || n > 8)
                 fail("--samples takes 2 to 8");
             o.samples = (int)n;
+        } else if (a == "--quality") {
+            std::string q = value();
+            if (q == "draft")
+                o.quality = kDraftQuality;
+            else if (q == "final")
+                o.quality = kFinalQuality;
+            else
+                fail("--quality takes draft or final: ", q.c_str());
+            o.quality_given = true;
         } else if (a == "--video") {
             o.video = value();
         } else if (a == "--contact-sheet") {
@@ -311,8 +354,10 @@ Options parse(int argc, char **argv)
         fail("--samples goes with --bench alone");
     if (o.present_w && o.supersample > 1)
         fail("--supersample does not mix with --present");
+    if (o.quality_given && o.video.empty())
+        fail("--quality goes with --video");
     if (!o.supersample)
-        o.supersample = o.video.empty() || o.bench ? 1 : 2;
+        o.supersample = o.video.empty() || o.bench ? 1 : o.quality.supersample;
     if (o.width * o.supersample > 8192 || o.height * o.supersample > 8192)
         fail("the supersampled frame would be larger than 8192 pixels a side");
     if (!o.sheet.empty()) {
@@ -328,11 +373,9 @@ Options parse(int argc, char **argv)
     o.out = fromStartDir(o.out);
     o.video = fromStartDir(o.video);
     o.sheet = fromStartDir(o.sheet);
-    if (o.bench)
-        return o;
     if (!o.video.empty()) {
-        if (!o.times.empty() || !o.sheet.empty())
-            fail("--video does not mix with --at or --contact-sheet");
+        if (!o.times.empty() || !o.sheet.empty() || o.bench)
+            fail("--video does not mix with --at, --contact-sheet or --bench");
         o.from = std::isnan(from) ? 0 : from;
         o.to = std::isnan(to) ? video_end : to;
         o.fps = std::isnan(fps) ? 60 : fps;
@@ -342,9 +385,12 @@ Options parse(int argc, char **argv)
             o.width = 1920;
             o.height = 1080;
         }
+        setGrid(o, o.from, o.fps);
         return o;
     }
-    if (!std::isnan(from) || !std::isnan(to) || !std::isnan(fps)) {
+    // Without a range, --fps alone is the rate of the run the frames belong to.
+    setGrid(o, 0, std::isnan(fps) ? 60 : fps);
+    if (!std::isnan(from) || !std::isnan(to)) {
         if (std::isnan(from) || std::isnan(to) || std::isnan(fps) || fps <= 0 || to < from)
             fail("--from, --to and --fps go together, with from <= to and fps > 0");
         // Frame n at from + n/fps (see rangeTime), while it is not past `to`.
@@ -352,6 +398,7 @@ Options parse(int argc, char **argv)
         o.from = from;
         o.to = to;
         o.fps = fps;
+        setGrid(o, from, fps);
         o.count = (long)std::floor((to - from) * fps) + 1;
         while (o.from + o.count / fps <= to + 1e-9)
             o.count++;
@@ -360,6 +407,13 @@ Options parse(int argc, char **argv)
         // Frames at least two name steps apart always round to different names.
         while (std::pow(10.0, o.decimals) < 2 * fps)
             o.decimals++;
+    }
+    if (o.bench) {
+        if (!atItems.empty() || !o.sheet.empty())
+            fail("--bench takes a range (--from/--to/--fps) or none, and no --at or --contact-sheet");
+        if (o.range && (o.present_w || o.samples))
+            fail("--present and --samples go with the benchmark of the rows, not of a range");
+        return o;
     }
     checkNames(o, atItems);
     if (o.times.empty() && !o.range && o.sheet.empty())
@@ -374,23 +428,48 @@ void drainEvents()
         XNextEvent(vl_display, &e);
 }
 
-// Renders the frame at demo time t and returns it top row first. With
-// supersampling the scenes drew into the larger target that start-up made
-// screenframebuffer; it is read from there and filtered down.
-Image renderAt(double t, int width, int height, int supersample)
-{
-    drainEvents();
-    PlayQuillox(t);
-    Image frame(width * supersample, height * supersample);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screenframebuffer);
-    glReadBuffer(screenframebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
-    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
-    frame.flipRows();
-    glXSwapBuffers(vl_display, vl_window);
-    return downsample(frame, supersample);
-}
+// Draws frames as the run from 0 on the options' grid draws them: a frame
+// that does not follow the one drawn last, on the grid and in its row, is
+// replayed to first (see replay.h). The scenes draw into the frame target;
+// with supersampling it is filtered down there too.
+class Drawer {
+public:
+    Drawer(FrameTarget &target, const FrameGrid &grid) : target(target), grid(grid) {}
+
+    // `filter` false leaves a supersampled frame unfiltered (the benchmark
+    // of the drawing alone).
+    void draw(double t, bool filter = true)
+    {
+        drainEvents();
+        long k = 0;
+        const bool on_grid = grid.frameAt(t, k);
+        const int row = timelineRowAt(t);
+        if (!(on_grid && have_last && k == last + 1 && row == last_row))
+            replayTo(t, grid);
+        have_last = on_grid;
+        last = k;
+        last_row = row;
+        PlayQuillox(t);
+        if (filter)
+            target.resolve();
+    }
+
+    // The frame at t, top row first.
+    Image frameAt(double t)
+    {
+        draw(t);
+        Image frame(target.width, target.height);
+        target.read(frame.pixels.data());
+        return frame;
+    }
+
+private:
+    FrameTarget &target;
+    FrameGrid grid;
+    bool have_last = false;
+    long last = 0;
+    int last_row = -1;
+};
 
 void progress(long done, long total, double elapsed)
 {
@@ -442,6 +521,28 @@ int runBench(const Options &o)
                percentile(cpu, 0.5));
         fflush(stdout);
     }
+    return 0;
+}
+
+// The drawing alone of a range's frames, as an export draws them (replayed
+// state included) at the size they are drawn at, each finished (glFinish),
+// without the filter, the read back or the encoding.
+int runRangeBench(const Options &o, FrameTarget &target)
+{
+    Drawer drawer(target, o.grid);
+    std::vector<double> ms;
+    for (long n = 0; n < o.count; n++) {
+        const auto a = std::chrono::steady_clock::now();
+        drawer.draw(rangeTime(o, n), false);
+        glFinish();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+    }
+    double sum = 0;
+    for (double m : ms)
+        sum += m;
+    printf("vesperlume-capture: %ld frames from %g s to %g s drawn at %dx%d: %.3f s, %.1f ms a frame (median %.1f)\n",
+           o.count, o.from, o.to, o.width * o.supersample, o.height * o.supersample, sum / 1000, sum / o.count,
+           percentile(ms, 0.5));
     return 0;
 }
 
@@ -540,7 +641,73 @@ bool refusedOutput(const InputFiles &in, const std::string &path)
     return true;
 }
 
-int renderVideo(const Options &o, const InputFiles &inputs)
+std::string duration(double seconds)
+{
+    char text[64];
+    const long s = std::lround(seconds);
+    if (s < 90)
+        snprintf(text, sizeof text, "%ld s", std::max(1L, s));
+    else if (s < 5400)
+        snprintf(text, sizeof text, "%ld min", (s + 30) / 60);
+    else
+        snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
+    return text;
+}
+
+// What a frame of the export costs here, measured before it starts: three
+// of its frames (first, middle, last) drawn, filtered and read back, each
+// timed after a first drawing into one pixel that has the driver prepare
+// its shaders, then encoded by an ffmpeg of the export's settings into
+// nothing. That ffmpeg starts before the drawing, so its own start is not
+// counted; a few frames encode slower than a long run's average, so the
+// figure errs on the long side.
+struct FrameCost {
+    double draw = 0, encode = 0;  // seconds a frame; encode 0 when unknown
+    Image first;                  // the export's first frame, kept for it
+};
+
+FrameCost measureFrameCost(const Options &o, Drawer &drawer, long total)
+{
+    VideoSettings settings{o.width, o.height, o.fps, o.from, 0, "", o.quality};
+    std::vector<std::string> args = ffmpegArguments(settings, "-");
+    args.insert(args.end() - 1, {"-f", "null"});
+    VideoWriter trial;
+    std::string why;
+    const bool encoding = openFfmpeg(trial, args, why);
+    std::vector<long> probes = {0, total / 2, total - 1};
+    probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    for (long n : probes)
+        drawer.draw(rangeTime(o, n), false);
+    glDisable(GL_SCISSOR_TEST);
+    std::vector<Image> frames;
+    std::vector<double> draw;
+    for (long n : probes) {
+        glFinish();
+        const auto a = std::chrono::steady_clock::now();
+        frames.push_back(drawer.frameAt(rangeTime(o, n)));
+        draw.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+    }
+    FrameCost cost;
+    cost.draw = percentile(draw, 0.5);
+    cost.first = frames.front();
+    if (encoding) {
+        const auto a = std::chrono::steady_clock::now();
+        bool ok = true;
+        for (const Image &f : frames)
+            ok = ok && writeVideoFrame(trial, f.pixels.data(), f.pixels.size());
+        ok = closeVideo(trial) && ok;
+        if (ok)
+            cost.encode = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / frames.size();
+    }
+    return cost;
+}
+
+// The export: frames drawn in order, read back through a ring of pixel
+// buffers and handed to ffmpeg by a thread of their own (VideoFeed), so the
+// GPU's work, the copy out and ffmpeg's encoding overlap the next drawing.
+int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
 {
     const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
     // ffmpeg writes a temporary file beside the video, renamed when it has
@@ -553,7 +720,9 @@ int renderVideo(const Options &o, const InputFiles &inputs)
     }
     close(fd);
     VideoWriter video;
-    if (!openVideo(video, tmp, o.width, o.height, o.fps, o.from, fromStartDir("data/anotherworld.ogg"), why)) {
+    const VideoSettings settings{o.width,  o.height, o.fps, o.from, total, fromStartDir("data/anotherworld.ogg"),
+                                 o.quality};
+    if (!openVideo(video, settings, tmp, why)) {
         unlink(tmp.c_str());
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
@@ -563,40 +732,66 @@ int renderVideo(const Options &o, const InputFiles &inputs)
     fprintf(stderr, "vesperlume-capture: %ld frames of %dx%d", total, o.width, o.height);
     if (o.supersample > 1)
         fprintf(stderr, " (drawn at %dx%d)", o.width * o.supersample, o.height * o.supersample);
-    fprintf(stderr, ", %g s to %g s at %g fps, into %s; an estimate follows the first frames\n", o.from, o.to, o.fps,
+    fprintf(stderr, ", %g s to %g s at %g fps, %s quality, into %s\n", o.from, o.to, o.fps, o.quality.name,
             o.video.c_str());
-    constexpr long kEstimateAfter = 3;
+    Drawer drawer(target, o.grid);
+    FrameCost cost = measureFrameCost(o, drawer, total);
+    if (cost.encode > 0)
+        fprintf(stderr, "vesperlume-capture: about %s (a frame takes %.3f s to draw and %.3f s to encode here)\n",
+                duration(total * (cost.draw + cost.encode)).c_str(), cost.draw, cost.encode);
+    else
+        fprintf(stderr, "vesperlume-capture: about %s for the drawing alone (a frame takes %.3f s to draw here)\n",
+                duration(total * cost.draw).c_str(), cost.draw);
+
+    const size_t frame_bytes = (size_t)o.width * o.height * 4;
+    ReadbackRing ring;
+    ring.create(o.width, o.height, 3);
+    VideoFeed feed(video, frame_bytes, 3);
+    // The oldest frame in flight, out of the ring and into the feed.
+    auto handOn = [&]() {
+        unsigned char *buffer = feed.next();
+        if (!buffer)
+            return false;
+        ring.takeOldest(buffer);
+        return feed.send();
+    };
+    // The first frame was drawn for the estimate; the next one is replayed to.
+    bool fed = false;
+    if (unsigned char *buffer = feed.next()) {
+        memcpy(buffer, cost.first.pixels.data(), frame_bytes);
+        fed = feed.send();
+    }
     const auto start = std::chrono::steady_clock::now();
-    for (long n = 0; n < total && !stop_signal; n++) {
-        if (n == kEstimateAfter && total > kEstimateAfter) {
-            const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
-            const long left = (long)(each * (double)(total - n));
-            fprintf(stderr, "\nvesperlume-capture: %.2f s a frame so far: about %ld h %02ld min for all %ld frames\n",
-                    each, left / 3600, left / 60 % 60, total);
-        }
-        Image frame = renderAt(o.from + n / o.fps, o.width, o.height, o.supersample);
-        if (!writeVideoFrame(video, frame.pixels.data(), frame.pixels.size())) {
-            // ffmpeg quit early (it refused the sound or the output): the
-            // same failure as a bad close, whichever the scheduler shows first.
-            fputc('\n', stderr);  // ends the progress line
-            abortVideo(video);
-            unlink(tmp.c_str());
-            if (stop_signal)
-                break;
-            warning("vesperlume-capture", 0, "ffmpeg failed to write %s (it stopped taking frames)", o.video.c_str());
-            return 1;
-        }
+    for (long n = 1; n < total && !stop_signal && fed; n++) {
+        drawer.draw(rangeTime(o, n));
+        ring.start(target.readTarget());
+        if (ring.full())
+            fed = handOn();
         if (n % 10 == 0 || n + 1 == total)
             progress(n + 1, total, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    fputc('\n', stderr);
-    if (stop_signal) {
+    while (fed && !stop_signal && ring.inFlight() > 0)
+        fed = handOn();
+    fed = fed && !stop_signal && feed.drain();
+    ring.release();
+    fputc('\n', stderr);  // ends the progress line
+    if (!fed) {
+        // ffmpeg quit early (it refused the sound or the output), or a stop
+        // signal came: the writing thread is stopped with ffmpeg.
+        killVideo(video);
+        feed.stop();
         abortVideo(video);
         unlink(tmp.c_str());
-        warning("vesperlume-capture", 0, "interrupted by %s: %s was not written", signalName(stop_signal),
-                o.video.c_str());
-        return stopStatus();
+        if (stop_signal) {
+            warning("vesperlume-capture", 0, "interrupted by %s: %s was not written", signalName(stop_signal),
+                    o.video.c_str());
+            return stopStatus();
+        }
+        // The same failure as a bad close, whichever the scheduler shows first.
+        warning("vesperlume-capture", 0, "ffmpeg failed to write %s (it stopped taking frames)", o.video.c_str());
+        return 1;
     }
+    feed.stop();
     if (!closeVideo(video)) {
         unlink(tmp.c_str());
         warning("vesperlume-capture", 0, "ffmpeg failed to write %s", o.video.c_str());
@@ -669,8 +864,9 @@ std::string writtenSummary(const Options &o, long written, bool sheet)
     return what;
 }
 
-int renderFrames(const Options &o, const InputFiles &inputs)
+int renderFrames(const Options &o, const InputFiles &inputs, FrameTarget &target)
 {
+    Drawer drawer(target, o.grid);
     std::vector<ContactShot> shots;
     Image sheet;
     if (!o.sheet.empty()) {
@@ -685,7 +881,7 @@ int renderFrames(const Options &o, const InputFiles &inputs)
     int status = 0;
     std::string why;
     while (!stop_signal && plan.next(item)) {
-        Image frame = renderAt(item.t, o.width, o.height, o.supersample);
+        Image frame = drawer.frameAt(item.t);
         if (item.file) {
             std::string path = frameName(o.out, item.t, o.decimals);
             if (refusedOutput(inputs, path)) {
@@ -749,16 +945,35 @@ int main(int argc, char **argv)
     start.height = o.present_h ? o.present_h : o.height;
     start.render_width = o.width * o.supersample;
     start.render_height = o.height * o.supersample;
-    // The larger picture goes to a target of its own, not the small window.
-    start.present = o.supersample > 1;
+    // The row benchmark draws the demo's way: onto the window, or a larger
+    // picture through the presentation target. Everything else draws into
+    // the tool's own frame target.
+    const bool rows = o.bench && !o.range;
+    start.present = rows && o.supersample > 1;
     start.samples = o.samples;
     if (vlStart(start) != VL_STARTED)
         return 1;
+    keepReplayStart();
 
-    int status = o.present_w ? runPresentBench(o)
-                 : o.bench   ? runBench(o)
-                 : o.video.empty() ? renderFrames(o, inputs)
-                                   : renderVideo(o, inputs);
+    int status = 0;
+    if (rows) {
+        status = o.present_w ? runPresentBench(o) : runBench(o);
+    } else {
+        FrameTarget target;
+        std::string why;
+        if (!target.create(o.width, o.height, o.supersample, why)) {
+            warning("vesperlume-capture", 0, "%s", why.c_str());
+            vlStop();
+            return 1;
+        }
+        screenframebuffer = target.drawTarget();
+        glViewport(0, 0, o.width * o.supersample, o.height * o.supersample);
+        status = o.bench           ? runRangeBench(o, target)
+                 : o.video.empty() ? renderFrames(o, inputs, target)
+                                   : renderVideo(o, inputs, target);
+        screenframebuffer = 0;
+        target.release();
+    }
     vlStop();
     return status;
 }

@@ -27,11 +27,6 @@ struct ContactShot {
     double start, end;  // the row's window; the open last row gets ten seconds
 };
 
-// A frame drawn at `factor` times the size, filtered down to its own size
-// divided by `factor`: a separable triangle filter of radius `factor` source
-// pixels, averaged in linear light so thin bright lines keep their weight.
-Image downsample(const Image &big, int factor);
-
 std::vector<ContactShot> contactShots();
 // The font the sheet's labels are drawn with (a file the sheet reads).
 const char *contactLabelFont();

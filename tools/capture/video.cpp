@@ -1,6 +1,7 @@
 #include "video.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,58 +9,42 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-bool openVideo(VideoWriter &v, const std::string &path, int width, int height, double fps, double from,
-               const std::string &audio, std::string &why)
+std::vector<std::string> ffmpegArguments(const VideoSettings &s, const std::string &path)
 {
-    char size[32], rate[32], start[32];
-    snprintf(size, sizeof size, "%dx%d", width, height);
-    snprintf(rate, sizeof rate, "%.6g", fps);
-    snprintf(start, sizeof start, "%.6f", from);
-    std::vector<std::string> args = {"ffmpeg",
-                                     "-hide_banner",
-                                     "-loglevel",
-                                     "error",
-                                     "-y",
-                                     "-f",
-                                     "rawvideo",
-                                     "-pix_fmt",
-                                     "rgba",
-                                     "-s",
-                                     size,
-                                     "-r",
-                                     rate,
-                                     "-i",
-                                     "-",
-                                     "-ss",
-                                     start,
-                                     "-f",
-                                     "ogg",
-                                     "-protocol_whitelist",
-                                     "file",
-                                     "-i",
-                                     "file:" + audio,
-                                     "-map",
-                                     "0:v",
-                                     "-map",
-                                     "1:a",
-                                     "-c:v",
-                                     "libx264",
-                                     "-preset",
-                                     "medium",
-                                     "-crf",
-                                     "18",
-                                     "-pix_fmt",
-                                     "yuv420p",
-                                     "-c:a",
-                                     "aac",
-                                     "-b:a",
-                                     "192k",
-                                     "-shortest",
-                                     "-movflags",
-                                     "+faststart",
-                                     "file:" + path};
+    char size[32], rate[32], start[32], length[32], crf[16];
+    snprintf(size, sizeof size, "%dx%d", s.width, s.height);
+    snprintf(rate, sizeof rate, "%.6g", s.fps);
+    snprintf(start, sizeof start, "%.6f", s.from);
+    snprintf(crf, sizeof crf, "%d", s.quality.crf);
+    // The sound exactly as long as the pictures, so that exports of
+    // consecutive ranges join without a gap (AAC would pad to its next block).
+    snprintf(length, sizeof length, "%.6f", s.frames / s.fps);
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                                     "rgba",         "-s",        size,    "-r", rate, "-i",       "-"};
+    if (!s.audio.empty()) {
+        args.insert(args.end(), {"-ss", start});
+        if (s.frames > 0)
+            args.insert(args.end(), {"-t", length});
+        args.insert(args.end(), {"-f", "ogg", "-protocol_whitelist", "file", "-i", "file:" + s.audio, "-map", "0:v",
+                                 "-map", "1:a"});
+    }
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", s.quality.preset, "-crf", crf, "-pix_fmt", "yuv420p"});
+    if (!s.audio.empty())
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-shortest", "-movflags", "+faststart"});
+    args.push_back(path);
+    return args;
+}
+
+bool openVideo(VideoWriter &v, const VideoSettings &s, const std::string &path, std::string &why)
+{
+    return openFfmpeg(v, ffmpegArguments(s, "file:" + path), why);
+}
+
+bool openFfmpeg(VideoWriter &v, const std::vector<std::string> &arguments, std::string &why)
+{
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), "ffmpeg");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -110,6 +95,9 @@ bool openVideo(VideoWriter &v, const std::string &path, int width, int height, d
     }
     // A vanished ffmpeg must show as a failed write, not kill the renderer.
     signal(SIGPIPE, SIG_IGN);
+    // A frame is megabytes: a larger pipe wakes ffmpeg and the writer less
+    // often (the system's limit is taken when it is lower; it still works).
+    fcntl(pipefd[1], F_SETPIPE_SZ, 1 << 20);
     v.pid = pid;
     v.fd = pipefd[1];
     v.frames = 0;
@@ -144,9 +132,98 @@ bool closeVideo(VideoWriter &v)
     return false;
 }
 
-void abortVideo(VideoWriter &v)
+void killVideo(VideoWriter &v)
 {
     if (v.pid > 0)
         kill(v.pid, SIGKILL);
+}
+
+void abortVideo(VideoWriter &v)
+{
+    killVideo(v);
     closeVideo(v);
+}
+
+VideoFeed::VideoFeed(VideoWriter &video, size_t frame_bytes, int buffers) : video(video), bytes(frame_bytes)
+{
+    for (int i = 0; i < buffers; i++) {
+        pool.emplace_back(frame_bytes);
+        free_buffers.push_back(i);
+    }
+    // The thread starts with the stop signals blocked and keeps them so.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    thread = std::thread(&VideoFeed::run, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+VideoFeed::~VideoFeed()
+{
+    stop();
+}
+
+unsigned char *VideoFeed::next()
+{
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return failed || !free_buffers.empty(); });
+    if (failed)
+        return nullptr;
+    filling = free_buffers.back();
+    free_buffers.pop_back();
+    return pool[(size_t)filling].data();
+}
+
+bool VideoFeed::send()
+{
+    std::lock_guard<std::mutex> lock(m);
+    if (filling >= 0) {
+        queued.push_back(filling);
+        filling = -1;
+    }
+    changed.notify_all();
+    return !failed;
+}
+
+bool VideoFeed::drain()
+{
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return failed || (queued.empty() && !writing); });
+    return !failed;
+}
+
+void VideoFeed::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stopping = true;
+        changed.notify_all();
+    }
+    if (thread.joinable())
+        thread.join();
+}
+
+void VideoFeed::run()
+{
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+        changed.wait(lock, [&] { return stopping || (!queued.empty() && !failed); });
+        if (stopping)
+            return;
+        const int buffer = queued.front();
+        queued.pop_front();
+        writing = true;
+        lock.unlock();
+        const bool ok = writeVideoFrame(video, pool[(size_t)buffer].data(), bytes);
+        lock.lock();
+        writing = false;
+        free_buffers.push_back(buffer);
+        if (!ok) {
+            failed = true;
+            queued.clear();
+        }
+        changed.notify_all();
+    }
 }

@@ -95,17 +95,13 @@ const char usage[] =
     "replaced by another is followed to the new one.\n"
     "\n"
     "Scenes that keep state between frames are replayed after a seek lands in\n"
-    "them, so the frame shown is the one a run from their row's start shows\n"
-    "(costs measured at 1024x768 on a software renderer):\n"
-    "  celldivide     the cell colony: every frame at 60 per second from the\n"
-    "                 row's start, up to 3300 frames (0.4 s)\n"
-    "  lots_of_phage  the jumping camera: up to 600 frames (2.5 s)\n"
-    "  rows 3 to 8    the rat's head pose: one frame, kitchen_ratview's last\n"
-    "  rows 0 and 1   the rat's head back in its rest pose: no frame\n"
-    "Replayed frames are drawn into one pixel and not shown; while dragging on\n"
-    "the bar the replay waits for the release. The phage camera's places come\n"
-    "from the demo's one random stream, so they are places the camera takes,\n"
-    "not the very ones of a full run.\n";
+    "them, so the frame shown is the one a run drawing every frame at 60 per\n"
+    "second from 0 shows at that instant (vesperlume-capture --at draws the\n"
+    "same): the cell colony and the phage crowd's jumping camera are stepped\n"
+    "through every such frame of their row, and after its close-up the rat's\n"
+    "head takes the pose of the close-up's last one. Nothing is drawn for it\n"
+    "(the colony's 3300 steps take a few milliseconds); while dragging on the\n"
+    "bar the replay waits for the release.\n";
 
 [[noreturn]] void fail(const char *what, const char *arg = "")
 {
@@ -222,11 +218,11 @@ void screenshot(const std::string &dir, double t, int width, int height)
 void replayed(double t)
 {
     const auto a = std::chrono::steady_clock::now();
-    const int frames = replayTo(t);
+    const long frames = replayTo(t, FrameGrid{});
     if (frames > 0) {
         glFinish();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-        printf("vesperlume-studio: replayed %d %s of %s in %.0f ms\n", frames, frames == 1 ? "frame" : "frames",
+        printf("vesperlume-studio: replayed %ld %s of %s in %.0f ms\n", frames, frames == 1 ? "frame" : "frames",
                rowScene(rowAt(t)), ms);
         fflush(stdout);
     }
