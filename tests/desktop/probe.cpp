@@ -80,12 +80,19 @@ static int closeWindow(Display *d, Window w)
     return 0;
 }
 
-static int watch(Display *d)
+// Once the server has the selection, nothing that follows is missed: the
+// scripts wait for this line before they act.
+static void sayWatching(Display *d)
 {
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     printf("watching\n");
     fflush(stdout);
+}
+
+static int watch(Display *d)
+{
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    sayWatching(d);
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
@@ -106,9 +113,7 @@ static int modes(Display *d)
     if (!XRRQueryExtension(d, &event_base, &error_base))
         return 1;
     XRRSelectInput(d, DefaultRootWindow(d), RRScreenChangeNotifyMask);
-    XSync(d, False);
-    printf("watching\n");
-    fflush(stdout);
+    sayWatching(d);
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
