@@ -4,6 +4,7 @@
 # takes a whole one). A key then still moves it and F12 still writes the frame.
 #   idle.sh STUDIO STAGE WORKDIR        (an X display: the harness's)
 set -eu
+. "$(dirname "$0")/common.sh"
 studio=$1 stage=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
@@ -30,6 +31,5 @@ i=0
 while [ ! -f t0101.000.png ] && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
 [ -f t0101.000.png ] || { echo "no frame after Right and F12" >&2; cat "$work/err" >&2; status=1; }
 rm -f t0101.000.png
-xdotool key --window "$win" Escape
-wait $pid
+end_studio "$win" "$pid" || { echo "the studio ended with status $?" >&2; exit 1; }
 exit $status

@@ -10,6 +10,7 @@
 # and xdotool.
 #   scripted_run.sh STUDIO GRAB STAGE WORKDIR
 set -eu
+. "$(dirname "$0")/common.sh"
 studio=$1 grab=$2 stage=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/data"
@@ -113,8 +114,7 @@ keys plus plus space
 sleep 3
 keys space
 shot looped
-keys Escape
-wait $pid || fail "the studio ended with status $?"
+end_studio "$win" "$pid" || fail "the studio ended with status $?"
 
 status=0
 check() {

@@ -6,6 +6,7 @@
 # xdotool.
 #   seek_matches_capture.sh STUDIO CAPTURE WORKDIR
 set -eu
+. "$(dirname "$0")/common.sh"
 studio=$1 capture=$2 work=$3
 size=160x120
 rm -rf "$work"
@@ -36,8 +37,7 @@ wait_for "$work/studio/t0085.000.png"
 # Three rows on: a scene without state, at its row's start.
 keys Next Next Next F12
 wait_for "$work/studio/t0110.040.png"
-keys Escape
-wait $pid || { echo "the studio ended with status $?" >&2; cat "$work/log" >&2; exit 1; }
+end_studio "$win" "$pid" || { echo "the studio ended with status $?" >&2; cat "$work/log" >&2; exit 1; }
 
 status=0
 for f in t0230.000.png t0085.000.png t0110.040.png; do

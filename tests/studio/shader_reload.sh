@@ -5,6 +5,7 @@
 # display (the harness) and xdotool.
 #   shader_reload.sh STUDIO STAGE WORKDIR
 set -eu
+. "$(dirname "$0")/common.sh"
 studio=$1 stage=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
@@ -55,8 +56,7 @@ shot broken
 cp kitchen.fs.good shaders/kitchen.fs
 answered "kitchen.fs reloaded" log 2
 shot mended
-xdotool key --window "$win" Escape
-wait $pid
+end_studio "$win" "$pid"
 
 status=0
 cmp -s first.png tinted.png && { echo "the tint did not show" >&2; status=1; }
