@@ -11,6 +11,7 @@
 # With PATTERN (an extended regular expression) only the cases whose names
 # match it run: a studio stuck in one case fails every case after it.
 set -u
+. "$(dirname "$0")/common.sh"
 studio=$1 grab=$2 stage=$3 work=$4 only=${5:-.}
 wanted() { [[ "$1" =~ $only ]]; }
 rm -rf "$work"
@@ -26,13 +27,9 @@ failed() {
     failures=$((failures + 1))
 }
 finish() {
-    xdotool key --window "$win" Escape 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "the studio did not end on Escape; killed" >&2
-        kill -9 "$pid"
-        failures=$((failures + 1))
-    fi
+    # Only a studio that does not end counts here, not how it ended.
+    end_studio "$win" "$pid"
+    [ $? -eq 124 ] && failures=$((failures + 1))
     echo "--- standard output"; cat log; echo "--- standard error"; cat err
     [ "$failures" -eq 0 ] && echo "hostile_shaders: all cases passed" || echo "hostile_shaders: $failures failures"
     exit $((failures > 0))
