@@ -26,25 +26,29 @@
 #include "score.h"
 #include "sequencer.h"
 #include "tempo.h"
+#include "quillox_timeline.h"
 
 namespace {
 constexpr const char *kTrack = "data/anotherworld.ogg";
 constexpr int kFrame = 1024;
 constexpr int kHop = 256;  // 5.8 ms at 44.1 kHz
-constexpr double kTimelineEnd = 315.915;
-constexpr double kClimaxFrom = 274.673;  // the greetings
+constexpr double kTimelineEnd = kEndeStart;
+constexpr double kClimaxFrom = sceneStart(Scene::greetings);
 
 struct Act {
     const char *name;
     double from, to;
 };
 // The acts of the picture timeline; the last ends where the closing scene starts.
-const Act kActs[] = {{"kitchen", 0.0, 68.489},
-                     {"microbes", 68.489, 123.714},
-                     {"dna", 123.714, 205.95},
-                     {"finale", 205.95, kTimelineEnd}};
-// Scene changes that must be heard: the act changes and the marked cuts inside the acts.
-const double kMarkedCuts[] = {68.489, 72.5, 89.057, 110.039, 123.714, 137.284, 150.855, 205.95, 274.673};
+const Act kActs[] = {{"kitchen", 0.0, sceneStart(Scene::came_from_microscope)},
+                     {"microbes", sceneStart(Scene::came_from_microscope), sceneStart(Scene::dnatwist)},
+                     {"dna", sceneStart(Scene::dnatwist), sceneStart(Scene::credits)},
+                     {"finale", sceneStart(Scene::credits), kTimelineEnd}};
+// Scene changes that must be heard: the act changes and the marked cuts inside
+// the acts, named by the row they open so that a retimed row moves its cut too.
+constexpr Scene kMarkedCuts[] = {Scene::came_from_microscope, Scene::flying_phage_1, Scene::lissajou_phage,
+                                 Scene::phagefield, Scene::dnatwist, Scene::realdna, Scene::overthedna,
+                                 Scene::credits, Scene::greetings};
 
 struct Audio {
     long rate = 0;
@@ -515,9 +519,10 @@ int main(int argc, char **argv)
 
     std::printf("\nonset strength (spectral flux), median %.1f; the strongest within 12 ms of each cut;\n", median);
     std::printf("fill: onsets over 1.5x median in the beat before the cut\n");
-    std::printf("%10s %10s %10s %6s\n", "cut s", "onset", "x median", "fill");
+    std::printf("%10s %10s %10s %6s  %s\n", "cut s", "onset", "x median", "fill", "row");
     double weakest = 1e30;
-    for (double cut : kMarkedCuts) {
+    for (Scene row : kMarkedCuts) {
+        const double cut = sceneStart(row);
         double best = strongestOnsetNear(onset, cut, a.rate, 2);
         weakest = std::min(weakest, best / median);
         double beat = 60.0 / std::max(1.0, heardTempo(onset, a.rate, cut - 8.0, cut));
@@ -528,7 +533,8 @@ int main(int argc, char **argv)
                 onset[static_cast<size_t>(f)] >= onset[static_cast<size_t>(f + 1)])
                 ++fill;
         }
-        std::printf("%10.3f %10.1f %10.1f %6d\n", cut, best, best / median, fill);
+        std::printf("%10.3f %10.1f %10.1f %6d  %s\n", cut, best, best / median, fill,
+                    kTimeline[static_cast<int>(row)].scene);
     }
     std::printf("%-44s %.1f x median  %s (>= 2)\n", "weakest marked cut", weakest, mark(weakest >= 2.0));
 
@@ -584,7 +590,7 @@ int main(int argc, char **argv)
         bedLo = std::min(bedLo, l);
         bedHi = std::max(bedHi, l);
     }
-    const double finale = gatedLoudness(hops, 205.95, kTimelineEnd);
+    const double finale = gatedLoudness(hops, sceneStart(Scene::credits), kTimelineEnd);
     bool bed = a.seconds() >= 360.0 && bedLo > -50.0 && bedHi <= finale - 6.0;
     std::printf("%-44s %.1f..%.1f LUFS over %.0f-360 s, track ends %.1f s  %s (audible, 6 LU under the finale)\n",
                 "bed after the ring-out", bedLo, bedHi, kTimelineEnd + 10.0, a.seconds(), mark(bed));
