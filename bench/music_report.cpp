@@ -47,8 +47,8 @@ const Act kActs[] = {{"kitchen", 0.0, sceneStart(Scene::came_from_microscope)},
 // Scene changes that must be heard: the act changes and the marked cuts inside
 // the acts, named by the row they open so that a retimed row moves its cut too.
 constexpr Scene kMarkedCuts[] = {Scene::came_from_microscope, Scene::flying_phage_1, Scene::lissajou_phage,
-                                 Scene::phagefield, Scene::dnatwist, Scene::realdna, Scene::overthedna,
-                                 Scene::credits, Scene::greetings};
+                                 Scene::phagefield,           Scene::dnatwist,       Scene::realdna,
+                                 Scene::overthedna,           Scene::credits,        Scene::greetings};
 
 struct Audio {
     long rate = 0;
