@@ -46,17 +46,17 @@ mkdir -p "$src"
 git -C "$root" archive --format=tar HEAD | tar -x -C "$src"
 
 # Debian's build flags (hardening included), with the scratch directory
-# mapped away so that no build path reaches a program.
+# mapped away so that no build path reaches a program. Given to the native
+# build's configuration alone: the browser build has flags of its own.
 cd "$src"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 map="-ffile-prefix-map=$scratch=/usr/src/vesperlume"
-CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CFLAGS CXXFLAGS LDFLAGS
 build=$src/build
 log "building $(git -C "$root" rev-parse --short HEAD) in $build ($jobs jobs)"
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF \
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map" \
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map" \
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" >"$scratch/build.log" 2>&1 || { tail -n 40 "$scratch/build.log" >&2; exit 1; }
 version=$("$build/vesperlume" --version | sed -n 's/^vesperlume //p')
