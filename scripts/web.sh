@@ -99,8 +99,10 @@ rm -rf "$STAGE"
 mkdir -p "$STAGE"
 # The data package: data/ and shaders/ in the browser's file system as
 # /data and /shaders; fetched with progress before main() runs.
-/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$STAGE/vesperlume.data" \
-    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output="$STAGE/vesperlume-data.js" 2>&1 >/dev/null |
+# Named from inside the stage: the loader keeps the name it is given, and a
+# build path there would make every build's site differ.
+(cd "$STAGE" && /usr/bin/python3 /usr/share/emscripten/tools/file_packager.py vesperlume.data \
+    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output=vesperlume-data.js) 2>&1 >/dev/null |
     { grep -v -e '^Remember to build the main file with' || true; } >&2
 cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
 rm -rf "$SITE.old"
