@@ -72,6 +72,10 @@ made+=("$(basename "$deb")")
 # The browser build, from the same tree's generated data.
 log "building the site"
 VL_WERROR=OFF "$src/scripts/web.sh" "$build" >"$scratch/web.log" 2>&1 || { tail -n 40 "$scratch/web.log" >&2; exit 1; }
+if grep -r -q -F "$scratch" "$build/web/site"; then
+    log "the site holds the build path $scratch"
+    exit 1
+fi
 zipname=vesperlume-$version-web.zip
 python3 "$src/scripts/zip-tree.py" "$build/web/site" "vesperlume-$version-web" "$scratch/out/$zipname"
 made+=("$zipname")
