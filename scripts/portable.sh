@@ -30,13 +30,13 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 name=vesperlume-$version-linux-x86_64
 build=${VL_PORTABLE_BUILD:-$root/build-portable}
 
-# Our flags alone (a caller's CFLAGS would differ from one caller to the next).
+# Our flags alone (a caller's CFLAGS would differ from one caller to the
+# next); VL_PORTABLE maps the source and build paths away.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
-map="-ffile-prefix-map=$root=/usr/src/vesperlume"
 mkdir -p "$build"
 log "building $name in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVL_PORTABLE=ON -DVL_BUILD_TESTS=OFF \
-    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" >"$build/portable-configure.log" 2>&1 ||
+    >"$build/portable-configure.log" 2>&1 ||
     { cat "$build/portable-configure.log" >&2; exit 1; }
 cmake --build "$build" -j"${VL_JOBS:-$(nproc)}" --target vesperlume vesperlume-capture vesperlume-studio \
     assets stage_shaders >"$build/portable-build.log" 2>&1 || { tail -n 40 "$build/portable-build.log" >&2; exit 1; }

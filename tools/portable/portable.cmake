@@ -23,6 +23,12 @@ set(ZLIB_LIBRARY_DEBUG ${VL_Z_A} CACHE FILEPATH "" FORCE)
 # only the build-time generators use through modelkit) is no dependency.
 add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed)
 
+# No build path in the programs, so that two builds from two places give the
+# same bytes (the build tree's map is the later one: GCC takes the last
+# matching map, and the build tree may lie inside the sources).
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/usr/src/vesperlume"
+  "-ffile-prefix-map=${CMAKE_BINARY_DIR}=/usr/src/vesperlume/build")
+
 # After find_package(OpenGL) and pkg_check_modules(VORBIS ...): the same
 # targets, other libraries. GL and GLX from libGL.so.1, which every desktop
 # with OpenGL has, rather than GLVND's libOpenGL.so.0 and libGLX.so.0, which
