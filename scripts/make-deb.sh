@@ -62,8 +62,10 @@ for f in "$stage"/usr/libexec/vesperlume/*; do progs+=("-e$f"); done
 depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${progs[@]}" 2>"$work/shlibdeps.log" |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-# Beyond the libraries: the capture tool's labels need DejaVu Sans; a sound
-# route to a sound server and the video encoder are worth having.
+# Beyond the libraries: the capture tool's labels need DejaVu Sans. The
+# Recommends (control.in): a sound route to a sound server, the video
+# encoder, and GTK+ 2 (the launcher) and libXss (the screen saver held off),
+# which the demo loads when present.
 depends="$depends, fonts-dejavu-core"
 
 # Installed-Size from the files' own sizes (KiB, rounded up per file), not
