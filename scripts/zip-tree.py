@@ -30,7 +30,13 @@ def main():
     files.sort()
     part = out + ".part"
     with zipfile.ZipFile(part, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-        folders = sorted({top} | {top + "/" + os.path.dirname(f) for f in files if os.path.dirname(f)})
+        folders = {top}
+        for f in files:
+            d = os.path.dirname(f)
+            while d:
+                folders.add(top + "/" + d)
+                d = os.path.dirname(d)
+        folders = sorted(folders)
         for d in folders:
             info = zipfile.ZipInfo(d + "/", stamp)
             info.external_attr = (0o40755 << 16) | 0x10

@@ -14,3 +14,4 @@ if(NOT VL_SANITIZE)
   set_tests_properties(release_deb_in_debian PROPERTIES FIXTURES_REQUIRED debian_bookworm
     SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
+add_test(NAME release_zip_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/zip_tree.sh)

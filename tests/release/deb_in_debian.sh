@@ -21,6 +21,11 @@ cleanup() { [ -n "${demo:-}" ] && kill "$demo" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 deb=$("$src/scripts/make-deb.sh" "$build" "$work") || { echo "FAIL: make-deb"; exit 1; }
+# Packaging the same build again, a second later, from another stage and
+# with another umask, gives the same bytes.
+sleep 1
+again=$( (umask 077; "$src/scripts/make-deb.sh" "$build" "$work/again") ) || { echo "FAIL: make-deb (again)"; exit 1; }
+cmp "$deb" "$again" || fail "two packages of one build differ"
 
 # --- the package itself ---------------------------------------------------------------
 lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1
