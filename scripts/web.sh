@@ -104,6 +104,11 @@ mkdir -p "$STAGE"
 (cd "$STAGE" && /usr/bin/python3 /usr/share/emscripten/tools/file_packager.py vesperlume.data \
     --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output=vesperlume-data.js) 2>&1 >/dev/null |
     { grep -v -e '^Remember to build the main file with' || true; } >&2
+# The packager names the package with a random UUID (a cache key, unused
+# here); one taken from the data's hash keeps the same data's site the same.
+uuid=$(sha256sum "$STAGE/vesperlume.data" | sed 's/^\(.\{8\}\)\(.\{4\}\)\(.\{4\}\)\(.\{4\}\)\(.\{12\}\).*/\1-\2-\3-\4-\5/')
+sed -i "s/\"package_uuid\": \"[0-9a-f-]*\"/\"package_uuid\": \"$uuid\"/" "$STAGE/vesperlume-data.js"
+grep -q "\"package_uuid\": \"$uuid\"" "$STAGE/vesperlume-data.js" || { log "no package UUID in vesperlume-data.js"; exit 1; }
 cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
 rm -rf "$SITE.old"
 [ -d "$SITE" ] && mv "$SITE" "$SITE.old"
