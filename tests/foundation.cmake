@@ -18,21 +18,26 @@ target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xran
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK quiet_display)
 vl_test_labels(test_mainloop timing)
 
-# The window module; XRandR set calls are counted through --wrap.
+# The window module; XRandR set calls and saver resets are counted through --wrap.
 add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
 target_include_directories(test_x11 PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss ${VL_XFIXES_LIB}
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo"
-  "-Wl,--wrap=XScreenSaverQueryExtension,--wrap=XScreenSaverSuspend,--wrap=XResetScreenSaver")
+  "-Wl,--wrap=XResetScreenSaver" ${CMAKE_DL_LIBS})
+# Its screen-saver stand-ins are seen by the window module's run-time lookup.
+set_target_properties(test_x11 PROPERTIES ENABLE_EXPORTS ON)
 # They switch the screen mode of the shared display: nothing else runs meanwhile.
 gtest_discover_tests(test_x11 DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
 vl_test_labels(test_x11 wm timing)
 
-add_executable(test_dialog tests/test_dialog.cpp src/platform/linux/vl_dialog.cpp)
-target_include_directories(test_dialog PRIVATE ${VL_SRC_DIRS})
-target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11::X11)
-gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
-vl_test_labels(test_dialog timing)
+# The launcher loads the same GTK+ 2 the test links (scripts/deps.sh installs it).
+if(GTK2_FOUND)
+  add_executable(test_dialog tests/test_dialog.cpp src/platform/linux/vl_dialog.cpp)
+  target_include_directories(test_dialog PRIVATE ${VL_SRC_DIRS})
+  target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11::X11 ${CMAKE_DL_LIBS})
+  gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
+  vl_test_labels(test_dialog timing)
+endif()
 
 # Music through the real paced sink; every write is observed through --wrap.
 add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/linux/vl_alsa.cpp)

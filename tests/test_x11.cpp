@@ -8,12 +8,22 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
+#include <dlfcn.h>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "vl_x11.h"
+
+// libXss's own `name`, which this program's definition stands in front of.
+template <typename F>
+F nextFunction(const char *name)
+{
+    static void *lib = dlopen("libXss.so.1", RTLD_NOW | RTLD_LOCAL);
+    return reinterpret_cast<F>(lib ? dlsym(lib, name) : nullptr);
+}
 
 // Link seams: count the XRandR traffic of the module, then pass it on.
 extern "C" {
@@ -41,21 +51,24 @@ XRRScreenConfiguration *__wrap_XRRGetScreenInfo(Display *d, Window w)
 }
 
 // The screen saver: the extension can be made to look missing; suspensions
-// and timer resets are recorded.
-Bool __real_XScreenSaverQueryExtension(Display *, int *, int *);
-Status __real_XScreenSaverSuspend(Display *, Bool);
+// and timer resets are recorded. The window module finds the extension's
+// calls at run time, the process's own first: these, which pass on to libXss's.
 int __real_XResetScreenSaver(Display *);
 bool saver_missing;
 std::vector<bool> saver_suspends;
 int saver_resets;
-Bool __wrap_XScreenSaverQueryExtension(Display *d, int *event, int *error)
+Bool XScreenSaverQueryExtension(Display *d, int *event, int *error)
 {
-    return saver_missing ? False : __real_XScreenSaverQueryExtension(d, event, error);
+    if (saver_missing)
+        return False;
+    static auto real = nextFunction<decltype(&XScreenSaverQueryExtension)>("XScreenSaverQueryExtension");
+    return real(d, event, error);
 }
-Status __wrap_XScreenSaverSuspend(Display *d, Bool suspend)
+void XScreenSaverSuspend(Display *d, Bool suspend)
 {
     saver_suspends.push_back(suspend);
-    return __real_XScreenSaverSuspend(d, suspend);
+    static auto real = nextFunction<decltype(&XScreenSaverSuspend)>("XScreenSaverSuspend");
+    real(d, suspend);
 }
 int __wrap_XResetScreenSaver(Display *d)
 {

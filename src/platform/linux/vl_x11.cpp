@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "vl_icon.h"
 
@@ -71,6 +73,29 @@ static bool was_mapped, is_mapped, is_iconic, is_obscured;
 // The screen saver is held off while the demo shows: suspended through the
 // MIT-SCREEN-SAVER extension, else its timer reset now and then.
 static bool saver_extension, saver_held;
+// libXss is loaded when present, not linked: without it (or without the
+// extension in the server) the saver is only reset, never suspended.
+static decltype(&XScreenSaverSuspend) saver_suspend;
+
+static bool findSaverExtension(Display *d)
+{
+    static void *lib = dlopen("libXss.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return false;
+    // The process's own definition first (a test's stand-ins), else the library's.
+    auto find = [](auto &function, const char *name) {
+        void *p = dlsym(RTLD_DEFAULT, name);
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(p ? p : dlsym(lib, name));
+        return function != nullptr;
+    };
+    decltype(&XScreenSaverQueryExtension) query;
+    decltype(&XScreenSaverQueryVersion) version;
+    if (!find(query, "XScreenSaverQueryExtension") || !find(version, "XScreenSaverQueryVersion") ||
+        !find(saver_suspend, "XScreenSaverSuspend"))
+        return false;
+    int major = 0, minor = 0, event, error;
+    return query(d, &event, &error) && version(d, &major, &minor) && major * 100 + minor >= 101;
+}
 static double saver_reset_at;
 
 // A server that cannot give the asked context answers with an X error, whose
@@ -339,7 +364,7 @@ static void holdScreenSaver(bool hold)
     saver_held = hold;
     // Suspensions are counted per client, so every hold has its release.
     if (saver_extension)
-        XScreenSaverSuspend(vl_display, hold);
+        saver_suspend(vl_display, hold);
     // A suspension only keeps the saver from starting: one that started
     // while the demo was loading (a slow start on a short timeout) is
     // switched off, so the demo is what shows.
@@ -462,10 +487,7 @@ int CreateScene(int width, int height, int mode)
     XMapWindow(vl_display, vl_window);
     glXMakeCurrent(vl_display, vl_window, vl_context);
 
-    int saver_major = 0, saver_minor = 0, saver_event, saver_error;
-    saver_extension = XScreenSaverQueryExtension(vl_display, &saver_event, &saver_error) &&
-                      XScreenSaverQueryVersion(vl_display, &saver_major, &saver_minor) &&
-                      saver_major * 100 + saver_minor >= 101;
+    saver_extension = findSaverExtension(vl_display);
     holdScreenSaver(true);
 
     XFree(configs);
