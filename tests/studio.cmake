@@ -48,3 +48,8 @@ add_test(NAME studio_hostile_shaders
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/studio/hostile_shaders.sh
     $<TARGET_FILE:vesperlume-studio> $<TARGET_FILE:studio_grab> ${VL_STAGE} ${CMAKE_BINARY_DIR}/studio-hostile)
 set_tests_properties(studio_hostile_shaders PROPERTIES LABELS timing RUN_SERIAL TRUE TIMEOUT 300)
+
+# The command line, values as the next word or after "=", on a display of its own.
+add_test(NAME studio_cli
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
+    sh ${CMAKE_SOURCE_DIR}/tests/studio/cli.sh $<TARGET_FILE:vesperlume-studio> ${PROJECT_VERSION})

@@ -53,7 +53,8 @@ const char usage[] =
     "       vesperlume-studio [--size WxH] [--at T] --bench-hud\n"
     "       vesperlume-studio --help | --version\n"
     "\n"
-    "Plays the demo in a window with the clock in your hands.\n"
+    "Plays the demo in a window with the clock in your hands. An option's value\n"
+    "follows it as the next word or after '=' (--at=100).\n"
     "  --size WxH    window and frame size (default 1024x768)\n"
     "  --at T        start at T seconds on the timeline (default 0)\n"
     "  --paused      start paused (Space plays)\n"
@@ -119,34 +120,38 @@ struct Options {
 
 Options parse(int argc, char **argv)
 {
+    enum { SIZE = VL_OPT_FIRST, AT, PAUSED, HUD, BENCH_HUD };
+    static const option table[] = {
+        {"size", required_argument, nullptr, SIZE},     {"at", required_argument, nullptr, AT},
+        {"paused", no_argument, nullptr, PAUSED},       {"hud", no_argument, nullptr, HUD},
+        {"bench-hud", no_argument, nullptr, BENCH_HUD}, VL_STANDARD_OPTIONS};
     Options o;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc)
-                fail("missing value after ", a.c_str());
-            return argv[++i];
-        };
-        if (standardArg(argv[i], "vesperlume-studio", VL_VERSION, usage)) {
-            exit(0);
-        } else if (a == "--size") {
-            const char *v = value();
+    int status = 0;
+    for (int c; (c = nextOption(argc, argv, table, "vesperlume-studio", VL_VERSION, usage, &status)) != -1;) {
+        const char *v = optarg;
+        switch (c) {
+        case 0:
+            exit(status);
+        case SIZE:
             if (!parseSizeArg(v, &o.width, &o.height))
                 fail("bad size: ", v);
-        } else if (a == "--at") {
-            const char *v = value();
+            break;
+        case AT: {
             char *end = nullptr;
             o.at = strtod(v, &end);
             if (end == v || *end || !std::isfinite(o.at) || o.at < 0)
                 fail("not a time on the timeline: ", v);
-        } else if (a == "--paused") {
+            break;
+        }
+        case PAUSED:
             o.paused = true;
-        } else if (a == "--hud") {
+            break;
+        case HUD:
             o.hud = true;
-        } else if (a == "--bench-hud") {
+            break;
+        case BENCH_HUD:
             o.bench_hud = 300;
-        } else {
-            fail("unknown argument: ", a.c_str());
+            break;
         }
     }
     return o;
@@ -624,8 +629,8 @@ int main(int argc, char **argv)
                 report_at = 0;
             }
         }
-        const bool still = tr.paused && !dragging && events == 0 && !files_changed && !shot_due && !replay_due &&
-                           tr.time == before;
+        const bool still =
+            tr.paused && !dragging && events == 0 && !files_changed && !shot_due && !replay_due && tr.time == before;
         if (still && still_drawn) {
             if (XPending(vl_display) == 0)
                 waitForInput(ConnectionNumber(vl_display), watch.fd, 250);

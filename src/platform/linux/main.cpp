@@ -24,16 +24,19 @@ namespace {
 
 const char usage[] =
     "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed] [--samples N]\n"
+    "                  [--frame-times FILE]\n"
     "       vesperlume --help | --version\n"
     "\n"
     "Plays the demo. With no options a launcher asks for the size and whether\n"
-    "to run fullscreen; any of the options below skips it.\n"
+    "to run fullscreen; --size, --fullscreen, --windowed or --samples skips it.\n"
+    "An option's value follows it as the next word or after '=' (--size=800x600).\n"
     "  --size WxH      the size the demo renders at (default 1024x768);\n"
     "                  \"desktop\" takes the monitor's own size\n"
     "  --fullscreen    cover the monitor (the default)\n"
     "  --windowed      a window of the chosen size\n"
     "  --samples N     anti-aliasing with N samples per pixel (2..8), 0 for\n"
     "                  none (default: 4, none on a software GL renderer)\n"
+    "  --frame-times FILE   write each frame's demo time and its time since the last swap to FILE\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -49,43 +52,52 @@ const char usage[] =
 struct Choice {
     bool launcher = true;
     int width = 1024, height = 768, fullscreen = 1;
-    int samples = -1;  // chosen by the renderer
+    int samples = -1;                  // chosen by the renderer
+    const char *frameTimes = nullptr;  // --frame-times FILE
 };
 
 // -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
 int parseArguments(int argc, char **argv, Choice &c)
 {
-    auto bad = [](const char *what, const char *arg) {
-        warning("vesperlume", 0, "%s%s (see --help)", what, arg);
-        return 2;
-    };
-    for (int i = 1; i < argc; i++) {
-        const char *a = argv[i];
-        if (standardArg(a, "vesperlume", VL_VERSION, usage)) {
-            return 0;
-        } else if (!strcmp(a, "--fullscreen") || !strcmp(a, "--windowed")) {
-            c.fullscreen = !strcmp(a, "--fullscreen");
+    enum { SIZE = VL_OPT_FIRST, FULLSCREEN, WINDOWED, SAMPLES, FRAME_TIMES };
+    static const option table[] = {{"size", required_argument, nullptr, SIZE},
+                                   {"fullscreen", no_argument, nullptr, FULLSCREEN},
+                                   {"windowed", no_argument, nullptr, WINDOWED},
+                                   {"samples", required_argument, nullptr, SAMPLES},
+                                   {"frame-times", required_argument, nullptr, FRAME_TIMES},
+                                   VL_STANDARD_OPTIONS};
+    auto bad = [](const char *what, const char *arg) { return badArgument("vesperlume", what, arg); };
+    int status = 0;
+    for (int o; (o = nextOption(argc, argv, table, "vesperlume", VL_VERSION, usage, &status)) != -1;) {
+        const char *v = optarg;
+        switch (o) {
+        case 0:
+            return status;
+        case FULLSCREEN:
+        case WINDOWED:
+            c.fullscreen = o == FULLSCREEN;
             c.launcher = false;
-        } else if (!strcmp(a, "--size")) {
-            if (i + 1 >= argc)
-                return bad("missing value after ", a);
-            const char *v = argv[++i];
+            break;
+        case SIZE:
             if (!strcmp(v, "desktop")) {
                 c.width = c.height = 0;
             } else if (!parseSizeArg(v, &c.width, &c.height)) {
                 return bad("bad size: ", v);
             }
             c.launcher = false;
-        } else if (!strcmp(a, "--samples")) {
-            if (i + 1 >= argc)
-                return bad("missing value after ", a);
-            const char *v = argv[++i];
+            break;
+        case SAMPLES: {
             char end = 0;
             if (sscanf(v, "%d%c", &c.samples, &end) != 1 || c.samples < 0 || c.samples > 8 || c.samples == 1)
                 return bad("bad sample count: ", v);
             c.launcher = false;
-        } else {
-            return bad("unknown argument: ", a);
+            break;
+        }
+        case FRAME_TIMES:
+            if (!*v)
+                return bad("no file name after ", "--frame-times");
+            c.frameTimes = v;
+            break;
         }
     }
     return -1;
