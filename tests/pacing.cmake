@@ -1,5 +1,5 @@
 # Frame pacing: the warm-up before the clock starts leaves every frame as it
-# was, --frame-times writes what a user sees.
+# was, --frame-times writes what a user sees, the studio's worst frame.
 
 # A run from 0 drawn with and without the warm-up; under the harness, in the
 # build directory where shaders/ and data/ are staged.
@@ -15,3 +15,8 @@ set_tests_properties(pacing_warm_leaves_no_trace PROPERTIES TIMEOUT 180)
 add_test(NAME pacing_frame_times
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run bash ${CMAKE_SOURCE_DIR}/tests/pacing/frame_times.sh ${VL_STAGE})
 set_tests_properties(pacing_frame_times PROPERTIES TIMEOUT 120 LABELS timing)
+
+add_executable(test_recent_worst tests/pacing/test_recent_worst.cpp)
+target_include_directories(test_recent_worst PRIVATE tools/studio)
+target_link_libraries(test_recent_worst PRIVATE GTest::gtest_main)
+gtest_discover_tests(test_recent_worst DISCOVERY_MODE PRE_TEST)
