@@ -18,6 +18,7 @@ bool VlFrameLog::open(const char *path)
     // A whole run is some 20,000 lines: written in large blocks, not a write per frame.
     setvbuf(file, nullptr, _IOFBF, 1 << 16);
     failed = false;
+    first = true;
     error = 0;
     begin();
     return true;
@@ -36,6 +37,12 @@ void VlFrameLog::swapped(double t)
     if (fprintf(file, "%.6f %.3f\n", t, (now - last) * 1000.0) < 0 && !failed) {
         failed = true;
         error = errno;
+    }
+    // The first line goes out at once: whoever watches the file sees when
+    // the first frame was shown (the start-up's end).
+    if (first) {
+        fflush(file);
+        first = false;
     }
     last = now;
 }

@@ -2,7 +2,9 @@
 // MS", the demo time the frame was drawn for (seconds) and the milliseconds
 // since the swap before it (for the first frame, since the clock started).
 // Measured on the monotonic clock around the buffer swap, so it holds the
-// whole frame: events, drawing, sound and the wait for the swap.
+// whole frame: events, drawing, sound and the wait for the swap. The first
+// line is flushed as soon as it is written, so a watcher of the file sees
+// when the first frame was shown; the rest go out in large blocks.
 #pragma once
 #include <cstdio>
 
@@ -10,6 +12,7 @@ struct VlFrameLog {
     FILE *file = nullptr;
     double last = 0;  // monotonic seconds of the previous swap
     bool failed = false;
+    bool first = true;  // no line written yet
     int error = 0;  // errno of the first failed write
 
     // Opens PATH for writing (truncating it); false when it cannot, with errno set.

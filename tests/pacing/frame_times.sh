@@ -1,7 +1,8 @@
 #!/bin/bash
 # --frame-times FILE on the real demo: one "DEMO_TIME MS" line per frame, the
 # demo times rising, the milliseconds adding up to the time the demo clock
-# went through; a file that cannot be opened or written is a failed run.
+# went through, the first line out at once; a file that cannot be opened or
+# written is a failed run.
 #   frame_times.sh STAGE_DIR (in a harness: needs $DISPLAY)
 set -u
 cd "$1" || exit 1
@@ -17,6 +18,7 @@ play() {
     ./vesperlume --size 160x120 --windowed "$@" >"$work/out" 2>"$work/err" &
     local pid=$!
     sleep "$secs"
+    running_size=$(stat -c %s "$work/ft" 2>/dev/null || echo 0)
     kill -TERM $pid 2>/dev/null
     wait $pid
     status=$?
@@ -24,6 +26,8 @@ play() {
 
 play 4 --frame-times "$work/ft"
 [ "$status" -eq 143 ] || fail "SIGTERM: status $status, not 143: $(cat "$work/err")"
+# The first frame's line is out while the demo runs: it marks the end of the start-up.
+[ "$running_size" -gt 0 ] || fail "nothing in the file while the demo ran"
 python3 - "$work/ft" <<'PY' || failures=$((failures + 1))
 import re, sys
 lines = open(sys.argv[1]).read().splitlines()
