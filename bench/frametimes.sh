@@ -7,14 +7,15 @@
 # row's median plus 16 ms.
 #
 #   bench/frametimes.sh BUILD_DIR [--size WxH] [--cores LIST|all] [--until T]
-#                       [--program PATH] [--keep FILE] [--report LOG]
+#                       [--program PATH] [--keep FILE] [--report LOG] [--startup N]
 #
 # --cores: the processors the demo and the software renderer run on
 # (default: the machine's last two), LP_NUM_THREADS set to their count;
 # --until: demo seconds to play (default 320, five into the closing scene);
 # --program: another build of the demo (default BUILD_DIR/vesperlume);
 # --keep: a copy of the frame-time file; --report LOG: no run, the table of
-# an earlier file. Without $DISPLAY it runs itself under scripts/harness.sh.
+# an earlier file; --startup N: no table, N start-ups timed from exec to the
+# first frame shown. Without $DISPLAY it runs itself under scripts/harness.sh.
 set -euo pipefail
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,6 +31,7 @@ until=320
 program=$build/vesperlume
 keep=
 report=
+startups=0
 while [ $# -gt 0 ]; do
     case $1 in
     --size) size=$2; shift 2 ;;
@@ -38,6 +40,7 @@ while [ $# -gt 0 ]; do
     --program) program=$(realpath "$2"); shift 2 ;;
     --keep) keep=$(realpath "$2"); shift 2 ;;
     --report) report=$(realpath "$2"); shift 2 ;;
+    --startup) startups=$2; shift 2 ;;
     *) usage ;;
     esac
 done
@@ -63,25 +66,48 @@ else
         threads=$(taskset -c "$cores" python3 -c "import os; print(len(os.sched_getaffinity(0)))")
     fi
     load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-    note "playing to $until s at $size on cores $cores (LP_NUM_THREADS=$threads); about $((until / 60 + 1)) minutes"
     # The demo finds data/ and shaders/ beside itself or in the working directory.
     cd "$build"
-    LP_NUM_THREADS=$threads "${pin[@]}" "$program" --size "$size" --windowed --frame-times "$log" \
-        >"$work/demo.out" 2>&1 &
-    pid=$!
-    # The log is written in blocks: the clock is read from the elapsed time,
-    # with a second's margin for the start-up.
-    sleep "$((until + 1))"
-    kill -TERM "$pid" 2>/dev/null || true
-    status=0
-    wait "$pid" || status=$?
-    if [ "$status" -ne 143 ]; then
-        note "the demo ended with status $status:"
-        cat "$work/demo.out" >&2
-        exit 1
+    # Start-up: exec to the first frame's line, which the demo writes at once
+    # (the rest of the log goes out in blocks).
+    play() {
+        rm -f "$log"
+        LP_NUM_THREADS=$threads python3 - "$1" "$log" "$work/demo.out" "${pin[@]}" "$program" --size "$size" \
+            --windowed --frame-times "$log" <<'PY'
+import os, signal, subprocess, sys, time
+until, log, out, cmd = float(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
+t0 = time.monotonic()
+p = subprocess.Popen(cmd, stdout=open(out, "w"), stderr=subprocess.STDOUT)
+startup = None
+while p.poll() is None and startup is None:
+    try:
+        if os.path.getsize(log) > 0:
+            startup = time.monotonic() - t0
+    except OSError:
+        pass
+    time.sleep(0.001)
+if startup is not None:
+    print("%.3f" % startup)
+    # The demo clock started just before the first frame.
+    time.sleep(max(0.0, until - startup + 1))
+    p.send_signal(signal.SIGTERM)
+status = p.wait()
+# The demo ends on SIGTERM with 128 + the signal.
+sys.exit(0 if status in (128 + signal.SIGTERM, -signal.SIGTERM) else 1)
+PY
+    }
+    if [ "$startups" -gt 0 ]; then
+        times=()
+        for _ in $(seq "$startups"); do
+            times+=("$(play 0)") || { note "the demo failed:"; cat "$work/demo.out" >&2; exit 1; }
+        done
+        python3 -c "import statistics, sys; v = sorted(map(float, sys.argv[1:])); print(f'start-up, exec to the first frame shown ($size windowed, llvmpipe on cores $cores, LP_NUM_THREADS=$threads, load average $load_before): median {statistics.median(v):.2f} s of {len(v)} runs ({\" \".join(f\"{x:.2f}\" for x in v)})')" "${times[@]}"
+        exit 0
     fi
+    note "playing to $until s at $size on cores $cores (LP_NUM_THREADS=$threads); about $((until / 60 + 1)) minutes"
+    startup=$(play "$until") || { note "the demo failed:"; cat "$work/demo.out" >&2; exit 1; }
     [ -n "$keep" ] && cp "$log" "$keep"
-    heading="$size windowed, llvmpipe on cores $cores (LP_NUM_THREADS=$threads), load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+    heading="$size windowed, llvmpipe on cores $cores (LP_NUM_THREADS=$threads), load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after; start-up $startup s"
 fi
 
 python3 - "$src/src/demo/quillox_timeline.h" "$log" "$heading" <<'EOF'
