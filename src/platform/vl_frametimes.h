@@ -13,7 +13,7 @@ struct VlFrameLog {
     double last = 0;  // monotonic seconds of the previous swap
     bool failed = false;
     bool first = true;  // no line written yet
-    int error = 0;  // errno of the first failed write
+    int error = 0;      // errno of the first failed write
 
     // Opens PATH for writing (truncating it); false when it cannot, with errno set.
     bool open(const char *path);
