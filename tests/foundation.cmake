@@ -12,7 +12,8 @@ gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 # main with the real window module; launcher, demo and music are recorders.
 add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/platform/linux/vl_x11.cpp
   src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/vl_present.cpp
-  src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/kit/assetfile.cpp)
+  src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/platform/vl_frametimes.cpp
+  src/kit/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_mainloop PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
 gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK quiet_display)

@@ -161,6 +161,13 @@ void InitQuillox(int w, int h)
     quillox_load_error = load_error_to_report;
     usleep((useconds_t)(load_seconds * 1e6));
 }
+// The warm-up takes time like loading, and like it must not count against the timeline.
+int WarmQuillox()
+{
+    calls.push_back("WarmQuillox");
+    usleep((useconds_t)(load_seconds * 1e6));
+    return 1;
+}
 void FreeQuillox()
 {
     calls.push_back("FreeQuillox");
@@ -200,7 +207,7 @@ void glXSwapBuffers(Display *, GLXDrawable d)
 
 static std::vector<std::string> expectedRun(int nframes)
 {
-    std::vector<std::string> v = {"vlDialog", "InitQuillox 320x240", "InitMusic data/anotherworld.ogg"};
+    std::vector<std::string> v = {"vlDialog", "InitQuillox 320x240", "WarmQuillox", "InitMusic data/anotherworld.ogg"};
     for (int i = 0; i < nframes; i++) {
         v.push_back("PlayQuillox");
         v.push_back("SyncPlay");

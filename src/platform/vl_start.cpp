@@ -7,8 +7,11 @@
 
 #include "assetfile.h"
 #include "quillox.h"
+#include "quillox_warm.h"
 #include "vl_music.h"
 #include "vl_platform.h"
+
+int vl_warm_instants;
 
 namespace {
 bool music_open;
@@ -56,7 +59,9 @@ int vlStart(const VlStart &s)
         RestoreScene();
         return VL_ASSET_REFUSED;
     }
-    // Everything is loaded: the timeline starts now.
+    // Every scene drawn once, so that no first use is left for the run.
+    vl_warm_instants = s.warm ? WarmQuillox() : 0;
+    // Everything is loaded and warm: the timeline starts now.
     startTime();
 
     music_open = s.music;

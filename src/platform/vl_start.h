@@ -9,7 +9,7 @@ struct VlStart {
     // Names the program in the message when no window opens, and its window
     // (title and class; see vlStart).
     const char *program = "vesperlume";
-    int width = 0, height = 0;           // the window; 0 x 0 with fullscreen: the monitor's size
+    int width = 0, height = 0;  // the window; 0 x 0 with fullscreen: the monitor's size
     int fullscreen = 0;
     // The size the frames are drawn at; 0: the window's size as CreateScene made it.
     int render_width = 0, render_height = 0;
@@ -18,6 +18,9 @@ struct VlStart {
     // Samples per pixel of the drawn frame: 0 none, -1 four where the GL
     // renderer is not a software one (there they cost more than a frame has).
     int samples = 0;
+    // Draw every scene once before the clock starts (see quillox_warm.h);
+    // off only for a comparison of the frames with and without it.
+    bool warm = true;
 };
 
 enum { VL_STARTED = 0, VL_NO_WINDOW = -1, VL_ASSET_REFUSED = 1 };
@@ -26,5 +29,7 @@ enum { VL_STARTED = 0, VL_NO_WINDOW = -1, VL_ASSET_REFUSED = 1 };
 // message printed, nothing loaded) or VL_ASSET_REFUSED (the file named,
 // everything made so far taken down again, the screen mode restored).
 int vlStart(const VlStart &start);
+// How many instants the last vlStart's warm-up drew (0 without one).
+extern int vl_warm_instants;
 // Tears down what vlStart made, in the mirrored order.
 void vlStop();

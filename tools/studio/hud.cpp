@@ -215,7 +215,7 @@ GpuFrameStats latestGpuFrame()
 
 std::vector<std::string> hudLines(const HudFigures &f)
 {
-    char line[5][128];
+    char line[6][128];
     // Rows are counted from 1, as the contact sheet and the README count them.
     snprintf(line[0], sizeof line[0], "row %d  %s", f.row + 1, f.scene);
     char pace[16];
@@ -233,5 +233,9 @@ std::vector<std::string> hudLines(const HudFigures &f)
         snprintf(line[3], sizeof line[3], "draws %ld  triangles %lld", f.draws, f.gpu.triangles);
     else
         snprintf(line[3], sizeof line[3], "draws %ld  triangles -", f.draws);
-    return {line[0], line[1], line[4], line[2], line[3]};
+    if (f.worst_ms >= 0)
+        snprintf(line[5], sizeof line[5], "worst frame %.1f ms in the last second", f.worst_ms);
+    else
+        snprintf(line[5], sizeof line[5], "worst frame -");
+    return {line[0], line[1], line[4], line[2], line[5], line[3]};
 }

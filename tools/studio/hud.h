@@ -47,6 +47,7 @@ struct HudFigures {
     bool paused;
     int loop;  // -1: no loop
     double cpu_ms;
+    double worst_ms = -1;  // the longest frame of the last second (RecentWorst); -1: none yet
     GpuFrameStats gpu;
     long draws;
 };

@@ -30,6 +30,7 @@
 #include "bar.h"
 #include "capture_image.h"
 #include "hud.h"
+#include "recent_worst.h"
 #include "quillox.h"
 #include "replay.h"
 #include "shader.h"
@@ -437,7 +438,7 @@ void reloadChangedShaders(ShaderWatch &w)
 }
 
 // The heads-up display's lines for the frame just drawn.
-std::vector<std::string> hudFor(const Transport &tr, double cpu_ms, long draws)
+std::vector<std::string> hudFor(const Transport &tr, double cpu_ms, double worst_ms, long draws)
 {
     HudFigures f;
     f.row = rowAt(tr.time);
@@ -448,6 +449,7 @@ std::vector<std::string> hudFor(const Transport &tr, double cpu_ms, long draws)
     f.paused = tr.paused;
     f.loop = tr.loop;
     f.cpu_ms = cpu_ms;
+    f.worst_ms = worst_ms;
     f.gpu = latestGpuFrame();
     f.draws = draws;
     return hudLines(f);
@@ -481,7 +483,7 @@ void benchHud(const Transport &tr, int frames, int width, int height)
         a = Clock::now();
         beginGpuFrame();
         endGpuFrame();
-        queueText(hudFor(tr, 12.34, 56), 8, 8, kHudInk, width, height);
+        queueText(hudFor(tr, 12.34, 45.6, 56), 8, 8, kHudInk, width, height);
         drawQueuedText(width, height);
         glFinish();
         if (i >= 10)
@@ -549,6 +551,10 @@ int main(int argc, char **argv)
     bool music_live = false, music_jump = false;
     double report_at = 0;
     auto last = std::chrono::steady_clock::now();
+    RecentWorst recent;
+    auto seconds = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
     bool running = true;
     // Paused with nothing changing, the picture on screen is the one the next
     // frame would draw: the studio then waits for input or a file change
@@ -635,6 +641,7 @@ int main(int argc, char **argv)
             if (XPending(vl_display) == 0)
                 waitForInput(ConnectionNumber(vl_display), watch.fd, 250);
             last = std::chrono::steady_clock::now();
+            recent.idle(seconds(last));
             continue;
         }
         still_drawn = still;
@@ -650,13 +657,16 @@ int main(int argc, char **argv)
         drawBar(tr, vl_window_width, vl_window_height);
         int y = 8;
         if (hud)
-            y += queueText(hudFor(tr, cpu_ms, draws), 8, y, kHudInk, vl_window_width, vl_window_height) + 6;
+            y += queueText(hudFor(tr, cpu_ms, recent.worst(seconds(frame_start)), draws), 8, y, kHudInk,
+                           vl_window_width, vl_window_height) +
+                 6;
         queueErrors(y, vl_window_width, vl_window_height);
         drawQueuedText(vl_window_width, vl_window_height);
         // The CPU's share of the frame: events, music, scene and overlays,
         // not the wait in the buffer swap; shown in the next frame.
         cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count();
         glXSwapBuffers(vl_display, vl_window);
+        recent.swapped(seconds(std::chrono::steady_clock::now()));
     }
 
     if (watch.fd >= 0)

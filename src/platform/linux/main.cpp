@@ -1,5 +1,6 @@
 // Entry point: options or launcher, window, loading, music, the frame loop, teardown.
 #include <X11/keysym.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "quillox.h"
 #include "vl_args.h"
 #include "vl_dialog.h"
+#include "vl_frametimes.h"
 #include "vl_music.h"
 #include "vl_paths.h"
 #include "vl_present.h"
@@ -148,6 +150,13 @@ int main(int argc, char **argv)
         vl_near_y = vl_launcher_y;
     }
 
+    // Opened before the window, so a name that cannot be written costs no start-up.
+    VlFrameLog frame_log;
+    if (choice.frameTimes && !frame_log.open(choice.frameTimes)) {
+        warning("vesperlume", 0, "cannot write the frame times to %s: %s", choice.frameTimes, strerror(errno));
+        return 1;
+    }
+
     quit_signal = 0;
     catchQuitSignals();
 
@@ -163,6 +172,7 @@ int main(int argc, char **argv)
     // "desktop" has become the monitor's size.
     width = vl_width;
     height = vl_height;
+    frame_log.begin();
 
     while (vl_isrunning && !quit_signal) {
         while (XPending(vl_display) > 0) {
@@ -189,12 +199,19 @@ int main(int argc, char **argv)
             WaitForEvents(20);
             continue;
         }
-        PlayQuillox(getTimeInterval());
+        const double t = getTimeInterval();
+        PlayQuillox(t);
         PresentFrame();
         SyncPlay();
         glXSwapBuffers(vl_display, vl_window);
+        frame_log.swapped(t);
     }
 
     vlStop();
+    // A log cut short is a failed run, however it ended.
+    if (!frame_log.close()) {
+        warning("vesperlume", 0, "the frame times in %s are incomplete: %s", choice.frameTimes, strerror(errno));
+        return 1;
+    }
     return quit_signal ? 128 + quit_signal : 0;
 }
