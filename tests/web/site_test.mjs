@@ -316,6 +316,7 @@ function pageHooks(tapSource) {
   window.VesperlumeHooks = {
     frameLog: [],
     onAudioOpen(ctx, out) {
+      window.vlCtx = ctx;
       // The tap sits between the output and the speakers from the start;
       // until its module has loaded the output goes straight through.
       const url = URL.createObjectURL(new Blob([tapSource], { type: 'text/javascript' }));
@@ -448,6 +449,7 @@ async function run(browser, url, reference) {
   await compareFrames(page, reference);
   await page.screenshot({ path: join(outDir, 'playing.png') });
   await playAndListen(browser, page);
+  await suspendAndResume(page);
   if (benchFrames > 0) await bench(page, browser, url);
 
   // Escape ends the demo and the launcher comes back.
@@ -730,16 +732,37 @@ async function playAndListen(browser, page) {
   check(r.visibility.some((v) => v.state === 'hidden') && r.visibility.at(-1).state === 'visible',
         `visibility went ${r.visibility.map((v) => v.state).join(', ') || 'nowhere'}`);
 
-  // The sound: each tapped window against the track decoded by the browser,
-  // at the track time the picture clock gives its context frame. The best
-  // lag within +-100 ms is where the music stands against the pictures.
-  const sound = await page.evaluate(async (zero) => {
-    const bytes = await (await fetch('/native/anotherworld.ogg')).arrayBuffer();
-    // The context runs at the track's rate (the page asks for it).
+  const sound = await soundLags(page, zero, 0);
+  report.sound = sound;
+  check(sound.length >= playSeconds * 0.5, `only ${sound.length} tapped windows of sound to check`);
+  for (const s of sound) {
+    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= FRAME * 1000,
+          `at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
+  }
+  const lags = sound.map((s) => Math.abs(s.lagMs));
+  report.clock = {
+    audioRate, pictureBehindMs: behind * 1000, pictureAheadMs: ahead * 1000, longestHoldMs: longestHold * 1000, gaps,
+    worstMusicLagMs: lags.length ? Math.max(...lags) : null,
+    windows: sound.length,
+  };
+}
+
+// The sound: each tapped window from context frame `from` on against the
+// track decoded by the browser, at the track time the picture clock gives its
+// context frame. The best lag within +-100 ms is where the music stands
+// against the pictures.
+async function soundLags(page, zero, from) {
+  return page.evaluate(async (zero, from) => {
+    window.vlTrack = window.vlTrack || (async () => {
+      const bytes = await (await fetch('/native/anotherworld.ogg')).arrayBuffer();
+      // The context runs at the track's rate (the page asks for it).
+      return (await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes)).getChannelData(0);
+    })();
+    const track = await window.vlTrack;
     const rate = 44100;
-    const track = (await new OfflineAudioContext(2, 1, rate).decodeAudioData(bytes)).getChannelData(0);
     const out = [];
     for (const w of window.vlTaps) {
+      if (w.frame < from) continue;
       const x = w.samples;
       const at = Math.round(w.frame - zero * rate);
       let energy = 0;
@@ -758,19 +781,29 @@ async function playAndListen(browser, page) {
       out.push({ pictureTime: at / rate, lagMs: (bestLag / rate) * 1000, correlation: best });
     }
     return out;
-  }, zero);
-  report.sound = sound;
-  check(sound.length >= playSeconds * 0.5, `only ${sound.length} tapped windows of sound to check`);
+  }, zero, from);
+}
+
+// The browser suspends an audio context (a device change, a phone call): the
+// pictures go on at the wall clock meanwhile; from the first window after
+// the resume the music stands at the pictures' time again (within 5 ms).
+const RESUME_MS = 5;
+async function suspendAndResume(page) {
+  const from = await page.evaluate(async () => {
+    await window.vlCtx.suspend();
+    await new Promise((r) => setTimeout(r, 1000));
+    await window.vlCtx.resume();
+    return Math.ceil(window.vlCtx.currentTime * window.vlCtx.sampleRate);
+  });
+  await sleep(3500);
+  const zero = await page.evaluate(() => Module._vl_web_clock_zero());
+  const sound = await soundLags(page, zero, from);
+  report.resumed = sound;
+  check(sound.length >= 2, `only ${sound.length} tapped windows of sound after the resume`);
   for (const s of sound) {
-    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= FRAME * 1000,
-          `at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
+    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= RESUME_MS,
+          `after the resume, at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
   }
-  const lags = sound.map((s) => Math.abs(s.lagMs));
-  report.clock = {
-    audioRate, pictureBehindMs: behind * 1000, pictureAheadMs: ahead * 1000, longestHoldMs: longestHold * 1000, gaps,
-    worstMusicLagMs: lags.length ? Math.max(...lags) : null,
-    windows: sound.length,
-  };
 }
 
 // Frame times per timeline row, sampled as the capture tool's --bench does,
