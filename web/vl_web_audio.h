@@ -29,6 +29,10 @@ int vlwAudioIsOpen(void);
 // nor while the browser holds it suspended).
 int vlwAudioRunning(void);
 
+// How many times the context came back from a suspension after it had run:
+// what was queued before one is heard late by the time it stood still.
+int vlwAudioResumes(void);
+
 // Stops everything queued; the context stays open.
 void vlwAudioStopAll(void);
 

@@ -11,6 +11,16 @@ mergeInto(LibraryManager.library, {
     out: null,
     rate: 0,
     live: null,
+    // The clock's distance to what is heard at the last fresh output
+    // timestamp, and when the context last came back from a suspension.
+    latency: null,
+    resumedAt: 0,
+    resumes: 0,
+  },
+
+  vlwAudioResumes__deps: ['$VLW'],
+  vlwAudioResumes: function() {
+    return VLW.resumes;
   },
 
   vlwAudioOpen__deps: ['$VLW'],
@@ -28,6 +38,18 @@ mergeInto(LibraryManager.library, {
     VLW.live = new Set();
     VLW.out = VLW.ctx.createGain();
     VLW.out.connect(VLW.ctx.destination);
+    VLW.latency = null;
+    VLW.resumedAt = 0;
+    VLW.resumes = 0;
+    var ctx = VLW.ctx, was = ctx.state, ran = false;
+    ctx.addEventListener('statechange', function() {
+      if (ctx.state === 'running' && was !== 'running' && ran) {
+        VLW.resumedAt = performance.now();
+        VLW.resumes++;
+      }
+      if (ctx.state === 'running') ran = true;
+      was = ctx.state;
+    });
     VLW.ctx.resume();
     if (Module['onAudioOpen']) Module['onAudioOpen'](VLW.ctx, VLW.out);
     return 1;
@@ -49,10 +71,15 @@ mergeInto(LibraryManager.library, {
     if (!ctx) return 0;
     if (ctx.getOutputTimestamp && ctx.state === 'running') {
       var ts = ctx.getOutputTimestamp();
+      // For a while after a resume the timestamp is the one from before the
+      // suspension: the clock less the distance to the speakers last seen.
+      if (ts.performanceTime > 0 && ts.performanceTime < VLW.resumedAt && VLW.latency !== null)
+        return ctx.currentTime - VLW.latency;
       if (ts.contextTime > 0 && ts.performanceTime > 0) {
         // Nothing rendered later than the clock can be heard yet.
-        return Math.min(ts.contextTime + (performance.now() - ts.performanceTime) / 1000,
-                        ctx.currentTime);
+        var heard = Math.min(ts.contextTime + (performance.now() - ts.performanceTime) / 1000, ctx.currentTime);
+        VLW.latency = ctx.currentTime - heard;
+        return heard;
       }
     }
     return ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0);
