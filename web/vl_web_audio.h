@@ -29,9 +29,9 @@ int vlwAudioIsOpen(void);
 // nor while the browser holds it suspended).
 int vlwAudioRunning(void);
 
-// How many times the context came back from a suspension after it had run:
-// what was queued before one is heard late by the time it stood still.
-int vlwAudioResumes(void);
+// Moves everything queued by `by` seconds on the context's clock; what
+// would then start in the past starts a little ahead, part way in.
+void vlwAudioShift(double by);
 
 // Stops everything queued; the context stays open.
 void vlwAudioStopAll(void);

@@ -253,6 +253,13 @@ function serve(root, track) {
       res.writeHead(404).end();
       return;
     }
+    if (server.cut.has(path)) {
+      // Half the file under its whole length, then the connection drops.
+      const body = readFileSync(join(root, path));
+      res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': body.length });
+      res.write(body.subarray(0, body.length >> 1), () => res.destroy());
+      return;
+    }
     const file = path === '/native/anotherworld.ogg' ? track
       : join(root, path.endsWith('/') ? path + 'index.html' : path);
     let st = null;
@@ -273,6 +280,7 @@ function serve(root, track) {
     createReadStream(file).pipe(res);
   });
   server.missing = new Set();
+  server.cut = new Set();
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
 }
 
@@ -582,8 +590,15 @@ async function failuresOnThePage(browser, server, base) {
   report.messages = { missing };
   check(/vesperlume\.data\.gz/.test(missing) && /404/.test(missing) && retry,
         `data package 404: "${missing}" (Try again shown: ${retry})`);
-  // The package is back: "Try again" loads it without a reload.
+  // The package is back, but the program's connection breaks off half way.
   server.missing.clear();
+  server.cut.add('/vesperlume.data.gz');
+  await page.click('#retry');
+  const cut = await statusOf(page, /broke off/);
+  report.messages.cut = cut;
+  check(/vesperlume\.data\.gz/.test(cut) && /broke off/.test(cut), `connection cut half way: "${cut}"`);
+  // Whole again: "Try again" loads it without a reload.
+  server.cut.clear();
   await page.click('#retry');
   const again = await statusOf(page, /Ready/, 60000);
   check(/Ready/.test(again), `after "Try again": "${again}"`);

@@ -89,24 +89,21 @@ double startFromNow()
     return std::ceil((vlwAudioTime() + kStartMargin) * ctx_rate) / ctx_rate;
 }
 
-// Resumes of the context already accounted for.
-int resumes_seen;
-
-// A running stream whose last frame has been played, or that a suspension of
-// the context put out of place: its frames play late by the time the context
-// stood still, while the pictures went on. It is dropped as a queue that ran
-// dry would be, so the music module restarts the music at the pictures' time.
+// A running stream whose last frame has been played.
 bool ranDry()
 {
-    if (state == State::Running && vlwAudioResumes() != resumes_seen) {
-        resumes_seen = vlwAudioResumes();
-        vlwAudioStopAll();
-        return true;
-    }
     return state == State::Running && endOf(written) < vlwAudioTime();
 }
 
 }  // namespace
+
+void vlWebSoundShift(double by)
+{
+    if (state != State::Running && state != State::DryRun)
+        return;
+    stream_start += by;
+    vlwAudioShift(by);
+}
 
 void OpenSoundDevice(int track_rate, int track_channels)
 {
@@ -195,7 +192,6 @@ long WriteSoundDevice(const void *frames, unsigned long count)
         stream_start = planned_start > vlwAudioTime() + kStartMargin / 2 ? planned_start : startFromNow();
         vlWebClockStartsAt(stream_start);
         state = State::Running;
-        resumes_seen = vlwAudioResumes();
     }
     const short *in = (const short *)frames;
     for (int c = 0; c < channels; c++) {
