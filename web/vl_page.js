@@ -288,12 +288,17 @@ window.addEventListener('keydown', function(e) {
 });
 // The browser takes the Escape that leaves fullscreen for itself: leaving
 // fullscreen ends the demo too, unless the tab was hidden (the browser
-// leaves fullscreen then on its own): the demo plays on in the page. The
-// hiding may be told just after the fullscreen change.
+// leaves fullscreen then on its own): the demo plays on in the page. Chromium
+// tells that exit only once the tab is shown again, and another may tell the
+// hiding just after it.
+var shownAt = -1e9;
+document.addEventListener('visibilitychange', function() {
+  if (!document.hidden) shownAt = performance.now();
+});
 document.addEventListener('fullscreenchange', function() {
   if (!running || !wentFullscreen || document.fullscreenElement) return;
   wentFullscreen = false;
-  if (document.hidden) return;
+  if (document.hidden || performance.now() - shownAt < 1000) return;
   setTimeout(function() { if (running && !document.hidden) stop(); }, 250);
 });
 

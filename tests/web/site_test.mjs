@@ -494,10 +494,10 @@ function watchConsole(page, lines) {
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
 }
 
-async function startDemo(page, size) {
+async function startDemo(page, size, fullscreen = false) {
   await page.waitForFunction(() => !document.getElementById('demo').disabled, { timeout: 60000 });
   await page.select('#size', size);
-  await page.click('#fullscreen');
+  if (!fullscreen) await page.click('#fullscreen');
   await page.click('#demo');
   await page.waitForFunction(() => Module._vl_web_running() === 1 && Module._vl_web_clock() > 1.5, { timeout: 30000 });
 }
@@ -508,7 +508,7 @@ async function startDemo(page, size) {
 async function pictureAtEverySize(browser, base) {
   const cases = [
     { size: 'fit', dpr: 2, view: [480, 360], lose: true },
-    { size: '640x480', dpr: 1, view: [640, 480] },
+    { size: '640x480', dpr: 1, view: [640, 480], fullscreen: true },
   ];
   report.sizes = [];
   for (const c of cases) {
@@ -518,7 +518,7 @@ async function pictureAtEverySize(browser, base) {
     await page.evaluateOnNewDocument(() => { window.VesperlumeHooks = { frameLog: [] }; });
     await page.setViewport({ width: c.view[0], height: c.view[1], deviceScaleFactor: c.dpr });
     await page.goto(`${base}?samples=4`, { waitUntil: 'domcontentloaded' });
-    await startDemo(page, c.size);
+    await startDemo(page, c.size, c.fullscreen);
     const what = `${c.size} at DPR ${c.dpr} in ${c.view.join('x')}`;
     const canvas = await page.evaluate(() => ({ w: canvas.width, h: canvas.height,
       rw: Module._vl_web_render_width(), rh: Module._vl_web_render_height() }));
@@ -537,8 +537,30 @@ async function pictureAtEverySize(browser, base) {
       check(resized[0] === 1120 && resized[1] === 800, `${what}: after a resize to 560x400 renders ${resized.join('x')}`);
       await loseContext(page, what);
     }
+    if (c.fullscreen) await leaveFullscreen(browser, page, what);
     await page.close();
   }
+}
+
+// Hiding the tab takes the demo out of fullscreen: it plays on in the page.
+// The viewer's own exit from fullscreen ends it, with "Demo" focused.
+async function leaveFullscreen(browser, page, what) {
+  const inFullscreen = await page.evaluate(() => !!document.fullscreenElement);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(1500);
+  await page.bringToFront();
+  await other.close();
+  await sleep(800);
+  const shownAgain = await page.evaluate(() => ({ running: Module._vl_web_running(), fullscreen: !!document.fullscreenElement }));
+  check(inFullscreen && shownAgain.running === 1, `${what}: after a hidden tab (fullscreen before: ${inFullscreen}) ${JSON.stringify(shownAgain)}`);
+  await sleep(1200);
+  await page.evaluate(() => document.getElementById('stage').requestFullscreen().then(() => { wentFullscreen = true; }));
+  await sleep(300);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => Module._vl_web_running() === 0, { timeout: 3000 }).catch(() => {});
+  const left = await page.evaluate(() => ({ running: Module._vl_web_running(), focus: document.activeElement.id }));
+  check(left.running === 0 && left.focus === 'demo', `${what}: after leaving fullscreen ${JSON.stringify(left)}`);
 }
 
 // The context lost for a second and given back: the clock and the music go
