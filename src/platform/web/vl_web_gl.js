@@ -12,8 +12,10 @@
 // - texSubImage2D from a pixel unpack buffer: uploaded from the copy kept at
 //   the buffer's last unmap instead, as the browser's GL would otherwise copy
 //   it through the processor for a one-byte format (and say so in the console).
-//   The same copy is what the next mapping starts from: reading the buffer
-//   back waits for the GPU, every frame for the cell colony.
+//   The copy kept at an unmap (of any buffer) is what the next mapping
+//   starts from: reading the buffer back waits for the GPU, every frame for
+//   the cell colony and the posed rat (the demo never writes a buffer on the
+//   GPU, which would make the copy stale).
 mergeInto(LibraryManager.library, {
   vlwPatchGL: function() {
     var gl = GLctx;
@@ -104,7 +106,7 @@ mergeInto(LibraryManager.library, {
     VLGL.mapped.delete(buffer);
     if (m.access != 0x88B8 /* READ_ONLY */ && m.size > 0) {
       GLctx.bufferSubData(target, 0, HEAPU8, m.mem, m.size);
-      if (target == 0x88EC) buffer.vlCopy = HEAPU8.slice(m.mem, m.mem + m.size);
+      buffer.vlCopy = HEAPU8.slice(m.mem, m.mem + m.size);
     }
     _free(m.mem);
     return 1;
