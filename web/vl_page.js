@@ -85,6 +85,13 @@ var Module = Object.assign(window.VesperlumeHooks || {}, {
     ui.demo.disabled = false;
     ui.demo.focus();
   },
+  // The program itself failed (a wasm the browser refuses, memory).
+  onAbort: function(what) {
+    running = false;
+    document.body.classList.remove('playing');
+    leaveFullscreen();
+    say('The demo could not run: ' + (what || 'the program failed') + '. Reloading the page fetches its files again.');
+  },
   onContextFailed: function() {
     say('The browser gave the graphics back, but the demo could not use them again. Reload the page to start again.');
     stop(true);
