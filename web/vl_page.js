@@ -216,6 +216,10 @@ function sizeCanvas() {
   }
 }
 new ResizeObserver(sizeCanvas).observe(ui.stage);
+// A context given back while the launcher shows: "Demo" works again.
+ui.canvas.addEventListener('webglcontextrestored', function() {
+  if (ready && !running) say('Ready.');
+});
 // A new pixel ratio (the window moved to another screen, a zoom) keeps the
 // CSS size: the observer does not see it.
 window.addEventListener('resize', function() { if (running) sizeCanvas(); });
@@ -245,7 +249,8 @@ function start() {
     document.body.classList.remove('playing');
     leaveFullscreen();
     var reason = errLines.length ? errLines[errLines.length - 1].replace(/^vesperlume: /, '') : 'no reason given';
-    say('The demo could not start: ' + reason + '. Reloading the page fetches its files again.');
+    say('The demo could not start: ' + reason + '.' +
+        (/WebGL/.test(reason) ? ' Try again in a moment.' : ' Reloading the page fetches its files again.'));
     ui.demo.focus();
     return;
   }
