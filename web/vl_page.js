@@ -98,8 +98,10 @@ var Module = Object.assign(window.VesperlumeHooks || {}, {
   },
   // The data package fetched by the page (the package's own loader asks here).
   getPreloadedPackage: function() {
-    var body = downloads['vesperlume.data'].body;
-    downloads['vesperlume.data'].body = null;
+    var d = downloads['vesperlume.data'];
+    var body = d.body;
+    d.body = null;
+    d.handed = true;
     return body;
   },
 });
@@ -182,17 +184,24 @@ function loadScript(src) {
   });
 }
 
-var scriptsLoaded = false;
+// Each script runs once: a retry after the second failed does not run the first again.
+var loadedScripts = {};
+function loadOnce(src) {
+  if (loadedScripts[src]) return Promise.resolve();
+  return loadScript(src).then(function() { loadedScripts[src] = true; });
+}
+
 function load() {
   ui.retry.hidden = true;
   say('Loading...');
   // A file that arrived whole is not fetched again.
-  var pending = FILES.filter(function(name) { return !downloads[name] || !downloads[name].body; });
+  var pending = FILES.filter(function(name) {
+    var d = downloads[name];
+    return !d || (!d.body && !d.handed);
+  });
   Promise.all(pending.map(download)).then(function() {
-    if (scriptsLoaded) return;
     Module.wasmBinary = downloads['vesperlume.wasm'].body;
-    return loadScript('vesperlume-data.js').then(function() { return loadScript('vesperlume.js'); })
-      .then(function() { scriptsLoaded = true; });
+    return loadOnce('vesperlume-data.js').then(function() { return loadOnce('vesperlume.js'); });
   }).catch(function(e) {
     var f = e instanceof DownloadFailure ? e : new DownloadFailure('the site', String(e));
     say('The download of ' + f.file + ' failed: ' + f.why + '. Check the connection and try again.');

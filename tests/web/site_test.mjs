@@ -619,11 +619,20 @@ async function failuresOnThePage(browser, server, base) {
   const cut = await statusOf(page, /broke off/);
   report.messages.cut = cut;
   check(/vesperlume\.data\.gz/.test(cut) && /broke off/.test(cut), `connection cut half way: "${cut}"`);
-  // Whole again: "Try again" loads it without a reload.
+  // Whole again, but the program's loader is missing: named, and "Try
+  // again" then fetches only that, not the package it already has.
   server.cut.clear();
+  server.missing.add('/vesperlume.js');
+  await page.click('#retry');
+  const loader = await statusOf(page, /vesperlume\.js/, 60000);
+  check(/vesperlume\.js/.test(loader) && !(/data/.test(loader)), `program's loader missing: "${loader}"`);
+  server.missing.clear();
+  const fetched = [];
+  page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
   await page.click('#retry');
   const again = await statusOf(page, /Ready/, 60000);
   check(/Ready/.test(again), `after "Try again": "${again}"`);
+  check(!fetched.some((p) => /\.gz$/.test(p)), `the last "Try again" fetched again: ${fetched.join(' ')}`);
   await page.close();
 
   const disk = await browser.newPage();
