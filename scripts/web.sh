@@ -10,7 +10,10 @@
 # natively) and the test compares the browser's frames with its
 # vesperlume-capture's. The site lands in NATIVE_BUILD/web/site: index.html,
 # vl_page.js, vesperlume.js/.wasm and the data package vesperlume.data with
-# its loader vesperlume-data.js. The wasm libraries come from
+# its loader vesperlume-data.js; the page fetches the wasm and the package as
+# their gzip files (.gz, unpacked in the browser, so its bar counts the bytes
+# on the wire; the plain files serve a browser that cannot unpack). --serve
+# gzips the rest as a web host does. The wasm libraries come from
 # scripts/web-deps.sh (NATIVE_BUILD/web-deps).
 set -eu
 
@@ -45,8 +48,7 @@ log() { echo "web: $*" >&2; }
 if [ "$mode" = serve ]; then
     [ -f "$SITE/index.html" ] || { log "no site in $SITE: run scripts/web.sh $BUILD_DIR first"; exit 1; }
     log "serving $SITE on http://localhost:$PORT/ (Ctrl-C ends)"
-    # http.server knows application/wasm, which streaming compilation needs.
-    exec /usr/bin/python3 -m http.server "$PORT" --bind 127.0.0.1 --directory "$SITE"
+    exec /usr/bin/python3 "$HERE/web/serve.py" "$PORT" "$SITE"
 fi
 
 # --- packages ----------------------------------------------------------------------
@@ -110,6 +112,7 @@ uuid=$(sha256sum "$STAGE/vesperlume.data" | sed 's/^\(.\{8\}\)\(.\{4\}\)\(.\{4\}
 sed -i "s/\"package_uuid\": \"[0-9a-f-]*\"/\"package_uuid\": \"$uuid\"/" "$STAGE/vesperlume-data.js"
 grep -q "\"package_uuid\": \"$uuid\"" "$STAGE/vesperlume-data.js" || { log "no package UUID in vesperlume-data.js"; exit 1; }
 cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
+gzip -9 -n -k "$STAGE/vesperlume.wasm" "$STAGE/vesperlume.data"
 rm -rf "$SITE.old"
 [ -d "$SITE" ] && mv "$SITE" "$SITE.old"
 mv "$STAGE" "$SITE"
@@ -118,7 +121,7 @@ rm -rf "$SITE.old"
 log "site built in $(($(date +%s) - t0)) s: $SITE"
 total=0
 for f in index.html vl_page.js vesperlume.js vesperlume.wasm vesperlume-data.js vesperlume.data; do
-    gz=$(gzip -9 -c "$SITE/$f" | wc -c)
+    if [ -f "$SITE/$f.gz" ]; then gz=$(wc -c <"$SITE/$f.gz"); else gz=$(gzip -9 -c "$SITE/$f" | wc -c); fi
     total=$((total + gz))
     log "  $f: $(wc -c <"$SITE/$f") bytes, $gz gzipped"
 done

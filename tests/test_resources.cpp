@@ -3,7 +3,11 @@
 // teardown leaves no GL error behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +106,82 @@ TEST(ResourceRelease, FreeQuilloxLeavesNoObjectOfStartUpAlive)
             glDeleteRenderbuffers(1, &colour);
         }
     }
+    RestoreScene();
+}
+
+// A browser's lost context, as near as a desktop comes: every GL object
+// deleted behind the demo's back. RebuildQuilloxGL makes them all again from
+// memory, with no file to read (the working directory is an empty one), and
+// the frames are the very ones drawn before, the colony's and the rat's state
+// carried over.
+TEST(ResourceRestore, RebuildFromMemoryDrawsTheSameFrames)
+{
+    ASSERT_EQ(CreateScene(640, 480, 0), 0) << "needs an X display with GLX";
+    quillox_keep_images = true;
+    const std::vector<std::string> before = liveObjects();
+    InitQuillox(640, 480);
+    ASSERT_EQ(quillox_load_error, 0);
+    // Across the acts: the kitchen with its images, the rat, the molecule, the
+    // letters with the still, the colony, the logos.
+    const double times[] = {3.5, 10.0, 100.0, 130.0, 145.0, 212.0, 230.0, 290.0, 320.0};
+    auto frames = [&]() {
+        std::vector<std::vector<unsigned char>> out;
+        for (double t : times) {
+            PlayQuillox(t);
+            std::vector<unsigned char> px(640 * 480 * 4);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            out.push_back(std::move(px));
+        }
+        return out;
+    };
+    const auto first = frames();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // The loss: everything made since the start gone (a program in use would
+    // only be marked for deletion).
+    glUseProgram(0);
+    for (const std::string &o : liveObjects()) {
+        if (std::find(before.begin(), before.end(), o) != before.end())
+            continue;
+        const GLuint n = (GLuint)std::stoul(o.substr(o.rfind(' ') + 1));
+        if (o.rfind("buffer ", 0) == 0)
+            glDeleteBuffers(1, &n);
+        else if (o.rfind("texture ", 0) == 0)
+            glDeleteTextures(1, &n);
+        else if (o.rfind("vertex array ", 0) == 0)
+            glDeleteVertexArrays(1, &n);
+        else if (o.rfind("framebuffer ", 0) == 0)
+            glDeleteFramebuffers(1, &n);
+        else if (o.rfind("renderbuffer ", 0) == 0)
+            glDeleteRenderbuffers(1, &n);
+        else if (o.rfind("program ", 0) == 0)
+            glDeleteProgram(n);
+        else if (o.rfind("shader ", 0) == 0)
+            glDeleteShader(n);
+    }
+    ASSERT_EQ(liveObjects(), before);
+
+    char empty[] = "/tmp/vl-restore-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    char *home = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(empty), 0);
+    const int rebuilt = RebuildQuilloxGL(640, 480);
+    EXPECT_EQ(chdir(home), 0);
+    free(home);
+    rmdir(empty);
+    ASSERT_EQ(rebuilt, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    const auto second = frames();
+    for (size_t i = 0; i < first.size(); i++)
+        EXPECT_TRUE(first[i] == second[i]) << "the frame at " << times[i] << " s differs after the rebuild";
+    glUseProgram(0);
+    FreeQuillox();
+    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    quillox_keep_images = false;
     RestoreScene();
 }
 

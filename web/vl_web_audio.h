@@ -29,6 +29,10 @@ int vlwAudioIsOpen(void);
 // nor while the browser holds it suspended).
 int vlwAudioRunning(void);
 
+// Moves everything queued by `by` seconds on the context's clock; what
+// would then start in the past starts a little ahead, part way in.
+void vlwAudioShift(double by);
+
 // Stops everything queued; the context stays open.
 void vlwAudioStopAll(void);
 

@@ -11,6 +11,25 @@ mergeInto(LibraryManager.library, {
     out: null,
     rate: 0,
     live: null,
+    // The clock's distance to what is heard at the last fresh output
+    // timestamp, and when the context last came back from a suspension.
+    latency: null,
+    resumedAt: 0,
+    // Plays buffer from `offset` seconds into it at context time `when`;
+    // vlWhen is the context time of the buffer's first frame.
+    play: function(buffer, when, offset) {
+      var source = VLW.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(VLW.out);
+      source.onended = function() {
+        source.disconnect();
+        VLW.live.delete(source);
+      };
+      source.vlWhen = when - offset;
+      source.vlOffset = offset;
+      VLW.live.add(source);
+      source.start(when, offset);
+    },
   },
 
   vlwAudioOpen__deps: ['$VLW'],
@@ -28,6 +47,13 @@ mergeInto(LibraryManager.library, {
     VLW.live = new Set();
     VLW.out = VLW.ctx.createGain();
     VLW.out.connect(VLW.ctx.destination);
+    VLW.latency = null;
+    VLW.resumedAt = 0;
+    var ctx = VLW.ctx, was = ctx.state;
+    ctx.addEventListener('statechange', function() {
+      if (ctx.state === 'running' && was !== 'running') VLW.resumedAt = performance.now();
+      was = ctx.state;
+    });
     VLW.ctx.resume();
     if (Module['onAudioOpen']) Module['onAudioOpen'](VLW.ctx, VLW.out);
     return 1;
@@ -49,10 +75,15 @@ mergeInto(LibraryManager.library, {
     if (!ctx) return 0;
     if (ctx.getOutputTimestamp && ctx.state === 'running') {
       var ts = ctx.getOutputTimestamp();
+      // For a while after a resume the timestamp is the one from before the
+      // suspension: the clock less the distance to the speakers last seen.
+      if (ts.performanceTime > 0 && ts.performanceTime < VLW.resumedAt && VLW.latency !== null)
+        return ctx.currentTime - VLW.latency;
       if (ts.contextTime > 0 && ts.performanceTime > 0) {
         // Nothing rendered later than the clock can be heard yet.
-        return Math.min(ts.contextTime + (performance.now() - ts.performanceTime) / 1000,
-                        ctx.currentTime);
+        var heard = Math.min(ts.contextTime + (performance.now() - ts.performanceTime) / 1000, ctx.currentTime);
+        VLW.latency = ctx.currentTime - heard;
+        return heard;
       }
     }
     return ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0);
@@ -67,15 +98,31 @@ mergeInto(LibraryManager.library, {
       var p = HEAPU32[(planes >> 2) + c] >> 2;
       buffer.copyToChannel(HEAPF32.subarray(p, p + frames), c);
     }
-    var source = ctx.createBufferSource();
-    source.buffer = buffer;
-    source.connect(VLW.out);
-    source.onended = function() {
-      source.disconnect();
-      VLW.live.delete(source);
-    };
-    VLW.live.add(source);
-    source.start(when);
+    VLW.play(buffer, when, 0);
+  },
+
+  // Every queued buffer that has not ended moved by `by` seconds on the
+  // context's clock (a buffer already due then starts part way in, a little
+  // ahead, on the same sample of the music it would have had).
+  vlwAudioShift__deps: ['$VLW'],
+  vlwAudioShift: function(by) {
+    var ctx = VLW.ctx;
+    if (!ctx) return;
+    var from = ctx.currentTime + 0.02;
+    var queued = [];
+    VLW.live.forEach(function(s) {
+      s.onended = null;
+      s.stop();
+      s.disconnect();
+      queued.push(s);
+    });
+    VLW.live.clear();
+    queued.forEach(function(s) {
+      var when = s.vlWhen + s.vlOffset + by, end = s.vlWhen + s.buffer.duration + by;
+      if (end <= from) return;
+      if (when >= from) VLW.play(s.buffer, when, s.vlOffset);
+      else VLW.play(s.buffer, from, s.vlOffset + from - when);
+    });
   },
 
   vlwAudioRunning__deps: ['$VLW'],

@@ -41,6 +41,7 @@ GLuint multicolour, multidepth;
 GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
 int quillox_load_error;
+bool quillox_keep_images;
 
 namespace {
 
@@ -164,8 +165,18 @@ int decodeImage(const char *filename, PNGImage *out)
     return 0;
 }
 
-// The upload half; the image is released.
-GLuint uploadImage(PNGImage *img)
+// With quillox_keep_images: each image's pixels as uploaded, by kImages slot.
+PNGImage kept_images[sizeof kImages / sizeof kImages[0]];
+
+void forgetKeptImages()
+{
+    for (PNGImage &img : kept_images)
+        if (img.pixels)
+            freePNGImage(&img);
+}
+
+// The upload half; the image is released (or kept in slot, when asked to).
+GLuint uploadImage(PNGImage *img, int slot = -1)
 {
     const GLenum format = img->channels == 4 ? GL_RGBA : img->channels == 3 ? GL_RGB : GL_RED;
     GLuint tex = 0;
@@ -174,17 +185,26 @@ GLuint uploadImage(PNGImage *img)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)img->width, (GLsizei)img->height, 0, format, GL_UNSIGNED_BYTE,
                  img->pixels);
     setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
-    freePNGImage(img);
+    if (slot >= 0 && quillox_keep_images) {
+        if (img != &kept_images[slot]) {
+            if (kept_images[slot].pixels)
+                freePNGImage(&kept_images[slot]);
+            kept_images[slot] = *img;
+            *img = PNGImage{};
+        }
+    } else {
+        freePNGImage(img);
+    }
     return tex;
 }
 
-GLuint image(const char *filename)
+GLuint image(const char *filename, int slot)
 {
     PNGImage img;
     if (decodeImage(filename, &img) != 0)
         return 0;
     // Every failure is a refusal, so the host knows not to start the clock.
-    GLuint tex = uploadImage(&img);
+    GLuint tex = uploadImage(&img, slot);
     if (!tex)
         refuse(filename, "cannot make a texture of this image");
     return tex;
@@ -402,10 +422,25 @@ void createRenderTarget(int width, int height)
 
 bool loadImages()
 {
+    int slot = 0;
     for (const NamedImage &n : kImages)
-        if (!(*n.texture = image(n.file)))
+        if (!(*n.texture = image(n.file, slot++)))
             return false;
     return true;
+}
+
+void freeRenderTarget()
+{
+    freeFinaleTargets();
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &depthbuffer);
+    glDeleteTextures(1, &rendertexture);
+    if (multicolour)
+        glDeleteRenderbuffers(1, &multicolour);
+    if (multidepth)
+        glDeleteRenderbuffers(1, &multidepth);
+    framebuffer = depthbuffer = rendertexture = multicolour = multidepth = 0;
+    target_built = false;
 }
 
 }  // namespace
@@ -606,17 +641,9 @@ void FreeQuillox()
         }
         programs_built = false;
     }
-    if (target_built) {
-        freeFinaleTargets();
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &depthbuffer);
-        if (multicolour)
-            glDeleteRenderbuffers(1, &multicolour);
-        if (multidepth)
-            glDeleteRenderbuffers(1, &multidepth);
-        framebuffer = depthbuffer = multicolour = multidepth = 0;
-        target_built = false;
-    }
+    if (target_built)
+        freeRenderTarget();
+    forgetKeptImages();
     if (cells_created) {
         deleteCells();
         cells_created = false;
@@ -751,7 +778,8 @@ int ReloadQuilloxData()
     int i = 0;
     for (const NamedImage &n : kImages) {
         glDeleteTextures(1, n.texture);
-        *n.texture = uploadImage(&st.images[i++]);
+        *n.texture = uploadImage(&st.images[i], i);
+        i++;
     }
     st.decoded = 0;
     // The new meshes have new vertex arrays: every program's inputs are tied
@@ -759,5 +787,66 @@ int ReloadQuilloxData()
     for (const ProgramFiles &p : kPrograms)
         p.bind(*p.program);
     glBindVertexArray(0);
+    return 0;
+}
+
+void ResizeQuillox(int width, int height)
+{
+    perspectiveMatrix(perspectivematrix, 35, (float)width / (float)height, 0.1f, 1500);
+    if (!target_built)
+        return;
+    freeRenderTarget();
+    createRenderTarget(width, height);
+    createDofTargets(width, height);
+    createCreditTargets(width, height);
+}
+
+int RebuildQuilloxGL(int width, int height)
+{
+    if (!programs_built || !target_built || !pdb_loaded || !cells_created)
+        return -1;
+    for (const PNGImage &img : kept_images)
+        if (!img.pixels)
+            return -1;
+    // The old names died with the context: forgotten, never deleted (they
+    // may name new objects by now).
+    forgetLostPrograms();
+    framebuffer = depthbuffer = rendertexture = multicolour = multidepth = 0;
+    forgetFinaleTargets();
+    perspectiveMatrix(perspectivematrix, 35, (float)width / (float)height, 0.1f, 1500);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+
+    eachMesh([](Mesh3D **slot, const char *) {
+        createOpenGLBinding(*slot);
+        return true;
+    });
+    uploadPDBMesh(&dna);
+    createSquare();
+    createCellObjects();
+    glGenBuffers(1, &sniffvbo);
+    glBindBuffer(GL_ARRAY_BUFFER, sniffvbo);
+    glBufferData(GL_ARRAY_BUFFER, rat->vcount * sizeof(GLfloat), sniff, GL_STATIC_DRAW);
+
+    for (const ProgramFiles &p : kPrograms) {
+        if (p.vs && !(p.src[0] = shaderFromKeptText(GL_VERTEX_SHADER, p.vs)))
+            return -1;
+        if (!p.vs)
+            p.src[0] = square_src[0];
+        if (!(p.src[1] = shaderFromKeptText(GL_FRAGMENT_SHADER, p.fs)))
+            return -1;
+        if (!(*p.program = createProgram(2, p.src)))
+            return -1;
+        p.bind(*p.program);
+    }
+    glBindVertexArray(0);
+    createRenderTarget(width, height);
+    createDofTargets(width, height);
+    createCreditTargets(width, height);
+    int slot = 0;
+    for (const NamedImage &n : kImages) {
+        *n.texture = uploadImage(&kept_images[slot], slot);
+        slot++;
+    }
     return 0;
 }

@@ -60,6 +60,18 @@ void createSquare();
 // standard error) nothing changes and the result is -1, else 0.
 int ReloadQuilloxData();
 
+// The frame's size changed (a browser window that the picture fills): the
+// offscreen targets and the perspective follow it.
+void ResizeQuillox(int width, int height);
+// Set before InitQuillox where the GL context can be lost (a browser): the
+// images' pixels stay in memory after their upload, for RebuildQuilloxGL.
+extern bool quillox_keep_images;
+// After the context was lost and a new one is current: every GL object made
+// again from what is in memory (meshes, molecule, tables, shader texts,
+// images), no file read, the scenes' state (the rat's pose, the colony, the
+// crowd's camera) untouched. 0, or -1 when something would not build.
+int RebuildQuilloxGL(int width, int height);
+
 // The two text tables, GL-free so they can be tested alone. Both return 0, or
 // -1 after naming the file (and line) on standard error.
 int readSniffTable(const char *filename, float *sniff, unsigned int count);

@@ -550,3 +550,12 @@ void freeFinaleTargets()
         glDeleteFramebuffers(1, &resolveframebuffer);
     resolveframebuffer = 0;
 }
+
+void forgetFinaleTargets()
+{
+    creditframebuffer = creditstillframebuffer = creditbackdrop = creditdepth = 0;
+    creditwidth = creditheight = 0;
+    dofframebuffer = dofblurred = dofnearer = 0;
+    dofwidth = dofheight = 0;
+    resolveframebuffer = 0;
+}

@@ -105,6 +105,8 @@ extern GLuint resolveframebuffer;
 void resolveOffscreen();
 // Everything the scenes of acts three and four made for themselves.
 void freeFinaleTargets();
+// The same after a lost context: the names forgotten, nothing deleted.
+void forgetFinaleTargets();
 
 // The swaying camera of the closing scene and the logos' opposite angles.
 void endeEye(float time, float eye[3]);

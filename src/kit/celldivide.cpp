@@ -62,7 +62,7 @@ void stepCells(Cells *colony, double interval, unsigned char *bytes)
     }
 }
 
-void initCells()
+void createCellObjects()
 {
     // Global state on purpose: every later upload (the PNG textures too) relies on packed rows.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -77,7 +77,13 @@ void initCells()
     glGenBuffers(1, &cellbuffer);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, cellbuffer);
     glBufferData(GL_PIXEL_UNPACK_BUFFER, CELLS_MAX * CELLS_TEXTURE_ROWS, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
 
+void initCells()
+{
+    createCellObjects();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, cellbuffer);
     cells.cells = (Cell *)calloc(CELLS_MAX, sizeof(Cell));
     cells.bornedcells = cells.cells ? 1 : 0;
     if (cells.cells)

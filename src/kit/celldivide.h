@@ -26,6 +26,9 @@ extern GLuint celltexture;
 extern GLuint cellbuffer;
 
 void initCells();
+// The GL half of initCells: a new texture and buffer, the colony untouched
+// (after a lost context; the next update writes every born cell).
+void createCellObjects();
 int updateCells(double time);
 void updatePixelData(double time);
 // Back to the one cell initCells makes, its step clock at 0, as before the

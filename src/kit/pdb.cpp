@@ -317,6 +317,11 @@ void buildPDBMesh(PDB *pdb)
 void generateMesh(PDB *pdb)
 {
     buildPDBMesh(pdb);
+    uploadPDBMesh(pdb);
+}
+
+void uploadPDBMesh(PDB *pdb)
+{
     glGenVertexArrays(1, &pdb->vao);
     glBindVertexArray(pdb->vao);
     glGenBuffers(4, pdb->vbo);

@@ -37,6 +37,8 @@ int loadPDBStream(PDB *pdb, FILE *f, const char *name);
 // CPU half of generateMesh: the spheres of all atoms, no GL.
 void buildPDBMesh(PDB *pdb);
 void generateMesh(PDB *pdb);
+// GL half of generateMesh: the built spheres into a new vertex array and buffers.
+void uploadPDBMesh(PDB *pdb);
 void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, float step);
 void lazyRealloc(PDB *pdb);
 void drawPDB(PDB pdb);

@@ -283,6 +283,25 @@ std::vector<std::string> loadedShaderFiles()
     return files;
 }
 
+GLuint shaderFromKeptText(GLenum shadertype, const char *fn)
+{
+    for (auto sf = shader_files.rbegin(); sf != shader_files.rend(); ++sf) {
+        if (sf->file != fn || sf->type != shadertype)
+            continue;
+        GLuint shader = createShader(shadertype, shaderFileSource(sf->text.c_str()).c_str());
+        // The entry follows the new shader, so a live reload still finds it.
+        if (shader)
+            sf->shader = shader;
+        return shader;
+    }
+    return 0;
+}
+
+void forgetLostPrograms()
+{
+    linked_programs.clear();
+}
+
 void deleteProgram(GLuint prg, int count, GLuint *shaders)
 {
     const bool isProgram = prg != 0 && glIsProgram(prg);

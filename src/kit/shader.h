@@ -41,3 +41,12 @@ constexpr int kShaderFileGone = -2;
 int reloadShaderFile(const char *fn, std::string &log);
 // The files shaders were loaded from, each once.
 std::vector<std::string> loadedShaderFiles();
+
+// After the GL context was lost (a browser drops it on a GPU reset): every
+// shader and program made before is gone, the texts read stay. A shader of
+// the text last loaded from fn compiled again, without reading the file; 0
+// (with the compiler's line on standard output) when none was loaded or it
+// does not compile. forgetLostPrograms drops the programs of the lost context
+// from the live reload's list.
+GLuint shaderFromKeptText(GLenum shadertype, const char *fn);
+void forgetLostPrograms();

@@ -7,7 +7,10 @@ namespace {
 
 GLuint target, colour, depth;
 int target_w, target_h, target_samples;
-// With samples: the single-sample copy a scaled blit reads from.
+// With samples: the single-sample copy of the target's own format that the
+// samples are resolved into; the window is filled from it. A resolve must
+// not go straight to the window: its format may differ (a canvas without
+// alpha), and WebGL refuses a multisampled blit across formats.
 GLuint resolved, resolvedcolour;
 // What the next PresentFrame does: nothing when in_use is false.
 bool in_use;
@@ -27,7 +30,7 @@ void releaseTarget()
     if (resolved)
         glDeleteFramebuffers(1, &resolved);
     if (resolvedcolour)
-        glDeleteRenderbuffers(1, &resolvedcolour);
+        glDeleteTextures(1, &resolvedcolour);
     target = colour = depth = resolved = resolvedcolour = 0;
     target_w = target_h = target_samples = 0;
 }
@@ -56,8 +59,13 @@ void makeTarget(int w, int h, int samples)
     if (samples > 1) {
         glGenFramebuffers(1, &resolved);
         glBindFramebuffer(GL_FRAMEBUFFER, resolved);
-        resolvedcolour = renderbuffer(0, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedcolour);
+        glGenTextures(1, &resolvedcolour);
+        glBindTexture(GL_TEXTURE_2D, resolvedcolour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolvedcolour, 0);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     target_w = w;
@@ -113,7 +121,6 @@ void PresentFrame()
     if (!in_use)
         return;
     static const GLfloat black[4] = {0, 0, 0, 1};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The window's back buffer holds nothing defined after a swap: clear the
     // bars each frame (only them: the picture covers the rest), without
@@ -127,17 +134,31 @@ void PresentFrame()
         glDisable(GL_SCISSOR_TEST);
     }
     const bool one_to_one = dest == VlRect{0, 0, target_w, target_h};
-    if (target_samples > 1 && !one_to_one) {
-        // Samples are resolved only between targets of one size; the scaling
-        // blit then reads the resolved copy.
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
-        glBlitFramebuffer(0, 0, target_w, target_h, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, PresentPicture());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, target_w, target_h, dest.x, dest.y, dest.x + dest.width, dest.y + dest.height,
                       GL_COLOR_BUFFER_BIT, one_to_one ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+GLuint PresentPicture()
+{
+    if (!in_use)
+        return 0;
+    if (target_samples <= 1)
+        return target;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+    glBlitFramebuffer(0, 0, target_w, target_h, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return resolved;
+}
+
+void PresentLost()
+{
+    // The names died with the context: forget them without deleting.
+    target = colour = depth = resolved = resolvedcolour = 0;
+    target_w = target_h = target_samples = 0;
+    in_use = false;
 }
 
 void FreePresent()

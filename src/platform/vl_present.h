@@ -17,7 +17,15 @@ VlRect fitPicture(int picture_w, int picture_h, int window_w, int window_h);
 
 // PresentTarget, PresentFrame, FreePresent and vl_present_samples are declared
 // in vl_platform.h. Here: with samples the target is used also when the sizes
-// match, and PresentFrame resolves it onto the window (through a
-// single-sample copy when it scales). The window itself stays single-sample:
+// match, and PresentFrame resolves it into a single-sample copy of the same
+// format, then copies (or scales) that onto the window. The window itself stays single-sample:
 // a scaling blit cannot write into a multisampled window, and a window can be
 // resized at any time. The target is made on first use, with colour and depth.
+
+// The single-sample framebuffer that holds the frame just drawn (the target,
+// or its samples resolved), for reading it back; 0 when the frame went to the
+// window directly. Leaves it bound for reading.
+GLuint PresentPicture();
+// After the context was lost: the target's names are gone with it. The next
+// PresentTarget makes a new one.
+void PresentLost();

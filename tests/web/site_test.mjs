@@ -11,7 +11,16 @@
 //     it, the audio clock advances with the wall clock, every picture is the
 //     heard audio time (within a frame), and the sound played at each moment
 //     is the track at the pictures' time (cross-correlated with the track);
-//   - Escape ends the demo and brings the launcher back.
+//   - Escape ends the demo and brings the launcher back; Enter on a focused
+//     "Die" leaves, Escape there brings the launcher back with "Demo" focused;
+//   - default settings on SwiftShader draw with no samples;
+//   - "fit the window" at device pixel ratio 2 (and a size equal to the
+//     canvas) shows the picture at the device's pixels with 4 samples, and
+//     follows a resize; a lost WebGL context comes back with the picture and
+//     the music in step;
+//   - failures are said on the page: no WebGL 2 (before any download), a data
+//     package answering 404 (and "Try again" then loads it), the page opened
+//     from disk.
 //
 //   node tests/web/site_test.mjs SITE_DIR --native NATIVE_BUILD [--out DIR]
 //        [--chromium PATH] [--bench N] [--play SECONDS]
@@ -229,16 +238,28 @@ function timelineRows() {
 
 const MIME = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.ogg': 'audio/ogg',
+  '.data': 'application/octet-stream', '.ogg': 'audio/ogg', '.gz': 'application/gzip',
 };
 const GZIP = new Set(['.html', '.js', '.wasm', '.data']);
 
 // The site, gzipped where the browser asks, as a web host serves it; and
-// the track alone under /native/, for the test's own decoding.
+// the track alone under /native/, for the test's own decoding. Paths in
+// server.missing answer 404.
 function serve(root, track) {
   const gzipped = new Map();
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (server.missing.has(path)) {
+      res.writeHead(404).end();
+      return;
+    }
+    if (server.cut.has(path)) {
+      // Half the file under its whole length, then the connection drops.
+      const body = readFileSync(join(root, path));
+      res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': body.length });
+      res.write(body.subarray(0, body.length >> 1), () => res.destroy());
+      return;
+    }
     const file = path === '/native/anotherworld.ogg' ? track
       : join(root, path.endsWith('/') ? path + 'index.html' : path);
     let st = null;
@@ -258,6 +279,8 @@ function serve(root, track) {
     res.writeHead(200, { ...headers, 'Content-Length': st.size });
     createReadStream(file).pipe(res);
   });
+  server.missing = new Set();
+  server.cut = new Set();
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
 }
 
@@ -301,6 +324,7 @@ function pageHooks(tapSource) {
   window.VesperlumeHooks = {
     frameLog: [],
     onAudioOpen(ctx, out) {
+      window.vlCtx = ctx;
       // The tap sits between the output and the speakers from the start;
       // until its module has loaded the output goes straight through.
       const url = URL.createObjectURL(new Blob([tapSource], { type: 'text/javascript' }));
@@ -321,23 +345,22 @@ function pageHooks(tapSource) {
 async function main() {
   const reference = nativeFrames();
   const server = await serve(site, join(native, 'data', 'anotherworld.ogg'));
-  const url = `http://127.0.0.1:${server.address().port}/index.html?samples=0`;
+  const base = `http://127.0.0.1:${server.address().port}/index.html`;
   const t0 = Date.now();
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    // Puppeteer's defaults keep hidden pages running at full speed and mute
-    // the sound; this test wants a browser as a visitor has it.
-    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-backgrounding-occluded-windows',
-                        '--disable-renderer-backgrounding', '--mute-audio'],
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required', '--window-size=900,700'],
-  });
+  const browser = await launch();
   try {
-    await run(browser, url, reference);
+    await run(browser, base, reference);
+    await pictureAtEverySize(browser, base);
+    await failuresOnThePage(browser, server, base);
   } finally {
     await browser.close();
+  }
+  // Without WebGL: a browser of its own.
+  const bare = await launch(['--disable-webgl', '--disable-webgl2']);
+  try {
+    await noWebGL(bare, base);
+  } finally {
+    await bare.close();
     server.close();
   }
   report.chromiumSeconds = (Date.now() - t0) / 1000;
@@ -346,6 +369,21 @@ async function main() {
   const tmp = join(outDir, 'site-run.json.tmp');
   writeFileSync(tmp, JSON.stringify(report, null, 1));
   renameSync(tmp, join(outDir, 'site-run.json'));
+}
+
+function launch(extra = []) {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    // Puppeteer's defaults keep hidden pages running at full speed and mute
+    // the sound; this test wants a browser as a visitor has it.
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-backgrounding-occluded-windows',
+                        '--disable-renderer-backgrounding', '--mute-audio'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required', '--window-size=900,700',
+           ...extra],
+  });
 }
 
 async function run(browser, url, reference) {
@@ -371,7 +409,7 @@ async function run(browser, url, reference) {
     sizes: [...document.querySelectorAll('#size option')].map((o) => o.textContent),
     chosen: document.getElementById('size').value,
     fullscreen: document.getElementById('fullscreen').checked,
-    buttons: [...document.querySelectorAll('button')].map((b) => b.textContent),
+    buttons: [...document.querySelectorAll('#launcher button:not([hidden])')].map((b) => b.textContent),
     viewport: document.querySelector('meta[name=viewport]').content,
   }));
   check(launcher.title === 'Vesperlume' && launcher.heading === 'Vesperlume', `title ${launcher.title}`);
@@ -384,6 +422,22 @@ async function run(browser, url, reference) {
   await page.waitForFunction(() => !document.getElementById('demo').disabled, { timeout: 60000 });
   const readyMs = Date.now() - navigated;
   check(await page.evaluate(() => document.getElementById('progress').value === 1), 'progress bar not full when ready');
+  report.defaultSamples = await page.evaluate(() => samples);
+  check(report.defaultSamples === 0, `default samples on SwiftShader: ${report.defaultSamples}`);
+
+  // Enter on a focused "Die" leaves; Escape there brings the launcher back with "Demo" focused.
+  await page.focus('#die');
+  await page.keyboard.press('Enter');
+  const left = await page.evaluate(() => ({
+    left: document.body.classList.contains('left'), running: Module._vl_web_running(),
+    focus: document.activeElement.id }));
+  check(left.left && left.running === 0, `Enter on "Die": ${JSON.stringify(left)}`);
+  await page.keyboard.press('Escape');
+  const back = await page.evaluate(() => ({
+    left: document.body.classList.contains('left'),
+    launcher: getComputedStyle(document.getElementById('launcher')).display !== 'none',
+    focus: document.activeElement.id }));
+  check(!back.left && back.launcher && back.focus === 'demo', `Escape on the "left" page: ${JSON.stringify(back)}`);
 
   // 640x480, no fullscreen: the frames are compared at the capture tool's size.
   await page.select('#size', SIZE.join('x'));
@@ -403,7 +457,8 @@ async function run(browser, url, reference) {
   await compareFrames(page, reference);
   await page.screenshot({ path: join(outDir, 'playing.png') });
   await playAndListen(browser, page);
-  if (benchFrames > 0) await bench(page);
+  await suspendAndResume(page);
+  if (benchFrames > 0) await bench(page, browser, url);
 
   // Escape ends the demo and the launcher comes back.
   await page.keyboard.press('Escape');
@@ -416,6 +471,189 @@ async function run(browser, url, reference) {
   }));
   check(!after.playing && after.running === 0 && after.launcher && /left/.test(after.status),
         `after Escape: ${JSON.stringify(after)}`);
+  await page.close();
+}
+
+// The mean brightness (0..255) of what the page shows now, and its pixel size.
+async function shown(page, name) {
+  const bytes = Buffer.from(await page.screenshot({ type: 'png' }));
+  if (name) writeFileSync(join(outDir, name), bytes);
+  const png = decodePng(bytes);
+  let sum = 0;
+  for (const v of png.rgb) sum += v;
+  return { width: png.width, height: png.height, mean: sum / png.rgb.length };
+}
+
+// The GL's complaints in the console are failures on any page.
+function watchConsole(page, lines) {
+  page.on('console', (msg) => {
+    lines.push(`${msg.type()}: ${msg.text()}`);
+    if (/GL_INVALID|INVALID_OPERATION|not allowed|No shader|does not compile|could not/.test(msg.text()))
+      failures.push(`console: ${msg.text()}`);
+  });
+  page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
+}
+
+async function startDemo(page, size, fullscreen = false) {
+  await page.waitForFunction(() => !document.getElementById('demo').disabled, { timeout: 60000 });
+  await page.select('#size', size);
+  if (!fullscreen) await page.click('#fullscreen');
+  await page.click('#demo');
+  await page.waitForFunction(() => Module._vl_web_running() === 1 && Module._vl_web_clock() > 1.5, { timeout: 30000 });
+}
+
+// "fit the window" at device pixel ratio 2, and a size equal to the canvas,
+// through a multisampled target (4 samples): the picture on the canvas at the
+// device's pixels. The first case then follows a resize and a lost context.
+async function pictureAtEverySize(browser, base) {
+  const cases = [
+    { size: 'fit', dpr: 2, view: [480, 360], lose: true },
+    { size: '640x480', dpr: 1, view: [640, 480], fullscreen: true },
+  ];
+  report.sizes = [];
+  for (const c of cases) {
+    const page = await browser.newPage();
+    const lines = [];
+    watchConsole(page, lines);
+    await page.evaluateOnNewDocument(() => { window.VesperlumeHooks = { frameLog: [] }; });
+    await page.setViewport({ width: c.view[0], height: c.view[1], deviceScaleFactor: c.dpr });
+    await page.goto(`${base}?samples=4`, { waitUntil: 'domcontentloaded' });
+    await startDemo(page, c.size, c.fullscreen);
+    const what = `${c.size} at DPR ${c.dpr} in ${c.view.join('x')}`;
+    const canvas = await page.evaluate(() => ({ w: canvas.width, h: canvas.height,
+      rw: Module._vl_web_render_width(), rh: Module._vl_web_render_height() }));
+    const pic = await shown(page, `shown-${c.size}-dpr${c.dpr}.png`);
+    report.sizes.push({ what, canvas, mean: pic.mean });
+    check(canvas.w === c.view[0] * c.dpr && canvas.h === c.view[1] * c.dpr,
+          `${what}: canvas ${canvas.w}x${canvas.h}`);
+    if (c.size === 'fit')
+      check(canvas.rw === canvas.w && canvas.rh === canvas.h, `${what}: renders ${canvas.rw}x${canvas.rh}`);
+    check(pic.mean > 20, `${what}: the page shows no picture (mean ${pic.mean.toFixed(1)})`);
+    if (c.lose) {
+      // A resize: the render size follows.
+      await page.setViewport({ width: 560, height: 400, deviceScaleFactor: c.dpr });
+      await page.waitForFunction(() => Module._vl_web_render_width() === 1120, { timeout: 5000 }).catch(() => {});
+      const resized = await page.evaluate(() => [Module._vl_web_render_width(), Module._vl_web_render_height()]);
+      check(resized[0] === 1120 && resized[1] === 800, `${what}: after a resize to 560x400 renders ${resized.join('x')}`);
+      await loseContext(page, what);
+    }
+    if (c.fullscreen) await leaveFullscreen(browser, page, what);
+    await page.close();
+  }
+}
+
+// Hiding the tab takes the demo out of fullscreen: it plays on in the page.
+// The viewer's own exit from fullscreen ends it, with "Demo" focused.
+async function leaveFullscreen(browser, page, what) {
+  const inFullscreen = await page.evaluate(() => !!document.fullscreenElement);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(1500);
+  await page.bringToFront();
+  await other.close();
+  await sleep(800);
+  const shownAgain = await page.evaluate(() => ({ running: Module._vl_web_running(), fullscreen: !!document.fullscreenElement }));
+  check(inFullscreen && shownAgain.running === 1, `${what}: after a hidden tab (fullscreen before: ${inFullscreen}) ${JSON.stringify(shownAgain)}`);
+  await sleep(1200);
+  await page.evaluate(() => document.getElementById('stage').requestFullscreen().then(() => { wentFullscreen = true; }));
+  await sleep(300);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => Module._vl_web_running() === 0, { timeout: 3000 }).catch(() => {});
+  const left = await page.evaluate(() => ({ running: Module._vl_web_running(), focus: document.activeElement.id }));
+  check(left.running === 0 && left.focus === 'demo', `${what}: after leaving fullscreen ${JSON.stringify(left)}`);
+}
+
+// The context lost for a second and given back: the clock and the music go
+// on meanwhile, the picture comes back within 2 s at the music's time.
+async function loseContext(page, what) {
+  const lost = await page.evaluate(async () => {
+    const ext = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+    const before = Module._vl_web_clock();
+    ext.loseContext();
+    await new Promise((r) => setTimeout(r, 1000));
+    const state = Module._vl_web_context_state();
+    const during = Module._vl_web_clock();
+    window.vlRestoredAt = performance.now();
+    ext.restoreContext();
+    return { state, advanced: during - before };
+  });
+  check(lost.state === 1 && lost.advanced > 0.5, `${what}: while lost ${JSON.stringify(lost)}`);
+  await page.waitForFunction(() => Module._vl_web_context_state() === 0, { timeout: 2000 }).catch(() => {});
+  await sleep(500);
+  const after = await page.evaluate(() => {
+    const f = Module.frameLog.at(-1);
+    const zero = Module._vl_web_clock_zero();
+    const heard = Math.min(f.outContext + (f.perf - f.outPerf) / 1000, f.ctxTime) - zero;
+    return { state: Module._vl_web_context_state(), running: Module._vl_web_running(), offMs: (f.picture - heard) * 1000,
+             sinceRestoreMs: performance.now() - window.vlRestoredAt, status: document.getElementById('status').textContent };
+  });
+  const pic = await shown(page, 'shown-restored.png');
+  report.contextRestore = { ...after, mean: pic.mean };
+  check(after.state === 0 && after.running === 1, `${what}: after restoreContext ${JSON.stringify(after)}`);
+  check(pic.mean > 20, `${what}: no picture after the context came back (mean ${pic.mean.toFixed(1)})`);
+  check(Math.abs(after.offMs) < FRAME * 1000 * 2, `${what}: after the restore the picture is ${after.offMs.toFixed(1)} ms off the music`);
+}
+
+async function statusOf(page, pattern, timeout = 20000) {
+  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById('status').textContent),
+                             { timeout }, pattern.source).catch(() => {});
+  return page.evaluate(() => document.getElementById('status').textContent);
+}
+
+// A data package answering 404 and the page opened from disk: each says so.
+async function failuresOnThePage(browser, server, base) {
+  const page = await browser.newPage();
+  const lines = [];
+  page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
+  server.missing.add('/vesperlume.data.gz');
+  await page.goto(base, { waitUntil: 'domcontentloaded' });
+  const missing = await statusOf(page, /vesperlume\.data/);
+  const retry = await page.evaluate(() => !document.getElementById('retry').hidden);
+  report.messages = { missing };
+  check(/vesperlume\.data\.gz/.test(missing) && /404/.test(missing) && retry,
+        `data package 404: "${missing}" (Try again shown: ${retry})`);
+  // The package is back, but the program's connection breaks off half way.
+  server.missing.clear();
+  server.cut.add('/vesperlume.data.gz');
+  await page.click('#retry');
+  const cut = await statusOf(page, /broke off/);
+  report.messages.cut = cut;
+  check(/vesperlume\.data\.gz/.test(cut) && /broke off/.test(cut), `connection cut half way: "${cut}"`);
+  // Whole again, but the program's loader is missing: named, and "Try
+  // again" then fetches only that, not the package it already has.
+  server.cut.clear();
+  server.missing.add('/vesperlume.js');
+  await page.click('#retry');
+  const loader = await statusOf(page, /vesperlume\.js/, 60000);
+  check(/vesperlume\.js/.test(loader) && !(/data/.test(loader)), `program's loader missing: "${loader}"`);
+  server.missing.clear();
+  const fetched = [];
+  page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+  await page.click('#retry');
+  const again = await statusOf(page, /Ready/, 60000);
+  check(/Ready/.test(again), `after "Try again": "${again}"`);
+  check(!fetched.some((p) => /\.gz$/.test(p)), `the last "Try again" fetched again: ${fetched.join(' ')}`);
+  await page.close();
+
+  const disk = await browser.newPage();
+  disk.on('console', (msg) => lines.push(msg.text()));
+  await disk.goto(`file://${join(site, 'index.html')}`, { waitUntil: 'load' });
+  const fromDisk = await statusOf(disk, /web\.sh --serve/, 5000);
+  report.messages.fromDisk = fromDisk;
+  check(/scripts\/web\.sh --serve/.test(fromDisk), `opened from disk: "${fromDisk}"`);
+  await disk.close();
+}
+
+async function noWebGL(browser, base) {
+  const page = await browser.newPage();
+  const requested = [];
+  page.on('request', (r) => requested.push(new URL(r.url()).pathname));
+  await page.goto(base, { waitUntil: 'load' });
+  const text = await statusOf(page, /WebGL/, 5000);
+  report.messages = { ...report.messages, noWebGL: text };
+  check(/WebGL 2/.test(text), `without WebGL: "${text}"`);
+  check(!requested.some((p) => /vesperlume/.test(p)), `without WebGL the download started: ${requested.join(' ')}`);
+  await page.close();
 }
 
 // The chosen instants drawn and read back through the program (the canvas
@@ -540,16 +778,37 @@ async function playAndListen(browser, page) {
   check(r.visibility.some((v) => v.state === 'hidden') && r.visibility.at(-1).state === 'visible',
         `visibility went ${r.visibility.map((v) => v.state).join(', ') || 'nowhere'}`);
 
-  // The sound: each tapped window against the track decoded by the browser,
-  // at the track time the picture clock gives its context frame. The best
-  // lag within +-100 ms is where the music stands against the pictures.
-  const sound = await page.evaluate(async (zero) => {
-    const bytes = await (await fetch('/native/anotherworld.ogg')).arrayBuffer();
-    // The context runs at the track's rate (the page asks for it).
+  const sound = await soundLags(page, zero, 0);
+  report.sound = sound;
+  check(sound.length >= playSeconds * 0.5, `only ${sound.length} tapped windows of sound to check`);
+  for (const s of sound) {
+    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= FRAME * 1000,
+          `at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
+  }
+  const lags = sound.map((s) => Math.abs(s.lagMs));
+  report.clock = {
+    audioRate, pictureBehindMs: behind * 1000, pictureAheadMs: ahead * 1000, longestHoldMs: longestHold * 1000, gaps,
+    worstMusicLagMs: lags.length ? Math.max(...lags) : null,
+    windows: sound.length,
+  };
+}
+
+// The sound: each tapped window from context frame `from` on against the
+// track decoded by the browser, at the track time the picture clock gives its
+// context frame. The best lag within +-100 ms is where the music stands
+// against the pictures.
+async function soundLags(page, zero, from) {
+  return page.evaluate(async (zero, from) => {
+    window.vlTrack = window.vlTrack || (async () => {
+      const bytes = await (await fetch('/native/anotherworld.ogg')).arrayBuffer();
+      // The context runs at the track's rate (the page asks for it).
+      return (await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes)).getChannelData(0);
+    })();
+    const track = await window.vlTrack;
     const rate = 44100;
-    const track = (await new OfflineAudioContext(2, 1, rate).decodeAudioData(bytes)).getChannelData(0);
     const out = [];
     for (const w of window.vlTaps) {
+      if (w.frame < from) continue;
       const x = w.samples;
       const at = Math.round(w.frame - zero * rate);
       let energy = 0;
@@ -568,32 +827,70 @@ async function playAndListen(browser, page) {
       out.push({ pictureTime: at / rate, lagMs: (bestLag / rate) * 1000, correlation: best });
     }
     return out;
-  }, zero);
-  report.sound = sound;
-  check(sound.length >= playSeconds * 0.5, `only ${sound.length} tapped windows of sound to check`);
-  for (const s of sound) {
-    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= FRAME * 1000,
-          `at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
-  }
-  const lags = sound.map((s) => Math.abs(s.lagMs));
-  report.clock = {
-    audioRate, pictureBehindMs: behind * 1000, pictureAheadMs: ahead * 1000, longestHoldMs: longestHold * 1000, gaps,
-    worstMusicLagMs: lags.length ? Math.max(...lags) : null,
-    windows: sound.length,
-  };
+  }, zero, from);
 }
 
-// Frame times per timeline row, sampled as the capture tool's --bench does.
-async function bench(page) {
-  const rows = timelineRows();
-  const times = await page.evaluate((rows, n) => rows.map((r) => {
+// The browser suspends an audio context (a device change, a phone call): the
+// pictures go on at the wall clock meanwhile; from the first window after
+// the resume the music stands at the pictures' time again (within 5 ms).
+const RESUME_MS = 5;
+async function suspendAndResume(page) {
+  const from = await page.evaluate(async () => {
+    await window.vlCtx.suspend();
+    await new Promise((r) => setTimeout(r, 1000));
+    await window.vlCtx.resume();
+    return Math.ceil(window.vlCtx.currentTime * window.vlCtx.sampleRate);
+  });
+  await sleep(3500);
+  const zero = await page.evaluate(() => Module._vl_web_clock_zero());
+  const sound = await soundLags(page, zero, from);
+  report.resumed = sound;
+  check(sound.length >= 2, `only ${sound.length} tapped windows of sound after the resume`);
+  for (const s of sound) {
+    check(s.correlation > 0.95 && Math.abs(s.lagMs) <= RESUME_MS,
+          `after the resume, at picture ${s.pictureTime.toFixed(2)} s the music stood ${s.lagMs.toFixed(1)} ms off (correlation ${s.correlation.toFixed(3)})`);
+  }
+}
+
+// Frame times per timeline row, sampled as the capture tool's --bench does,
+// with the default settings (this page) and with ?samples=0 (a page of its
+// own) side by side; and after each cut the worst of the row's first five
+// frames (drawn first, as a viewer meets them) against the row's median.
+async function timeRows(page, n) {
+  return page.evaluate((rows, n) => rows.map((r) => {
+    const first = [];
+    for (let k = 0; k < 5; ++k) first.push(Module._vl_web_time_frame(r.start + k / 60));
     const ms = [];
     for (let k = 0; k < n; ++k) ms.push(Module._vl_web_time_frame(r.start + (r.end - r.start) * (k + 0.5) / n));
     ms.sort((a, b) => a - b);
-    return { scene: r.scene, median: ms[Math.floor(ms.length / 2)] };
-  }), rows, benchFrames);
+    return { scene: r.scene, median: ms[Math.floor(ms.length / 2)], firstWorst: Math.max(...first) };
+  }), timelineRows(), n);
+}
+
+async function bench(page, browser, base) {
+  const byDefault = await timeRows(page, benchFrames);
+  // In front, so the first page's demo stands (hidden) while this one is timed.
+  const plain = await browser.newPage();
+  await plain.bringToFront();
+  await plain.setViewport({ width: 900, height: 700 });
+  await plain.goto(`${base}?samples=0`, { waitUntil: 'domcontentloaded' });
+  await startDemo(plain, SIZE.join('x'));
+  const noSamples = await timeRows(plain, benchFrames);
+  await plain.close();
+  await page.bringToFront();
   const nativeRows = nativeBench(benchFrames);
-  report.bench = times.map((r) => ({ ...r, native: nativeRows[r.scene], ratio: r.median / nativeRows[r.scene] }));
+  report.bench = byDefault.map((r, i) => ({
+    scene: r.scene, median: r.median, native: nativeRows[r.scene], ratio: r.median / nativeRows[r.scene],
+    samples0: noSamples[i].median, ratio0: noSamples[i].median / nativeRows[r.scene],
+    worstAfterCut: r.firstWorst, worstAfterCutRatio: r.firstWorst / r.median,
+  }));
+  const f = (v, w = 7) => (v === undefined || Number.isNaN(v) ? '-' : v.toFixed(2)).padStart(w);
+  console.log(`frame time per row at ${SIZE.join('x')}, ms (median of ${benchFrames}); worst of the first five frames after the cut`);
+  console.log(`${'row'.padEnd(22)} ${'native'.padStart(7)} ${'default'.padStart(7)} ${'x'.padStart(6)} ${'samp=0'.padStart(7)} ${'x'.padStart(6)} ${'cut'.padStart(7)} ${'/med'.padStart(6)}`);
+  for (const r of report.bench) {
+    console.log(`${r.scene.padEnd(22)} ${f(r.native)} ${f(r.median)} ${f(r.ratio, 6)} ${f(r.samples0)} ${f(r.ratio0, 6)} ` +
+                `${f(r.worstAfterCut)} ${f(r.worstAfterCutRatio, 6)}`);
+  }
 }
 
 main().then(() => {

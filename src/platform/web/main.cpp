@@ -5,6 +5,12 @@
 // requestAnimationFrame, and a timer keeps feeding the music while the tab is
 // hidden and draws nothing. Escape (on the page) calls vl_web_stop.
 //
+// "fit the window" (0 x 0) renders at the canvas's pixels and follows every
+// change of its size. When the browser takes the WebGL context away the
+// frames go on without drawing (the clock and the music run on); when it
+// gives it back every GL object is made again from memory and the pictures
+// take up the music's time.
+//
 // Test hooks, as the capture tool has them: vl_web_snapshot draws one chosen
 // instant and returns its pixels; vl_web_time_frame draws one and times it.
 #include <emscripten/emscripten.h>
@@ -23,6 +29,7 @@ extern "C" {
 // vl_web_page.js: the page's side.
 void vlwPageReady(void);
 void vlwFrameClock(double picture);
+void vlwPageContextFailed(void);
 }
 
 namespace {
@@ -32,18 +39,57 @@ namespace {
 constexpr long kFeedIntervalMs = 100;
 
 bool running;
+// The render size follows the canvas's.
+bool fit;
+// The context came back but the demo's objects could not be made again.
+bool broken;
 long feed_timer;
 int render_w, render_h;
 
+bool drawable()
+{
+    return !broken && !vlWebContextLost();
+}
+
 void frame()
 {
-    if (vlWebTrackCanvasSize())
+    if (drawable() && vlWebTrackCanvasSize()) {
+        const bool resize = fit && vl_window_width > 0 && vl_window_height > 0 &&
+                            (vl_window_width != render_w || vl_window_height != render_h);
+        if (resize) {
+            render_w = vl_window_width;
+            render_h = vl_window_height;
+        }
         screenframebuffer = PresentTarget(render_w, render_h, vl_window_width, vl_window_height);
+        if (resize)
+            ResizeQuillox(render_w, render_h);
+    }
     const double t = getTimeInterval();
     vlwFrameClock(t);
-    PlayQuillox(t);
-    PresentFrame();
+    if (drawable()) {
+        PlayQuillox(t);
+        PresentFrame();
+    }
     SyncPlay();
+}
+
+void restored()
+{
+    if (!running)
+        return;
+    // The presentation target first: the offscreen targets take its samples.
+    PresentLost();
+    vl_window_width = vl_window_height = -1;
+    vlWebTrackCanvasSize();
+    if (fit && vl_window_width > 0 && vl_window_height > 0) {
+        render_w = vl_window_width;
+        render_h = vl_window_height;
+    }
+    screenframebuffer = PresentTarget(render_w, render_h, vl_window_width, vl_window_height);
+    if (RebuildQuilloxGL(render_w, render_h) != 0) {
+        broken = true;
+        vlwPageContextFailed();
+    }
 }
 
 void feed(void *)
@@ -62,6 +108,10 @@ EMSCRIPTEN_KEEPALIVE int vl_web_start(int width, int height, int fullscreen, int
 {
     if (running)
         return VL_STARTED;
+    quillox_keep_images = true;
+    vl_web_context_restored = restored;
+    broken = false;
+    fit = width <= 0 || height <= 0;
     VlStart start;
     start.program = "vesperlume";
     start.width = width;
@@ -99,6 +149,12 @@ EMSCRIPTEN_KEEPALIVE int vl_web_running()
     return running;
 }
 
+// 1 while the context is lost, 2 when it came back and could not be used.
+EMSCRIPTEN_KEEPALIVE int vl_web_context_state()
+{
+    return broken ? 2 : vlWebContextLost() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int vl_web_render_width()
 {
     return render_w;
@@ -131,11 +187,12 @@ EMSCRIPTEN_KEEPALIVE double vl_web_music_drift()
 EMSCRIPTEN_KEEPALIVE unsigned char *vl_web_snapshot(double t)
 {
     static std::vector<unsigned char> pixels;
-    if (!running)
+    if (!running || !drawable())
         return nullptr;
     pixels.assign((size_t)render_w * render_h * 4, 0);
     PlayQuillox(t);
-    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    // A multisampled target is read through its resolved copy.
+    glBindFramebuffer(GL_FRAMEBUFFER, PresentPicture());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, render_w, render_h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels.data();
@@ -145,14 +202,15 @@ EMSCRIPTEN_KEEPALIVE unsigned char *vl_web_snapshot(double t)
 // benchmark times a frame (PlayQuillox and the GL's finish).
 EMSCRIPTEN_KEEPALIVE double vl_web_time_frame(double t)
 {
-    if (!running)
+    if (!running || !drawable())
         return -1;
     unsigned char pixel[4];
     const double t0 = emscripten_get_now();
     PlayQuillox(t);
     glFinish();
-    // WebGL's finish need not wait; reading a pixel does.
-    glBindFramebuffer(GL_FRAMEBUFFER, screenframebuffer);
+    // WebGL's finish need not wait; reading a pixel does (of the resolved
+    // picture when multisampled, as presenting it resolves it too).
+    glBindFramebuffer(GL_FRAMEBUFFER, PresentPicture());
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return emscripten_get_now() - t0;
 }

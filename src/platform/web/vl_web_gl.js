@@ -12,6 +12,10 @@
 // - texSubImage2D from a pixel unpack buffer: uploaded from the copy kept at
 //   the buffer's last unmap instead, as the browser's GL would otherwise copy
 //   it through the processor for a one-byte format (and say so in the console).
+//   The copy kept at an unmap (of any buffer) is what the next mapping
+//   starts from: reading the buffer back waits for the GPU, every frame for
+//   the cell colony and the posed rat (the demo never writes a buffer on the
+//   GPU, which would make the copy stale).
 mergeInto(LibraryManager.library, {
   vlwPatchGL: function() {
     var gl = GLctx;
@@ -32,6 +36,17 @@ mergeInto(LibraryManager.library, {
       }
       return texImage2D.apply(gl, args);
     };
+    // New contents make the copy of the old ones stale (an unmap sets it
+    // again after its own bufferSubData).
+    ['bufferData', 'bufferSubData'].forEach(function(name) {
+      var call = gl[name];
+      gl[name] = function(target) {
+        var binding = {0x8892: 0x8894, 0x8893: 0x8895, 0x88EB: 0x88ED, 0x88EC: 0x88EF}[target];
+        var buffer = binding ? gl.getParameter(binding) : null;
+        if (buffer) buffer.vlCopy = null;
+        return call.apply(gl, arguments);
+      };
+    });
     var texSubImage2D = gl.texSubImage2D;
     gl.texSubImage2D = function(target, level, x, y, width, height, format, type, offset) {
       var unpack = arguments.length == 9 && typeof offset == 'number' ? gl.getParameter(0x88EF) : null;
@@ -43,6 +58,15 @@ mergeInto(LibraryManager.library, {
       }
       return texSubImage2D.apply(gl, arguments);
     };
+  },
+
+  // A restored context has none of the extensions the first one enabled.
+  vlwContextRestored__deps: ['$GL'],
+  vlwContextRestored: function() {
+    var c = GL.currentContext;
+    if (!c) return;
+    c.initExtensionsDone = false;
+    GL.initExtensions(c);
   },
 
   glGetTexLevelParameteriv: function(target, level, pname, params) {
@@ -67,7 +91,8 @@ mergeInto(LibraryManager.library, {
     var size = GLctx.getBufferParameter(target, 0x8764 /* BUFFER_SIZE */);
     var mem = _malloc(Math.max(size, 1));
     if (!mem) return 0;
-    if (size > 0) GLctx.getBufferSubData(target, 0, HEAPU8, mem, size);
+    if (buffer.vlCopy && buffer.vlCopy.length == size) HEAPU8.set(buffer.vlCopy, mem);
+    else if (size > 0) GLctx.getBufferSubData(target, 0, HEAPU8, mem, size);
     VLGL.mapped.set(buffer, {mem: mem, size: size, access: access});
     return mem;
   },
@@ -81,7 +106,7 @@ mergeInto(LibraryManager.library, {
     VLGL.mapped.delete(buffer);
     if (m.access != 0x88B8 /* READ_ONLY */ && m.size > 0) {
       GLctx.bufferSubData(target, 0, HEAPU8, m.mem, m.size);
-      if (target == 0x88EC) buffer.vlCopy = HEAPU8.slice(m.mem, m.mem + m.size);
+      buffer.vlCopy = HEAPU8.slice(m.mem, m.mem + m.size);
     }
     _free(m.mem);
     return 1;

@@ -7,6 +7,10 @@ mergeInto(LibraryManager.library, {
     if (Module['onReady']) Module['onReady']();
   },
 
+  vlwPageContextFailed: function() {
+    if (Module['onContextFailed']) Module['onContextFailed']();
+  },
+
   vlwFrameClock__deps: ['$VLW'],
   vlwFrameClock: function(picture) {
     var log = Module['frameLog'];

@@ -11,9 +11,13 @@
 #include "vl_present.h"
 
 extern "C" {
-// vl_web_gl.js: makes the context take the desktop GL calls the demo makes.
+// vl_web_gl.js: makes the context take the desktop GL calls the demo makes;
+// after a restore, takes up the extensions again.
 void vlwPatchGL(void);
+void vlwContextRestored(void);
 }
+
+void (*vl_web_context_restored)();
 
 const char *vl_scene_error;
 int vl_width, vl_height;
@@ -22,7 +26,30 @@ int vl_window_width, vl_window_height;
 namespace {
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
 constexpr const char *kCanvas = "#canvas";
+bool lost;
+
+// Returning true stops the browser's default, which is never to give the context back.
+EM_BOOL contextLost(int, const void *, void *)
+{
+    lost = true;
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestored(int, const void *, void *)
+{
+    lost = false;
+    emscripten_webgl_make_context_current(context);
+    vlwContextRestored();
+    if (vl_web_context_restored)
+        vl_web_context_restored();
+    return EM_TRUE;
+}
 }  // namespace
+
+bool vlWebContextLost()
+{
+    return lost;
+}
 
 bool vlWebTrackCanvasSize()
 {
@@ -55,6 +82,12 @@ int CreateScene(int width, int height, int)
             vl_scene_error = "this browser gives no WebGL 2 context";
             return -1;
         }
+        emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, contextLost);
+        emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, contextRestored);
+    }
+    if (lost) {
+        vl_scene_error = "the browser has taken the WebGL context away and not given it back yet";
+        return -1;
     }
     emscripten_webgl_make_context_current(context);
     vlwPatchGL();

@@ -97,6 +97,14 @@ bool ranDry()
 
 }  // namespace
 
+void vlWebSoundShift(double by)
+{
+    if (state != State::Running && state != State::DryRun)
+        return;
+    stream_start += by;
+    vlwAudioShift(by);
+}
+
 void OpenSoundDevice(int track_rate, int track_channels)
 {
     attempt = SoundDeviceAttempt{};

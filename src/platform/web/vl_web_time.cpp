@@ -12,8 +12,8 @@
 // never goes back: when the audio clock reads less than the last reading, the
 // picture holds until the music catches up (the first fraction of a second:
 // the music's first frame is scheduled a little ahead). After a suspension
-// the audio clock is taken up again at the picture's time, and the music
-// module puts the track back there.
+// the audio clock is taken up again at the picture's time, and the queued
+// music is moved there with it (vlWebSoundShift).
 #include "vl_web_time.h"
 
 #include <emscripten/emscripten.h>
@@ -74,9 +74,12 @@ double getTimeInterval()
     if (bound && vlwAudioRunning()) {
         double audio = vlwAudioHeardTime() - zero_ctx;
         if (!following && resumed_once && audio < last - kResumeGap) {
-            // The context stood still meanwhile: take it up at the picture's time.
-            zero_ctx += audio - last;
+            // The context stood still meanwhile: take it up at the picture's
+            // time, the queued music with it.
+            const double by = audio - last;
+            zero_ctx += by;
             audio = last;
+            vlWebSoundShift(by);
         }
         t = std::max(audio, last);
         following = resumed_once = true;

@@ -15,3 +15,9 @@ bool vlWebClockFollowsAudio();
 // time): where the music must stand for the pictures, which hold while a
 // stalled audio thread's heard time catches up. -1 while not bound.
 double vlWebClockContextNow();
+
+// The sound device's side of a resumed audio context: the context stood
+// still while the pictures went on, and their zero moved by `by` seconds of
+// context time; the queued music moves with it, so it is heard at the
+// pictures' time from the first frame after the resume.
+void vlWebSoundShift(double by);
