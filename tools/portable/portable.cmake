@@ -39,7 +39,9 @@ macro(vl_portable_libraries)
     message(FATAL_ERROR "VL_PORTABLE: no libGL.so (libgl-dev)")
   endif()
   foreach(t OpenGL::OpenGL OpenGL::GLX)
-    set_property(TARGET ${t} PROPERTY IMPORTED_LOCATION ${VL_LIBGL})
+    if(TARGET ${t})
+      set_property(TARGET ${t} PROPERTY IMPORTED_LOCATION ${VL_LIBGL})
+    endif()
   endforeach()
   vl_static_archive(VL_VORBISFILE_A libvorbisfile.a)
   vl_static_archive(VL_VORBIS_A libvorbis.a)
@@ -50,8 +52,8 @@ macro(vl_portable_libraries)
 endmacro()
 
 # The capture tool and the studio reach FreeType through modelkit (the
-# contact sheet's labels): its archive too, once tools/modelkit.cmake has
-# made the target, which comes later than this file.
+# contact sheet's labels): its archive too, called once tools/modelkit.cmake
+# has made the target.
 function(vl_portable_static_freetype)
   if(TARGET PkgConfig::MK_FREETYPE)
     vl_static_archive(VL_FREETYPE_A libfreetype.a)
@@ -63,4 +65,3 @@ function(vl_portable_static_freetype)
     set_property(TARGET PkgConfig::MK_FREETYPE PROPERTY INTERFACE_LINK_OPTIONS "")
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vl_portable_static_freetype)
