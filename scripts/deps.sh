@@ -4,6 +4,7 @@
 #   scripts/deps.sh test    - plus what the test suite needs (Xvfb, a sound server, corpora,
 #                             the browser build and a browser to test it in)
 #   scripts/deps.sh bench   - plus what the benchmarks need
+#   scripts/deps.sh release - what scripts/release.sh needs beyond the build
 set -e
 what=${1:-build}
 
@@ -14,14 +15,17 @@ TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixe
   x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
   weston xwayland librsvg2-bin glslang-tools
-  emscripten dpkg-dev chromium"
+  emscripten dpkg-dev chromium
+  debootstrap lintian appstream desktop-file-utils"
+RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 
 case "$what" in
   build) pkgs="$BUILD" ;;
   test) pkgs="$BUILD $TEST" ;;
   bench) pkgs="$BUILD $TEST $BENCH" ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  release) pkgs="$BUILD $RELEASE" ;;
+  *) echo "usage: $0 build|test|bench|release" >&2; exit 2 ;;
 esac
 
 missing=""

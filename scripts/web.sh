@@ -99,9 +99,16 @@ rm -rf "$STAGE"
 mkdir -p "$STAGE"
 # The data package: data/ and shaders/ in the browser's file system as
 # /data and /shaders; fetched with progress before main() runs.
-/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$STAGE/vesperlume.data" \
-    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output="$STAGE/vesperlume-data.js" 2>&1 >/dev/null |
+# Named from inside the stage: the loader keeps the name it is given, and a
+# build path there would make every build's site differ.
+(cd "$STAGE" && /usr/bin/python3 /usr/share/emscripten/tools/file_packager.py vesperlume.data \
+    --preload "$DATA@/data" "$HERE/shaders@/shaders" --js-output=vesperlume-data.js) 2>&1 >/dev/null |
     { grep -v -e '^Remember to build the main file with' || true; } >&2
+# The packager names the package with a random UUID (a cache key, unused
+# here); one taken from the data's hash keeps the same data's site the same.
+uuid=$(sha256sum "$STAGE/vesperlume.data" | sed 's/^\(.\{8\}\)\(.\{4\}\)\(.\{4\}\)\(.\{4\}\)\(.\{12\}\).*/\1-\2-\3-\4-\5/')
+sed -i "s/\"package_uuid\": \"[0-9a-f-]*\"/\"package_uuid\": \"$uuid\"/" "$STAGE/vesperlume-data.js"
+grep -q "\"package_uuid\": \"$uuid\"" "$STAGE/vesperlume-data.js" || { log "no package UUID in vesperlume-data.js"; exit 1; }
 cp "$WASM/vesperlume.js" "$WASM/vesperlume.wasm" "$HERE/web/index.html" "$HERE/web/vl_page.js" "$STAGE/"
 rm -rf "$SITE.old"
 [ -d "$SITE" ] && mv "$SITE" "$SITE.old"
