@@ -29,6 +29,10 @@ add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed)
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/usr/src/vesperlume"
   "-ffile-prefix-map=${CMAKE_BINARY_DIR}=/usr/src/vesperlume/build")
 
+# Built on an older system (Debian 11, for its glibc), the sources find there
+# what its C++ library lacks.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:--include=${CMAKE_CURRENT_LIST_DIR}/compat.h>")
+
 # After find_package(OpenGL) and pkg_check_modules(VORBIS ...): the same
 # targets, other libraries. GL and GLX from libGL.so.1, which every desktop
 # with OpenGL has, rather than GLVND's libOpenGL.so.0 and libGLX.so.0, which
