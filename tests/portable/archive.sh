@@ -10,6 +10,8 @@
 # with content and the studio draws.
 #   archive.sh SOURCE_DIR BUILD_DIR PROBE PNG_CONTENT   (inside scripts/harness.sh run, as root)
 # The archive's build tree and the roots are kept in BUILD_DIR/portable/.
+# VL_PORTABLE_ARCHIVE=FILE tests that archive instead of building one;
+# VL_PORTABLE_SUITES lists the roots (default: bookworm trixie).
 src=$1
 cache=$2/portable
 probe=$3
@@ -20,7 +22,10 @@ build=$cache  # for common.sh
 mkdir -p "$cache"
 
 t0=$(date +%s)
-if ! VL_PORTABLE_BUILD=$cache/tree VL_JOBS=${VL_JOBS:-2} "$src/scripts/portable.sh" "$work/out" 2>"$work/build.log"; then
+if [ -n "${VL_PORTABLE_ARCHIVE:-}" ]; then
+    mkdir -p "$work/out"
+    cp "$VL_PORTABLE_ARCHIVE" "$work/out/"
+elif ! VL_PORTABLE_BUILD=$cache/tree VL_JOBS=${VL_JOBS:-2} "$src/scripts/portable.sh" "$work/out" 2>"$work/build.log"; then
     cat "$work/build.log"
     fail "scripts/portable.sh failed"
     exit 1
@@ -54,7 +59,7 @@ run_in() {
     "$src/tests/release/in-root.sh" "$root" "$@" >"$work/out.log" 2>"$work/err.log"
 }
 
-for suite in bookworm trixie; do
+for suite in ${VL_PORTABLE_SUITES:-bookworm trixie}; do
     root=$cache/roots/$suite
     t0=$(date +%s)
     if ! "$src/tests/release/debian-root.sh" "$suite" "$root" libgl1 libx11-6 libxrandr2 libasound2; then
