@@ -4,8 +4,8 @@
 #   scripts/portable.sh OUTDIR   writes OUTDIR/vesperlume-VERSION-linux-x86_64.tar.gz
 # holding vesperlume-VERSION-linux-x86_64/ with the three programs, data/,
 # shaders/, README.md and LICENSE; the programs find data/ and shaders/ beside
-# themselves, wherever the folder is unpacked. libpng, zlib, libvorbis, libogg
-# and the C++ runtime are linked in; GTK+ 2 (the launcher) and libXss are used
+# themselves, wherever the folder is unpacked. libpng, zlib, libvorbis, libogg,
+# FreeType and the C++ runtime are linked in; GTK+ 2 (the launcher) and libXss are used
 # when the system has them. The build tree is build-portable/ (VL_PORTABLE_BUILD
 # to change it). Reproducible: SOURCE_DATE_EPOCH (default: the last commit's
 # date) is every member's time, members are sorted with fixed owners, the
@@ -13,7 +13,7 @@
 # the same bytes. Installs what it needs (scripts/deps.sh build).
 # The programs need the glibc of the system they are built on (Debian 12:
 # 2.36). VL_PORTABLE_SUITE=bullseye builds inside a clean Debian 11 root
-# (debootstrap, as root; kept beside the build tree), for glibc 2.31 and later:
+# (debootstrap, as root; kept in build-portable-roots/), for glibc 2.31 and later:
 # the archive then runs on Debian 11, 12 and 13, with Debian 11's libpng,
 # libvorbis, FreeType and C++ runtime linked in.
 set -eu
