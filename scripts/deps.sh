@@ -17,7 +17,7 @@ TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixe
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
   weston xwayland librsvg2-bin glslang-tools
   emscripten dpkg-dev chromium
-  debootstrap lintian appstream desktop-file-utils"
+  debootstrap lintian appstream desktop-file-utils file"
 RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 

@@ -6,7 +6,8 @@
 #     vesperlume-VERSION-web.zip             the browser build, for any static host
 #     SHA256SUMS                             sha256sum -c SHA256SUMS checks them
 #   --video adds vesperlume-VERSION-1080p60.mp4, the whole demo drawn by the
-#   capture tool at 1920x1080 and 60 frames per second (hours without a GPU).
+#   capture tool at 1920x1080 and 60 frames per second (on Mesa's software
+#   renderer about half an hour on 12 cores, hours on 2).
 # The release is built from the commit alone: HEAD is exported into a scratch
 # directory, so uncommitted changes are left out (the script says so when
 # there are any). Every date is the commit's (SOURCE_DATE_EPOCH), paths of
@@ -17,7 +18,7 @@
 set -eu
 video=0
 if [ "${1:-}" = --video ]; then video=1; shift; fi
-case "${1:-}" in -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 [ $# -eq 1 ] || { echo "usage: $0 [--video] DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"

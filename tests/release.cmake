@@ -13,5 +13,5 @@ if(NOT VL_SANITIZE)
       ${CMAKE_SOURCE_DIR}/tests/release/deb_in_debian.sh ${CMAKE_BINARY_DIR} ${VL_DEBIAN_ROOTS}/bookworm)
   set_tests_properties(release_deb_in_debian PROPERTIES FIXTURES_REQUIRED debian_bookworm
     SKIP_RETURN_CODE 77 TIMEOUT 600)
+  add_test(NAME release_zip_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/zip_tree.sh)
 endif()
-add_test(NAME release_zip_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/zip_tree.sh)

@@ -8,7 +8,7 @@
 #   tests/release/deb_in_debian.sh BUILD_DIR ROOT
 # Run inside scripts/harness.sh (DISPLAY). Exits 77 when not root.
 set -u
-build=$1 base=$2
+build=$(cd "$1" && pwd) base=$2
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (chroot, mounts)"; exit 77; }
@@ -17,7 +17,16 @@ fail() { echo "FAIL: $*"; status=1; }
 
 work=$(mktemp -d "$build/deb-test.XXXXXX")
 root=$work/root
-cleanup() { [ -n "${demo:-}" ] && kill "$demo" 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+    if [ -n "${demo:-}" ]; then
+        [ -s "$work/out/demo.pid" ] && kill -KILL "$(cat "$work/out/demo.pid")" 2>/dev/null
+        kill "$demo" 2>/dev/null
+        wait "$demo" 2>/dev/null
+    fi
+    # The root's mounts live in the namespace of in-root.sh alone: removing
+    # the copy from here cannot reach the host's /dev or /proc.
+    rm -rf "$work"
+}
 trap cleanup EXIT
 
 deb=$("$src/scripts/make-deb.sh" "$build" "$work") || { echo "FAIL: make-deb"; exit 1; }
@@ -85,10 +94,18 @@ for _ in $(seq 300); do
 done
 if [ $shown -eq 1 ]; then
     kill -TERM "$(cat "$work/out/demo.pid")"
-    wait "$demo"
-    demo=
-    code=$(cat "$work/out/demo.status" 2>/dev/null)
-    [ "$code" = 143 ] || { cat "$work/out/demo.log"; fail "the installed demo ended with '$code' after SIGTERM, not 143"; }
+    for _ in $(seq 150); do
+        [ -s "$work/out/demo.status" ] && break
+        sleep 0.1
+    done
+    if [ -s "$work/out/demo.status" ]; then
+        wait "$demo"
+        demo=
+        code=$(cat "$work/out/demo.status")
+        [ "$code" = 143 ] || { cat "$work/out/demo.log"; fail "the installed demo ended with '$code' after SIGTERM, not 143"; }
+    else
+        fail "the installed demo did not end within 15 s of SIGTERM"
+    fi
 else
     cat "$work/out/demo.log"
     fail "the installed demo showed no window within 30 s"

@@ -17,7 +17,7 @@ done
 root=$(cd "$1" && pwd)
 shift
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-exec unshare --mount --propagation private --fork -- /bin/bash -c '
+exec unshare --mount --propagation private --fork --kill-child -- /bin/bash -c '
     set -e
     root=$1; shift
     n=$1; shift
