@@ -3,11 +3,11 @@
 # its programs needing no library beyond libGL, libX11, libXrandr, libasound
 # and the C library's, then unpacked under a folder whose name has spaces in
 # clean Debian 12 and 13 roots that hold only libgl1, libx11-6, libxrandr2 and
-# libasound2 (and what those bring: Mesa's software renderer). In each the
-# demo starts from / with no options (no GTK+ 2 there: one line says the
-# launcher is skipped, and the launcher's default, 1024x768 fullscreen,
-# plays), draws, and ends on SIGTERM with 143; the capture tool writes a frame
-# with content and the studio draws.
+# libasound2 (and what those bring: Mesa's software renderer). Here, with
+# GTK+ 2, its launcher shows. In each root the demo starts from / with no
+# options (no GTK+ 2 there: one line says the launcher is skipped, and the
+# launcher's default, 1024x768 fullscreen, plays), draws, and ends on SIGTERM
+# with 143; the capture tool writes a frame with content and the studio draws.
 #   archive.sh SOURCE_DIR BUILD_DIR PROBE PNG_CONTENT   (inside scripts/harness.sh run, as root)
 # The archive's build tree and the roots are kept in BUILD_DIR/portable/.
 # VL_PORTABLE_ARCHIVE=FILE tests that archive instead of building one;
@@ -51,6 +51,30 @@ for p in vesperlume vesperlume-capture vesperlume-studio; do
     done
     check "$p: libraries beyond the desktop's" "${extra:-none}" none
 done
+
+# Here, where GTK+ 2 is installed, the archive's demo loads it: the launcher
+# shows and Escape there ends the demo with 0.
+"$work/x/$name/vesperlume" >"$work/demo.out" 2>"$work/demo.err" &
+job=$!
+launcher=""
+for i in $(seq 300); do
+    for id in $(xdotool search --name '^Vesperlume$' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && launcher=$id
+    done
+    [ -n "$launcher" ] && break
+    sleep 0.1
+done
+if [ -n "$launcher" ]; then
+    check "with GTK+ 2: the launcher's size" "$(window_geometry "$launcher" | cut -d' ' -f3-)" "330 100"
+    xdotool key --window "$launcher" Escape 2>/dev/null
+else
+    fail "with GTK+ 2: no launcher ($(cat "$work/demo.err"))"
+fi
+for i in $(seq 100); do kill -0 "$job" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$job" 2>/dev/null && { fail "with GTK+ 2: the demo did not end on the launcher's Escape"; kill -KILL "$job"; }
+wait "$job"
+check "with GTK+ 2: status after the launcher's Escape" "$?" 0
+check "with GTK+ 2: standard error" "$(cat "$work/demo.err")" ""
 
 # run_in ROOT CMD...: CMD inside ROOT, its output in $work/out.log and $work/err.log.
 run_in() {
