@@ -21,6 +21,11 @@ build=$cache  # for common.sh
 [ "$(id -u)" -eq 0 ] || { echo "archive: needs root (debootstrap, chroot)"; exit 1; }
 mkdir -p "$cache"
 
+# A copy of the sources outside git (an unpacked tarball) has no commit date.
+[ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(stat -c %Y "$src/CMakeLists.txt")
+export SOURCE_DATE_EPOCH
+
 t0=$(date +%s)
 if [ -n "${VL_PORTABLE_ARCHIVE:-}" ]; then
     mkdir -p "$work/out"
