@@ -4,11 +4,14 @@
 #
 #   scripts/web-deps.sh BUILD_DIR
 #
-# Result: BUILD_DIR/web-deps/include and BUILD_DIR/web-deps/lib. The source
-# versions are pinned below; when Debian offers another version the script
-# stops and says so, so the libraries of a build never change unnoticed.
-# A library already built with the same pin, compiler and flags is kept, so a
-# second run only checks its stamps.
+# Result: BUILD_DIR/web-deps/include and BUILD_DIR/web-deps/lib. Each
+# library is Debian's current source package (the highest version apt
+# offers, security and point-release updates included), which must be at
+# least the minimum below; a lower one stops the script. The version built is
+# recorded, so a new revision is built when Debian publishes it. A library
+# already built from the same version with the same compiler and flags is
+# kept. The source lists are read again when a day old (VL_WEB_DEPS_UPDATE=1:
+# now), so a second run the same day needs no network.
 #
 # The deb-src entries live in a private apt directory under BUILD_DIR, made
 # from the machine's own Debian entries; nothing under /etc/apt is touched.
@@ -19,11 +22,12 @@ if [ $# -ne 1 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
     exit 2
 fi
 
-# package version (as `apt-cache showsrc` names them)
-PINS='zlib 1:1.2.13.dfsg-1
-libpng1.6 1.6.39-2+deb12u5
-libogg 1.3.5-3
-libvorbis 1.3.7-1'
+# package minimum-version (as `apt-cache showsrc` names them), in build order
+MINIMUMS='zlib 1:1.2.13
+libpng1.6 1.6.39
+libogg 1.3.5
+libvorbis 1.3.7'
+PACKAGES=$(echo "$MINIMUMS" | awk '{ print $1 }')
 
 mkdir -p "$1"
 BUILD_DIR=$(cd "$1" && pwd)
@@ -43,7 +47,7 @@ export PATH
 NODE_PATH=/usr/share/nodejs
 export NODE_PATH
 
-for tool in emcc emcmake emconfigure emmake cmake make apt-get dpkg-source; do
+for tool in emcc emcmake emconfigure emmake cmake make apt-get dpkg-source dpkg; do
     command -v "$tool" >/dev/null 2>&1 || {
         echo "web-deps: $tool is missing (apt-get install emscripten cmake make dpkg-dev)" >&2
         exit 1
@@ -55,25 +59,16 @@ EMCC_VERSION=$(emcc --version 2>/dev/null | head -n 1)
 log() { echo "web-deps: $*" >&2; }
 die() { echo "web-deps: $*" >&2; exit 1; }
 
-pin_of() { echo "$PINS" | awk -v p="$1" '$1 == p { print $2 }'; }
+minimum_of() { echo "$MINIMUMS" | awk -v p="$1" '$1 == p { print $2 }'; }
+# The version chosen for PACKAGE (see choose_versions).
+version_of() { echo "$VERSIONS" | awk -v p="$1" '$1 == p { print $2 }'; }
 
 # What decides whether a library must be rebuilt.
-stamp_text() { printf '%s\n%s\n%s\n' "$1 $(pin_of "$1")" "$EMCC_VERSION" "$CFLAGS_WASM"; }
+stamp_text() { printf '%s\n%s\n%s\n' "$1 $(version_of "$1")" "$EMCC_VERSION" "$CFLAGS_WASM"; }
 
 is_current() {
     [ -f "$STAMPS/$1" ] && [ "$(cat "$STAMPS/$1")" = "$(stamp_text "$1")" ]
 }
-
-all_current() {
-    for p in $(echo "$PINS" | awk '{ print $1 }'); do
-        is_current "$p" || return 1
-    done
-}
-
-if all_current; then
-    log "up to date in $ROOT"
-    exit 0
-fi
 
 start_all=$(date +%s)
 
@@ -111,22 +106,40 @@ prepare_apt() {
         }' >"$APTDIR/sources.list.new"
     [ -s "$APTDIR/sources.list.new" ] ||
         die "no Debian $codename entry in this machine's apt configuration to derive deb-src entries from"
+    # Lists of the same entries less than a day old are used as they are.
+    if cmp -s "$APTDIR/sources.list.new" "$APTDIR/sources.list" && [ "${VL_WEB_DEPS_UPDATE:-0}" != 1 ] &&
+        [ -n "$(find "$APTDIR/lists" -maxdepth 1 -name '*_Sources*' -mmin -1440 2>/dev/null | head -n 1)" ]; then
+        rm -f "$APTDIR/sources.list.new"
+        return 0
+    fi
     mv "$APTDIR/sources.list.new" "$APTDIR/sources.list"
     log "apt-get update (private deb-src lists in $APTDIR)"
     apt_private apt-get -qq update >/dev/null || die "apt-get update of the deb-src lists failed"
 }
 
-# Fetches and unpacks one pinned source package into $SRCDIR/PACKAGE.
+# VERSIONS: "PACKAGE VERSION" for each package, the highest version the lists
+# offer; stops when it is below the package's minimum.
+choose_versions() {
+    VERSIONS=""
+    for pkg in $PACKAGES; do
+        best=""
+        for v in $(apt_private apt-cache showsrc "$pkg" 2>/dev/null |
+            awk -v p="$pkg" '/^Package: / { cur = $2 } /^Version: / && cur == p { print $2 }' | sort -u); do
+            if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+        done
+        [ -n "$best" ] || die "Debian offers no source package $pkg"
+        min=$(minimum_of "$pkg")
+        dpkg --compare-versions "$best" ge "$min" ||
+            die "$pkg: Debian offers $best, older than the $min this build needs"
+        VERSIONS="$VERSIONS$pkg $best
+"
+    done
+}
+
+# Fetches and unpacks the chosen version of one source package into $SRCDIR/PACKAGE.
 fetch_source() {
     pkg=$1
-    want=$(pin_of "$pkg")
-    offered=$(apt_private apt-cache showsrc "$pkg" 2>/dev/null |
-        awk -v p="$pkg" '/^Package: / { cur = $2 } /^Version: / && cur == p { print $2 }' | sort -u)
-    [ -n "$offered" ] || die "Debian offers no source package $pkg"
-    if [ "$offered" != "$want" ]; then
-        die "$pkg: pinned $want, but Debian offers $(echo "$offered" | tr '\n' ' ')
-web-deps: check the new version and update its line in PINS in scripts/web-deps.sh"
-    fi
+    want=$(version_of "$pkg")
     rm -rf "${SRCDIR:?}/$pkg" "${SRCDIR:?}/dl-$pkg"
     mkdir -p "$SRCDIR/dl-$pkg"
     log "$pkg $want: apt-get source"
@@ -220,24 +233,29 @@ build_libvorbis() {
 
 mkdir -p "$SRCDIR" "$WORKDIR" "$STAMPS"
 prepare_apt
+choose_versions
 
 # In dependency order: libpng needs zlib, libvorbis needs libogg. Whatever
 # follows a rebuilt library is rebuilt too.
 rebuilt=""
-for pkg in $(echo "$PINS" | awk '{ print $1 }'); do
+for pkg in $PACKAGES; do
     if [ -z "$rebuilt" ] && is_current "$pkg"; then
-        log "$pkg: up to date"
+        log "$pkg $(version_of "$pkg"): up to date"
         continue
     fi
     t0=$(date +%s)
     rm -f "$STAMPS/$pkg"
     fetch_source "$pkg"
     fn=build_$(echo "$pkg" | tr '.' '_')
-    log "$pkg: building with $EMCC_VERSION"
+    log "$pkg $(version_of "$pkg"): building with $EMCC_VERSION"
     "$fn" || die "$pkg: the build failed (see $WORKDIR)"
     stamp_text "$pkg" >"$STAMPS/$pkg"
     rebuilt=1
     log "$pkg: done in $(($(date +%s) - t0)) s"
 done
 
-log "all built in $(($(date +%s) - start_all)) s: $PREFIX/lib"
+if [ -n "$rebuilt" ]; then
+    log "built in $(($(date +%s) - start_all)) s: $PREFIX/lib"
+else
+    log "up to date in $ROOT"
+fi

@@ -29,6 +29,10 @@ add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed)
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/usr/src/vesperlume"
   "-ffile-prefix-map=${CMAKE_BINARY_DIR}=/usr/src/vesperlume/build")
 
+# Built on an older system (Debian 11, for its glibc), the sources find there
+# what its C++ library lacks.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:--include=${CMAKE_CURRENT_LIST_DIR}/compat.h>")
+
 # After find_package(OpenGL) and pkg_check_modules(VORBIS ...): the same
 # targets, other libraries. GL and GLX from libGL.so.1, which every desktop
 # with OpenGL has, rather than GLVND's libOpenGL.so.0 and libGLX.so.0, which
@@ -39,7 +43,9 @@ macro(vl_portable_libraries)
     message(FATAL_ERROR "VL_PORTABLE: no libGL.so (libgl-dev)")
   endif()
   foreach(t OpenGL::OpenGL OpenGL::GLX)
-    set_property(TARGET ${t} PROPERTY IMPORTED_LOCATION ${VL_LIBGL})
+    if(TARGET ${t})
+      set_property(TARGET ${t} PROPERTY IMPORTED_LOCATION ${VL_LIBGL})
+    endif()
   endforeach()
   vl_static_archive(VL_VORBISFILE_A libvorbisfile.a)
   vl_static_archive(VL_VORBIS_A libvorbis.a)
@@ -50,8 +56,8 @@ macro(vl_portable_libraries)
 endmacro()
 
 # The capture tool and the studio reach FreeType through modelkit (the
-# contact sheet's labels): its archive too, once tools/modelkit.cmake has
-# made the target, which comes later than this file.
+# contact sheet's labels): its archive too, called once tools/modelkit.cmake
+# has made the target.
 function(vl_portable_static_freetype)
   if(TARGET PkgConfig::MK_FREETYPE)
     vl_static_archive(VL_FREETYPE_A libfreetype.a)
@@ -63,4 +69,3 @@ function(vl_portable_static_freetype)
     set_property(TARGET PkgConfig::MK_FREETYPE PROPERTY INTERFACE_LINK_OPTIONS "")
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vl_portable_static_freetype)
