@@ -13,3 +13,9 @@ set_tests_properties(Capture.KilledAnywhereLeavesOnlyCompleteFrames PROPERTIES L
 add_test(NAME Capture.FullAndReadOnlyDisk
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/capture/full_disk.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>)
 set_tests_properties(Capture.FullAndReadOnlyDisk PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# The export's faults, a row each: signals whatever ffmpeg does, device
+# nodes written through, arguments refused before drawing, an ffmpeg that
+# writes nothing, the range past the track's end, the X display lost.
+add_test(NAME Capture.ExportFaults
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/capture/export_faults.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>)
+set_tests_properties(Capture.ExportFaults PROPERTIES TIMEOUT 180)

@@ -1287,7 +1287,7 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
     if (fd < 0) {
         warning("vesperlume-capture", 0, "%s", why.empty() ? "cannot write the list of parts" : why.c_str());
         status = 1;
-    } else if (runChild(joinArguments(list_file, joined), ignored, why) != 0) {
+    } else if (runChild(joinArguments(list_file, joined, trackRate(fromStartDir("data/anotherworld.ogg"))), ignored, why) != 0) {
         status = ffmpegFailed(o.video, "joining the parts");
     } else if (!checkWritten(joined, o.part_count, o.fps, why)) {
         status = ffmpegFailed(o.video, why);

@@ -75,6 +75,23 @@ namespace {
 // device; a pipe nobody reads is refused rather than waited on.
 int openThrough(const std::string &final, std::string &why)
 {
+    // One of this process's own descriptors (/dev/stdout): written through
+    // it, so what the tool prints there afterwards follows instead of
+    // landing over the file's start.
+    char link[4096];
+    ssize_t n = readlink(final.c_str(), link, sizeof link - 1);
+    if (n > 0) {
+        link[n] = 0;
+        int own = -1;
+        char rest = 0;
+        if (sscanf(link, "/proc/self/fd/%d%c", &own, &rest) == 1 && own >= 0) {
+            fflush(nullptr);
+            int fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+            if (fd < 0)
+                why = reason("cannot write", final);
+            return fd;
+        }
+    }
     struct stat st;
     const bool regular = stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     int fd = open(final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (regular ? O_TRUNC : 0));

@@ -321,14 +321,14 @@ std::vector<std::string> muxArguments(const SoundCut &c, const std::string &vide
     return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-protocol_whitelist", "file",
             "-i", "file:" + video, "-itsoffset", decimal(c.offset, "%.9f"), "-f", "aac", "-protocol_whitelist",
             "file", "-i", "file:" + sound, "-map", "0:v", "-map", "1:a", "-c", "copy", "-bsf:a", durations,
-            "-movflags", "+faststart", "-f", "mp4", "file:" + path};
+            "-movflags", "+faststart", "-movie_timescale", std::to_string(c.rate), "-f", "mp4", "file:" + path};
 }
 
-std::vector<std::string> joinArguments(const std::string &list, const std::string &path)
+std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate)
 {
     return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
             "-protocol_whitelist", "file", "-i", "file:" + list, "-map", "0", "-c", "copy", "-movflags",
-            "+faststart", "-f", "mp4", "file:" + path};
+            "+faststart", "-movie_timescale", std::to_string(rate), "-f", "mp4", "file:" + path};
 }
 
 bool probeVideo(const std::string &path, VideoProbe &p, std::string &why)

@@ -94,7 +94,9 @@ std::vector<std::string> muxArguments(const SoundCut &cut, const std::string &vi
                                       const std::string &path);
 // ffmpeg's arguments that join finished exports with the concat demuxer
 // (list: an ffconcat file naming them) into `path`, without new encoding.
-std::vector<std::string> joinArguments(const std::string &list, const std::string &path);
+// The edit lists (where the sound starts) are written in the sound's own
+// samples, not in the default milliseconds (`rate`, that of the sound).
+std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate);
 
 // What ffprobe finds in a written video.
 struct VideoProbe {
