@@ -14,7 +14,8 @@ TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixe
   x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
   weston xwayland librsvg2-bin glslang-tools
-  emscripten dpkg-dev chromium"
+  emscripten dpkg-dev chromium
+  slurm-wlm munge"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 
 case "$what" in

@@ -62,7 +62,7 @@ signal_row() { # name, how ffmpeg misbehaves (never | stopped), signal
     local status=$? num
     num=$(kill -l "$sig")
     local took
-    took=$(echo "$(date +%s.%N) - $t0" | bc)
+    took=$(python3 -c "import sys; print(round(float(sys.argv[1]) - float(sys.argv[2]), 3))" "$(date +%s.%N)" "$t0")
     echo "[$row] ended $took s after SIG$sig with $status"
     [ "$status" = $((128 + num)) ] || bad "status $status, $((128 + num)) expected ($(cat "$out/err" | tail -n 2))"
     grep -q "interrupted by SIG$sig" "$out/err" || bad "the message names no SIG$sig: $(tail -n 1 "$out/err")"
