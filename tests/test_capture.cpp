@@ -173,7 +173,8 @@ TEST(Capture, VideoNamesAreFilesAndTheSoundIsOnlyOgg)
     ASSERT_EQ(system(make.c_str()), 0);
     Ran wav = runIn("cd " + stage + " &&", std::string(video) + dir + "/wav.mp4");
     EXPECT_EQ(wav.status, 1);
-    EXPECT_NE(wav.err.find("ffmpeg failed to write"), std::string::npos) << wav.err;
+    EXPECT_NE(wav.err.find("cannot read the sound track"), std::string::npos) << wav.err;
+    EXPECT_EQ(wav.err.find("frames of"), std::string::npos) << "refused only after drawing: " << wav.err;
 
     Ran missing = runIn("PATH=/nonexistent", std::string(video) + dir + "/none.mp4");
     EXPECT_EQ(missing.status, 1);
@@ -968,4 +969,51 @@ TEST(Capture, QualityChoosesThePresetAndTheSupersampling)
         EXPECT_NE(r.err.find("vesperlume-capture: about "), std::string::npos) << "no estimate before the frames";
         EXPECT_NE(slurp(dir + "/v.mp4").find(c.x264), std::string::npos);
     }
+}
+
+// Without an X display (DISPLAY unset, or --headless) the tool draws through
+// EGL alone, and its frames are byte for byte those drawn on a GLX window of
+// the same size by the same renderer (compared when the test has a display).
+TEST(Capture, HeadlessFramesAreTheWindowsFrames)
+{
+    const std::string dir = scratch();
+    const std::string args = "--size 160x120 --at 3.5,130.25,200 --out ";
+    Ran unset = runIn("env -u DISPLAY", args + dir + "/none");
+    ASSERT_EQ(unset.status, 0) << unset.err;
+    Ran asked = runIn("", "--headless " + args + dir + "/asked");
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    const char *display = getenv("DISPLAY");
+    const bool windowed = display && *display;
+    if (windowed) {
+        ASSERT_EQ(run(args + dir + "/window"), 0);
+    }
+    for (const char *name : {"/t0003.500.png", "/t0130.250.png", "/t0200.000.png"}) {
+        SCOPED_TRACE(name);
+        PNGImage img = {};
+        ASSERT_EQ(decodePNG((dir + "/none" + name).c_str(), &img), 0);
+        EXPECT_GT(litFraction(img), 0.2) << "a scene fills the frame";
+        freePNGImage(&img);
+        EXPECT_EQ(slurp(dir + "/asked" + name), slurp(dir + "/none" + name));
+        if (windowed) {
+            EXPECT_TRUE(slurp(dir + "/window" + name) == slurp(dir + "/none" + name))
+                << "the headless frame differs from the window's";
+        }
+    }
+    if (!windowed)
+        printf("no X display here: the window's frames were not compared\n");
+}
+
+// Options the GNU way (--size=WxH as well as --size WxH), and a progress
+// that writes no carriage return into a file.
+TEST(Capture, GnuOptionsAndPlainProgressInALog)
+{
+    const std::string dir = scratch();
+    Ran r = runIn("", "--size=64x48 --fps=5 --from=1 --to=3 --quality=draft --video=" + dir + "/v.mp4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "vesperlume-capture: wrote " + dir + "/v.mp4 (11 frames)\n");
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a carriage return in the log";
+    EXPECT_NE(r.err.find("11/11 frames"), std::string::npos) << r.err;
+    Ran bad = runIn("", "--size=64 --at 1");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad size"), std::string::npos) << bad.err;
 }

@@ -147,6 +147,7 @@ struct Options {
     long first_frame = 0;
     // With --video: the frames of the range this run exports (a part's, or all).
     long part_first = 0, part_count = 0;
+    bool video_needs_extension = false;  // a file name that does not end in .mp4, .m4v or .mov
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -497,8 +498,7 @@ Options parse(int argc, char **argv)
             const OutputKind kind = outputKind(o.video, why);
             if (kind == OutputKind::kRefuse)
                 fail(why.c_str(), "");
-            if (kind == OutputKind::kReplace && (ext != "mp4" && ext != "m4v" && ext != "mov"))
-                fail("--video writes an MP4 file (.mp4, .m4v or .mov): ", o.video.c_str());
+            o.video_needs_extension = kind == OutputKind::kReplace && ext != "mp4" && ext != "m4v" && ext != "mov";
         }
         setGrid(o, o.from, o.fps);
         const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
@@ -1479,6 +1479,8 @@ int main(int argc, char **argv)
     for (const std::string &out : {o.sheet, o.video})
         if (!out.empty() && refusedOutput(inputs, out))
             return 2;
+    if (o.video_needs_extension)
+        fail("--video writes an MP4 file (.mp4, .m4v or .mov): ", o.video.c_str());
     if (o.join)
         return joinParts(o, inputs, o.join_parts);
     if (o.jobs > 1)
