@@ -84,13 +84,16 @@ fi
 echo "cluster up: node $host, $cpus CPUs, slurmctld on port $ctld_port"
 failed=0
 cd "$stage" || exit 1
-range=(--size 64x48 --from 229 --to 231 --fps 30 --quality draft)
-
+# VL_SLURM_RANGE (capture arguments) times another range, for figures.
+read -r -a range <<<"${VL_SLURM_RANGE:---size 64x48 --from 229 --to 231 --fps 30 --quality draft}"
+seconds_since() { python3 -c "import sys; print(round(float(sys.argv[1]) - float(sys.argv[2]), 1))" "$(date +%s.%N)" "$1"; }
+start=$(date +%s.%N)
 "$tool" "${range[@]}" --video "$work/out/one.mp4" >/dev/null 2>&1 || { echo "FAIL: the one-process export"; exit 1; }
+echo "one process: $(seconds_since "$start") s"
 start=$(date +%s.%N)
 "$src/scripts/slurm-export.sh" --parts 4 --wait --capture "$tool" -- "${range[@]}" --video "$work/out/farm.mp4"
 status=$?
-echo "the 4-part export on the cluster: status $status after $(python3 -c "import sys; print(round(float(sys.argv[1]) - float(sys.argv[2]), 1))" "$(date +%s.%N)" "$start") s"
+echo "the 4-part export on the cluster: status $status after $(seconds_since "$start") s"
 [ $status = 0 ] || failed=1
 count() { ffprobe -v error -count_packets -select_streams "$2" -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
 length() { ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 "$1"; }
