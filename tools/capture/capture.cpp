@@ -893,8 +893,11 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, long first, long co
     std::string why;
     const bool encoding = openFfmpeg(one, args, why) && openFfmpeg(nine, args, why);
     std::vector<long> probes;
-    for (int i = 0; i < 9; i++)
-        probes.push_back(first + (count - 1) * i / 8);
+    // A part of a larger export (--part, --jobs) is short: three probes
+    // say enough there and cost it less.
+    const int spread = o.parts ? 3 : 9;
+    for (int i = 0; i < spread; i++)
+        probes.push_back(first + (count - 1) * i / (spread - 1));
     probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
