@@ -108,6 +108,9 @@ echo "worst frame PSNR against one process: $worst dB"
 python3 -c "import sys; sys.exit(not float(sys.argv[1]) >= 35)" "${worst:-0}" || { echo "FAIL: PSNR below 35 dB"; failed=1; }
 ls -A "$work/out" | grep -q '^\.' && { echo "FAIL: parts or logs left: $(ls -A "$work/out")"; failed=1; }
 
+# Timing another range is all a figures' run wants.
+[ -n "${VL_SLURM_RANGE:-}" ] && exit $failed
+
 # A part that always fails (a capture tool that refuses part 3): named with
 # its log, tried twice, nothing joined.
 cat >"$work/failing-capture" <<EOF
