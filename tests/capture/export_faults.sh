@@ -106,7 +106,7 @@ status=$?
 [ -d "$work/dir.mp4" ] || bad "the directory is gone"
 
 # Refused before the first frame (status 2 at once, nothing drawn).
-for args in "--size 17x17" "--size 64x47" "--fps 1e-6" "--fps 5000" "--part 0/2" "--part 3/2" "--part 1/2 --jobs 2"; do
+for args in "--size 17x17" "--size 64x47" "--fps 1e-6" "--fps 0.001" "--part 0/2" "--part 3/2" "--part 1/2 --jobs 2"; do
     row="refused: $args"
     start=$(date +%s%N)
     "$tool" --size 64x48 --from 1 --to 2 --fps 10 $args --video "$work/v.mp4" >/dev/null 2>"$work/err"

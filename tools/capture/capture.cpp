@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -498,8 +499,9 @@ Options parse(int argc, char **argv)
         if (o.width % 2 || o.height % 2)
             fail("--video needs an even width and height (H.264 in 4:2:0): ", (std::to_string(o.width) + "x" +
                                                                                std::to_string(o.height)).c_str());
-        if (o.fps < 1 || o.fps > 1000)
-            fail("--video takes 1 to 1000 frames per second");
+        // Below a hundredth the MP4 file's durations overflow.
+        if (o.fps < 0.01)
+            fail("--video takes 0.01 to 10000 frames per second");
         if (!o.join) {
             std::string ext = o.video.substr(std::min(o.video.size(), o.video.rfind('.') + 1));
             for (char &ch : ext)
@@ -935,6 +937,18 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, long first, long co
     return cost;
 }
 
+// A frame of the export: drawing and encoding overlap (see renderVideo),
+// wholly with cores to spare and not at all on two, where they share the
+// same processor (measured: on 2 cores the export takes the sum, on 12 a
+// little more than the larger of the two).
+double exportSeconds(const FrameCost &cost)
+{
+    cpu_set_t set;
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const double overlap = std::clamp(2.0 / cores, 0.0, 1.0);
+    return std::max(cost.draw, cost.encode) + overlap * std::min(cost.draw, cost.encode);
+}
+
 // The files of an export that are not yet the video: the video's own
 // temporary, the pictures alone and the sound alone. Removed unless the
 // video was committed.
@@ -1061,7 +1075,7 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
     }
     if (cost.encode > 0)
         fprintf(stderr, "vesperlume-capture: about %s (a frame takes %.3f s to draw and %.3f s to encode here)\n",
-                duration(total * (cost.draw + cost.encode)).c_str(), cost.draw, cost.encode);
+                duration(total * exportSeconds(cost)).c_str(), cost.draw, cost.encode);
     else
         fprintf(stderr, "vesperlume-capture: about %s for the drawing alone (a frame takes %.3f s to draw here)\n",
                 duration(total * cost.draw).c_str(), cost.draw);
