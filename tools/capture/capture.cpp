@@ -862,11 +862,11 @@ std::string duration(double seconds)
     return text;
 }
 
-// What a frame of the export costs here, measured before it starts: nine of
-// its frames, spread evenly, drawn, filtered and read back, each timed after
-// a first drawing into one pixel that has the driver prepare its shaders;
+// What a frame of the export costs here, measured before it starts: at nine
+// places spread evenly, three frames drawn, filtered and read back (see
+// below);
 // then encoded by ffmpegs of the export's settings into nothing, once the
-// first frame alone and once all nine, so that what an ffmpeg costs
+// first frame alone and once all nine twice over, so that what an ffmpeg costs
 // whatever its frames (x264's start and its flush at the end) drops out.
 // The ffmpegs start before the drawing, so their start is not counted.
 struct FrameCost {
@@ -874,19 +874,19 @@ struct FrameCost {
     Image first;                  // the export's first frame, kept for it
 };
 
-bool trialEncode(const Options &o, const std::vector<Image> &frames, size_t count, VideoWriter &trial, double &seconds)
+// The probes, in turn, `count` frames in all.
+bool trialEncode(const std::vector<Image> &frames, size_t count, VideoWriter &trial, double &seconds)
 {
     const auto a = std::chrono::steady_clock::now();
     bool ok = true;
     for (size_t i = 0; i < count; i++)
-        ok = ok && writeVideoFrame(trial, frames[i].pixels.data(), frames[i].pixels.size());
+        ok = ok && writeVideoFrame(trial, frames[i % frames.size()].pixels.data(), frames[i % frames.size()].pixels.size());
     ok = closeVideo(trial) && ok;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-    (void)o;
     return ok;
 }
 
-FrameCost measureFrameCost(const Options &o, Drawer &drawer, long first, long count)
+FrameCost measureFrameCost(const Options &o, Drawer &drawer, FrameTarget &target, long first, long count)
 {
     VideoSettings settings{o.width, o.height, o.fps, o.quality};
     std::vector<std::string> args = ffmpegArguments(settings, "-");
@@ -901,20 +901,34 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, long first, long co
     for (int i = 0; i < spread; i++)
         probes.push_back(first + (count - 1) * i / (spread - 1));
     probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    for (long n : probes)
-        drawer.draw(rangeTime(o, n), false);
-    glDisable(GL_SCISSOR_TEST);
+    // At each probe three frames in a row are timed, as the export draws
+    // them: one after the other, the driver finishing each while the next is
+    // built, the last read back. A frame drawn whole before them replays the
+    // scenes' state and has the driver compile what the scene needs (drawn
+    // into one pixel, the software renderer still compiled shaders for the
+    // timed frame; timed one at a time with a wait for each, small frames
+    // came out twice what the export's cost).
     std::vector<Image> frames;
     double draw = 0;
+    long drawn = 0;
     for (long n : probes) {
         if (stop_signal)
             break;
+        if (n == first) {
+            frames.push_back(drawer.frameAt(rangeTime(o, n)));  // the export's own first frame
+        } else {
+            drawer.draw(rangeTime(o, n - 1));
+        }
         glFinish();
         const auto a = std::chrono::steady_clock::now();
-        frames.push_back(drawer.frameAt(rangeTime(o, n)));
+        for (long k = 1; k <= 3; k++)
+            drawer.draw(rangeTime(o, n + k));
+        Image frame(target.width, target.height);
+        target.read(frame.pixels.data());
         draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        drawn += 3;
+        if (n != first)
+            frames.push_back(std::move(frame));
     }
     FrameCost cost;
     if (frames.size() < probes.size()) {
@@ -922,14 +936,17 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, long first, long co
         abortVideo(nine);
         return cost;
     }
-    cost.draw = draw / frames.size();
+    cost.draw = draw / std::max(1L, drawn);
     cost.first = frames.front();
     double t1 = 0, tn = 0;
-    if (encoding && trialEncode(o, frames, 1, one, t1) && trialEncode(o, frames, frames.size(), nine, tn)) {
-        cost.encode = frames.size() > 1 ? (tn - t1) / (frames.size() - 1) : tn;
+    // Twice round the probes: x264 runs several frames at once, and its
+    // pipeline fills only after a few of them.
+    const size_t many = 2 * frames.size();
+    if (encoding && trialEncode(frames, 1, one, t1) && trialEncode(frames, many, nine, tn)) {
+        cost.encode = (tn - t1) / (many - 1);
         // Timing noise on a busy machine can make the difference small or
         // negative; a frame costs at least its share of the larger run.
-        cost.encode = std::max(cost.encode, tn / frames.size() / 4);
+        cost.encode = std::max(cost.encode, tn / many / 4);
     } else {
         abortVideo(one);
         abortVideo(nine);
@@ -1066,7 +1083,7 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
         fprintf(stderr, " (part %ld of %ld)", o.part, o.parts);
     fprintf(stderr, ", %s quality, into %s\n", o.quality.name, o.video.c_str());
     Drawer drawer(target, o.grid);
-    FrameCost cost = measureFrameCost(o, drawer, first, total);
+    FrameCost cost = measureFrameCost(o, drawer, target, first, total);
     if (stop_signal) {
         killVideo(video);
         abortVideo(video);
