@@ -179,8 +179,10 @@ void farm(const Window &w, const std::string &dir)
         jobs2.push_back(timed(two + export_args + " --jobs 2 >/dev/null 2>&1"));
     }
     // The cluster script times its own one-process run beside the array.
-    const std::string cluster = "VL_SLURM_RANGE='" + range(w) + "' bash " SOURCE_DIR "/tests/slurm/export_cluster.sh " SOURCE_DIR
-                                " " STAGE_DIR " " CAPTURE_TOOL " " + dir + "/slurm 2>&1";
+    const std::string cluster = "VL_SLURM_RANGE='" + range(w) +
+                                "' bash " SOURCE_DIR "/tests/slurm/export_cluster.sh " SOURCE_DIR " " STAGE_DIR
+                                " " CAPTURE_TOOL " " +
+                                dir + "/slurm 2>&1";
     if (FILE *p = popen(cluster.c_str(), "r")) {
         char text[512];
         while (fgets(text, sizeof text, p)) {

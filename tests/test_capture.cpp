@@ -439,9 +439,9 @@ TEST(Capture, OutputsNeverLandOnInputsNorFollowLinks)
 {
     std::string stage = scratch();
     std::string make = "mkdir -p " + stage + "/data " + stage + "/out && cp -r shaders " + stage +
-                       "/ && for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage +
-                       "/$f; done && rm " + stage + "/data/anotherworld.ogg && cp -L data/anotherworld.ogg " +
-                       stage + "/data/ && cd " + stage + " && ln -s data/anotherworld.ogg track-link.mp4 && " +
+                       "/ && for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage + "/$f; done && rm " +
+                       stage + "/data/anotherworld.ogg && cp -L data/anotherworld.ogg " + stage + "/data/ && cd " +
+                       stage + " && ln -s data/anotherworld.ogg track-link.mp4 && " +
                        "ln data/anotherworld.ogg hard.mp4 && ln -s ../shaders/kitchen.fs out/t0001.000.png";
     ASSERT_EQ(system(make.c_str()), 0);
     const std::string track = slurp(stage + "/data/anotherworld.ogg"), shader = slurp(stage + "/shaders/kitchen.fs");
@@ -468,8 +468,8 @@ TEST(Capture, OutputsNeverLandOnInputsNorFollowLinks)
 
     // A link to any other file is replaced by the frame; its target is untouched.
     std::string dir = scratch();
-    ASSERT_EQ(system(("echo precious >" + dir + "/victim && mkdir " + dir + "/out && ln -s " + dir + "/victim " +
-                      dir + "/out/t0003.500.png")
+    ASSERT_EQ(system(("echo precious >" + dir + "/victim && mkdir " + dir + "/out && ln -s " + dir + "/victim " + dir +
+                      "/out/t0003.500.png")
                          .c_str()),
               0);
     Ran r = runIn("", "--size 64x48 --at 3.5 --out " + dir + "/out");
@@ -760,7 +760,7 @@ struct SoundMatch {
 SoundMatch soundAt(const std::vector<short> &video, double audio_start, const std::vector<short> &track, double t)
 {
     const long rate = 44100, window = 1764, reach = 2205;
-    const long at = std::lround(t * rate);              // in the track (from the range's start)
+    const long at = std::lround(t * rate);  // in the track (from the range's start)
     const long in_video = at - std::lround(audio_start * rate);
     SoundMatch best{0, -2};
     for (long lag = -reach; lag <= reach; lag++) {
@@ -826,8 +826,10 @@ TEST(Capture, VideoPiecesJoinIntoTheWholeInPicturesAndSound)
     const std::vector<short> whole_sound = decodeAudio(dir + "/whole.mp4", 0, 10);
     const double whole_start = startOf(dir + "/whole.mp4", "a") - startOf(dir + "/whole.mp4", "v");
     auto times = [&](const std::string &file) {
-        std::stringstream text(commandOutput("ffprobe -v error -select_streams v -show_entries frame=pts_time -of "
-                                             "csv=p=0 " + file));
+        std::stringstream text(
+            commandOutput("ffprobe -v error -select_streams v -show_entries frame=pts_time -of "
+                          "csv=p=0 " +
+                          file));
         std::vector<long> ms;
         for (std::string line; std::getline(text, line);)
             if (!line.empty())
@@ -874,8 +876,8 @@ TEST(Capture, VideoPiecesJoinIntoTheWholeInPicturesAndSound)
         for (double seam : c.seams) {
             for (double t : {seam - 0.06, seam + 0.03}) {
                 const SoundMatch m = soundAt(sound, start, track, t);
-                printf("%s: at %.3f s the sound lags the track by %ld samples (correlation %.3f)\n", c.name, t,
-                       m.lag, m.correlation);
+                printf("%s: at %.3f s the sound lags the track by %ld samples (correlation %.3f)\n", c.name, t, m.lag,
+                       m.correlation);
                 EXPECT_LE(std::abs(m.lag), 44) << "more than 1 ms out of step at " << t << " s";
                 EXPECT_GT(m.correlation, 0.9) << "not the track at " << t << " s";
             }

@@ -126,17 +126,17 @@ const char *usage =
     "progress bar refines it as it goes.\n";
 
 // Limits checked before anything is allocated or rendered.
-constexpr double max_time = 86400;   // a day: the demo lasts six minutes
+constexpr double max_time = 86400;  // a day: the demo lasts six minutes
 constexpr double max_fps = 10000;
 constexpr long max_sheet_side = 16384;  // the contact sheet, in pixels
 
 struct Options {
     int width = 640, height = 480;
     std::string out = ".";
-    std::vector<double> times;      // --at, sorted, each once
-    bool range = false;             // --from/--to/--fps
-    long count = 0;                 // frames of the range
-    int decimals = 3;               // of the seconds in frame names
+    std::vector<double> times;  // --at, sorted, each once
+    bool range = false;         // --from/--to/--fps
+    long count = 0;             // frames of the range
+    int decimals = 3;           // of the seconds in frame names
     std::string sheet;
     std::string video;
     double from = 0, to = 0, fps = 0;
@@ -145,10 +145,10 @@ struct Options {
     int present_w = 0, present_h = 0;
     int supersample = 0;  // 0: the default of the mode
     int samples = 0;
-    bool headless = false;          // EGL without a display server, also the default without DISPLAY
-    long part = 0, parts = 0;       // --part K/N (0: the whole)
-    int jobs = 1;                   // --jobs N
-    bool join = false;              // --join PART...
+    bool headless = false;     // EGL without a display server, also the default without DISPLAY
+    long part = 0, parts = 0;  // --part K/N (0: the whole)
+    int jobs = 1;              // --jobs N
+    bool join = false;         // --join PART...
     std::vector<std::string> join_parts;
     VideoQuality quality = kFinalQuality;
     bool quality_given = false;
@@ -304,8 +304,26 @@ Options parse(int argc, char **argv)
     std::vector<std::pair<double, std::string>> atItems;  // time, as written
     bool sized = false;
     enum {
-        kSize = 256, kPresent, kOut, kAt, kFrom, kTo, kFps, kBench, kFrames, kSupersample, kSamples, kQuality,
-        kVideo, kSheet, kHeadless, kPart, kJobs, kJoin, kHelp, kVersion
+        kSize = 256,
+        kPresent,
+        kOut,
+        kAt,
+        kFrom,
+        kTo,
+        kFps,
+        kBench,
+        kFrames,
+        kSupersample,
+        kSamples,
+        kQuality,
+        kVideo,
+        kSheet,
+        kHeadless,
+        kPart,
+        kJobs,
+        kJoin,
+        kHelp,
+        kVersion
     };
     static const option longs[] = {{"size", required_argument, nullptr, kSize},
                                    {"present", required_argument, nullptr, kPresent},
@@ -497,8 +515,8 @@ Options parse(int argc, char **argv)
         }
         // What x264 and the MP4 file refuse, refused here before anything is drawn.
         if (o.width % 2 || o.height % 2)
-            fail("--video needs an even width and height (H.264 in 4:2:0): ", (std::to_string(o.width) + "x" +
-                                                                               std::to_string(o.height)).c_str());
+            fail("--video needs an even width and height (H.264 in 4:2:0): ",
+                 (std::to_string(o.width) + "x" + std::to_string(o.height)).c_str());
         // Below a hundredth the MP4 file's durations overflow.
         if (o.fps < 0.01)
             fail("--video takes 0.01 to 10000 frames per second");
@@ -880,7 +898,8 @@ bool trialEncode(const std::vector<Image> &frames, size_t count, VideoWriter &tr
     const auto a = std::chrono::steady_clock::now();
     bool ok = true;
     for (size_t i = 0; i < count; i++)
-        ok = ok && writeVideoFrame(trial, frames[i % frames.size()].pixels.data(), frames[i % frames.size()].pixels.size());
+        ok = ok &&
+             writeVideoFrame(trial, frames[i % frames.size()].pixels.data(), frames[i % frames.size()].pixels.size());
     ok = closeVideo(trial) && ok;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
     return ok;
@@ -973,8 +992,8 @@ struct ExportFiles {
     std::string video, pictures, sound;
     bool make(const std::string &final, std::string &why)
     {
-        for (auto [path, ext] : {std::pair<std::string *, const char *>{&video, ".mp4"}, {&pictures, ".mp4"},
-                                 {&sound, ".aac"}}) {
+        for (auto [path, ext] :
+             {std::pair<std::string *, const char *>{&video, ".mp4"}, {&pictures, ".mp4"}, {&sound, ".aac"}}) {
             int fd = createTemporary(final, *path, why, ext);
             if (fd < 0) {
                 remove();
@@ -1291,8 +1310,8 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
         VideoProbe p;
         const std::string part = fromStartDir(parts[i]);
         if (!probeVideo(part, p, why) || p.video_packets <= 0 || p.audio_packets <= 0) {
-            warning("vesperlume-capture", 0, "part %zu of %zu (%s) is not a finished export%s%s: nothing joined",
-                    i + 1, parts.size(), part.c_str(), why.empty() ? "" : ": ", why.c_str());
+            warning("vesperlume-capture", 0, "part %zu of %zu (%s) is not a finished export%s%s: nothing joined", i + 1,
+                    parts.size(), part.c_str(), why.empty() ? "" : ": ", why.c_str());
             return 1;
         }
         frames += p.video_packets;
@@ -1331,7 +1350,8 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
     if (fd < 0) {
         warning("vesperlume-capture", 0, "%s", why.empty() ? "cannot write the list of parts" : why.c_str());
         status = 1;
-    } else if (runChild(joinArguments(list_file, joined, trackRate(fromStartDir("data/anotherworld.ogg"))), ignored, why) != 0) {
+    } else if (runChild(joinArguments(list_file, joined, trackRate(fromStartDir("data/anotherworld.ogg"))), ignored,
+                        why) != 0) {
         status = ffmpegFailed(o.video, "joining the parts");
     } else if (!checkWritten(joined, o.part_count, o.fps, why)) {
         status = ffmpegFailed(o.video, why);
@@ -1408,8 +1428,8 @@ int runJobs(const Options &o, const InputFiles &inputs, int argc, char **argv)
     auto startJob = [&](size_t k) {
         Job &j = jobs[k];
         std::vector<std::string> args = common;
-        args.insert(args.end(), {"--jobs", "1", "--part", std::to_string(k + 1) + "/" + std::to_string(o.jobs),
-                                 "--video", j.file});
+        args.insert(args.end(),
+                    {"--jobs", "1", "--part", std::to_string(k + 1) + "/" + std::to_string(o.jobs), "--video", j.file});
         int log = open(j.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         j.pid = spawn(args, -1, log, log, true, why);
         if (log >= 0)
@@ -1458,8 +1478,8 @@ int runJobs(const Options &o, const InputFiles &inputs, int argc, char **argv)
                     status = 1;
                 continue;
             }
-            warning("vesperlume-capture", 0, "part %zu of %d failed twice: nothing joined; its log:\n%s", k + 1,
-                    o.jobs, log.c_str());
+            warning("vesperlume-capture", 0, "part %zu of %d failed twice: nothing joined; its log:\n%s", k + 1, o.jobs,
+                    log.c_str());
             status = 1;
         }
         usleep(20000);

@@ -213,10 +213,12 @@ std::vector<std::string> ffmpegArguments(const VideoSettings &s, const std::stri
     snprintf(size, sizeof size, "%dx%d", s.width, s.height);
     snprintf(rate, sizeof rate, "%.6g", s.fps);
     snprintf(crf, sizeof crf, "%d", s.quality.crf);
-    return {"-hide_banner", "-loglevel", "error",   "-nostdin",        "-y",      "-f",  "rawvideo",
-            "-pix_fmt",     "rgba",      "-s",      size,              "-r",      rate,  "-i",
-            "-",            "-an",       "-c:v",    "libx264",         "-preset", s.quality.preset,
-            "-crf",         crf,         "-pix_fmt", "yuv420p",        "-f",      "mp4", path};
+    return {"-hide_banner", "-loglevel", "error",    "-nostdin", "-y",
+            "-f",           "rawvideo",  "-pix_fmt", "rgba",     "-s",
+            size,           "-r",        rate,       "-i",       "-",
+            "-an",          "-c:v",      "libx264",  "-preset",  s.quality.preset,
+            "-crf",         crf,         "-pix_fmt", "yuv420p",  "-f",
+            "mp4",          path};
 }
 
 SoundCut cutSound(double start, double seconds, int rate)
@@ -254,11 +256,12 @@ int trackRate(const std::string &track)
 std::vector<std::string> soundArguments(const SoundCut &c, const std::string &track, const std::string &path)
 {
     const std::string filter = "atrim=start_sample=" + std::to_string(c.input_start) +
-                               ":end_sample=" + std::to_string(c.input_end) + ",asetpts=N/SR/TB,apad=whole_len=" +
-                               std::to_string(c.input_end - c.input_start);
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "ogg", "-protocol_whitelist",
-            "file", "-i", "file:" + track, "-af", filter, "-c:a", "aac", "-b:a", "192k", "-f", "adts",
-            "file:" + path};
+                               ":end_sample=" + std::to_string(c.input_end) +
+                               ",asetpts=N/SR/TB,apad=whole_len=" + std::to_string(c.input_end - c.input_start);
+    return {
+        "ffmpeg", "-hide_banner", "-loglevel",     "error", "-nostdin", "-y",   "-f",  "ogg",  "-protocol_whitelist",
+        "file",   "-i",           "file:" + track, "-af",   filter,     "-c:a", "aac", "-b:a", "192k",
+        "-f",     "adts",         "file:" + path};
 }
 
 bool selectSoundPackets(const SoundCut &c, const std::string &path, std::string &why)
@@ -318,26 +321,77 @@ std::vector<std::string> muxArguments(const SoundCut &c, const std::string &vide
     const std::string durations = "setts=duration=if(eq(N\\," + std::to_string(c.keep - 1) + ")\\," +
                                   std::to_string(c.last_duration) + "\\,DURATION):time_base=1/" +
                                   std::to_string(c.rate);
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-protocol_whitelist", "file",
-            "-i", "file:" + video, "-itsoffset", decimal(c.offset, "%.9f"), "-f", "aac", "-protocol_whitelist",
-            "file", "-i", "file:" + sound, "-map", "0:v", "-map", "1:a", "-c", "copy", "-bsf:a", durations,
-            "-movflags", "+faststart", "-movie_timescale", std::to_string(c.rate), "-f", "mp4", "file:" + path};
+    return {"ffmpeg",
+            "-hide_banner",
+            "-loglevel",
+            "error",
+            "-nostdin",
+            "-y",
+            "-protocol_whitelist",
+            "file",
+            "-i",
+            "file:" + video,
+            "-itsoffset",
+            decimal(c.offset, "%.9f"),
+            "-f",
+            "aac",
+            "-protocol_whitelist",
+            "file",
+            "-i",
+            "file:" + sound,
+            "-map",
+            "0:v",
+            "-map",
+            "1:a",
+            "-c",
+            "copy",
+            "-bsf:a",
+            durations,
+            "-movflags",
+            "+faststart",
+            "-movie_timescale",
+            std::to_string(c.rate),
+            "-f",
+            "mp4",
+            "file:" + path};
 }
 
 std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate)
 {
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
-            "-protocol_whitelist", "file", "-i", "file:" + list, "-map", "0", "-c", "copy", "-movflags",
-            "+faststart", "-movie_timescale", std::to_string(rate), "-f", "mp4", "file:" + path};
+    return {"ffmpeg",
+            "-hide_banner",
+            "-loglevel",
+            "error",
+            "-nostdin",
+            "-y",
+            "-f",
+            "concat",
+            "-safe",
+            "0",
+            "-protocol_whitelist",
+            "file",
+            "-i",
+            "file:" + list,
+            "-map",
+            "0",
+            "-c",
+            "copy",
+            "-movflags",
+            "+faststart",
+            "-movie_timescale",
+            std::to_string(rate),
+            "-f",
+            "mp4",
+            "file:" + path};
 }
 
 bool probeVideo(const std::string &path, VideoProbe &p, std::string &why)
 {
     std::string out;
-    const int status = runChild({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                                 "stream=codec_type,nb_read_packets,duration:format=duration", "-of",
-                                 "default", "file:" + path},
-                                out, why);
+    const int status =
+        runChild({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                  "stream=codec_type,nb_read_packets,duration:format=duration", "-of", "default", "file:" + path},
+                 out, why);
     if (status != 0) {
         if (why.empty())
             why = "ffprobe cannot read it";
@@ -494,8 +548,8 @@ bool VideoFeed::send()
 bool VideoFeed::drain()
 {
     std::unique_lock<std::mutex> lock(m);
-    while (!changed.wait_for(lock, std::chrono::milliseconds(50),
-                             [&] { return failed || (queued.empty() && !writing); }))
+    while (
+        !changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return failed || (queued.empty() && !writing); }))
         if (capture_stop_signal)
             return false;
     return !failed;
