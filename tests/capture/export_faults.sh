@@ -26,15 +26,17 @@ fake_ffmpeg() {
 # No process started from this row's stand-in is left.
 leftover() { pgrep -f "$fake/ffmpeg|sleep 1000" >/dev/null; }
 
-# Signals whatever ffmpeg does: one that never reads (exec sleep), the real
-# one stopped (SIGSTOP) mid-export. Each signal: status 128 + it, its name
+# Signals whatever ffmpeg does: one that never reads (exec sleep), one that
+# never ends after the last frame, the real one stopped (SIGSTOP) mid-export. Each signal: status 128 + it, its name
 # said, within 5 s, no temporary file, no ffmpeg left.
 signal_row() { # name, how ffmpeg misbehaves (never | stopped), signal
     row="$1"
     local how=$2 sig=$3 out=$work/sig-$RANDOM
     mkdir -p "$out"
-    if [ "$how" = never ]; then
-        fake_ffmpeg 'exec sleep 1000'
+    if [ "$how" = never ] || [ "$how" = ending ]; then
+        # never: takes nothing; ending: takes every frame, then never ends
+        # (the signal comes while the tool waits for it to end).
+        [ "$how" = never ] && fake_ffmpeg 'exec sleep 1000' || fake_ffmpeg 'cat >/dev/null; exec sleep 1000'
         PATH=$fake:$PATH "$tool" --size 320x240 --from 100 --to 101 --fps 30 --video "$out/v.mp4" 2>"$out/err" &
     else
         "$tool" --size 320x240 --from 100 --to 160 --fps 30 --quality draft --video "$out/v.mp4" 2>"$out/err" &
@@ -79,6 +81,7 @@ signal_row "ffmpeg never reads, SIGTERM" never TERM
 signal_row "ffmpeg never reads, SIGINT" never INT
 signal_row "ffmpeg never reads, SIGHUP" never HUP
 signal_row "ffmpeg stopped, SIGTERM" stopped TERM
+signal_row "ffmpeg never ends after taking the frames, SIGTERM" ending TERM
 
 # Device nodes given as outputs: written through, still the device afterwards.
 for dev in /dev/null /dev/stdout; do

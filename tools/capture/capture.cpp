@@ -914,9 +914,10 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, FrameTarget &target
     std::string why;
     const bool encoding = openFfmpeg(one, args, why) && openFfmpeg(nine, args, why);
     std::vector<long> probes;
-    // A part of a larger export (--part, --jobs) is short: three probes
-    // say enough there and cost it less.
-    const int spread = o.parts ? 3 : 9;
+    // Nine places for a long export, where the scenes' costs differ most;
+    // three for a short one or a part of a larger export, where the probes
+    // would otherwise cost much of the export itself.
+    const int spread = o.parts || count < 900 ? 3 : 9;
     for (int i = 0; i < spread; i++)
         probes.push_back(first + (count - 1) * i / (spread - 1));
     probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
