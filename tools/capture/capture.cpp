@@ -1305,7 +1305,7 @@ int renderFrames(const Options &o, const InputFiles &inputs, FrameTarget &target
 int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std::string> &parts)
 {
     std::string why, list_file, joined;
-    long frames = 0;
+    long frames = 0, sound_packets = 0;
     std::string list = "ffconcat version 1.0\n";
     for (size_t i = 0; i < parts.size(); i++) {
         VideoProbe p;
@@ -1316,6 +1316,7 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
             return 1;
         }
         frames += p.video_packets;
+        sound_packets += p.audio_packets;
         std::string quoted;
         for (char ch : part)
             quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -1326,6 +1327,13 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
                 o.part_count);
         return 1;
     }
+    // The last block's duration depends only on where the range ends.
+    const int rate = trackRate(fromStartDir("data/anotherworld.ogg"));
+    if (rate <= 0) {
+        warning("vesperlume-capture", 0, "cannot read the sound track");
+        return 1;
+    }
+    const SoundCut last = cutSound(rangeTime(o, 0), o.part_count / o.fps, rate);
     int fd = createTemporary(o.video, list_file, why, ".txt");
     if (fd < 0) {
         warning("vesperlume-capture", 0, "%s", why.c_str());
@@ -1351,8 +1359,8 @@ int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std:
     if (fd < 0) {
         warning("vesperlume-capture", 0, "%s", why.empty() ? "cannot write the list of parts" : why.c_str());
         status = 1;
-    } else if (runChild(joinArguments(list_file, joined, trackRate(fromStartDir("data/anotherworld.ogg"))), ignored,
-                        why) != 0) {
+    } else if (runChild(joinArguments(list_file, joined, rate, sound_packets - 1, last.last_duration), ignored, why) !=
+               0) {
         status = ffmpegFailed(o.video, "joining the parts");
     } else if (!checkWritten(joined, o.part_count, o.fps, why)) {
         status = ffmpegFailed(o.video, why);

@@ -356,33 +356,16 @@ std::vector<std::string> muxArguments(const SoundCut &c, const std::string &vide
             "file:" + path};
 }
 
-std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate)
+std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate, long last_packet,
+                                       long last_duration)
 {
-    return {"ffmpeg",
-            "-hide_banner",
-            "-loglevel",
-            "error",
-            "-nostdin",
-            "-y",
-            "-f",
-            "concat",
-            "-safe",
-            "0",
-            "-protocol_whitelist",
-            "file",
-            "-i",
-            "file:" + list,
-            "-map",
-            "0",
-            "-c",
-            "copy",
-            "-movflags",
-            "+faststart",
-            "-movie_timescale",
-            std::to_string(rate),
-            "-f",
-            "mp4",
-            "file:" + path};
+    // The concat demuxer gives the last packet a whole block: its duration
+    // is set again, to where the pictures end.
+    const std::string durations = "setts=duration=if(eq(N\\," + std::to_string(last_packet) + ")\\," +
+                                  std::to_string(last_duration) + "\\,DURATION):time_base=1/" + std::to_string(rate);
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0",
+            "-protocol_whitelist", "file", "-i", "file:" + list, "-map", "0", "-c", "copy", "-bsf:a", durations,
+            "-movflags", "+faststart", "-movie_timescale", std::to_string(rate), "-f", "mp4", "file:" + path};
 }
 
 bool probeVideo(const std::string &path, VideoProbe &p, std::string &why)

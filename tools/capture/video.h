@@ -95,8 +95,11 @@ std::vector<std::string> muxArguments(const SoundCut &cut, const std::string &vi
 // ffmpeg's arguments that join finished exports with the concat demuxer
 // (list: an ffconcat file naming them) into `path`, without new encoding.
 // The edit lists (where the sound starts) are written in the sound's own
-// samples, not in the default milliseconds (`rate`, that of the sound).
-std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate);
+// samples, not in the default milliseconds (`rate`, that of the sound); the
+// last of the sound's packets (`last_packet`, from 0) lasts `last_duration`
+// samples, as in the last export.
+std::vector<std::string> joinArguments(const std::string &list, const std::string &path, int rate, long last_packet,
+                                       long last_duration);
 
 // What ffprobe finds in a written video.
 struct VideoProbe {
