@@ -941,8 +941,10 @@ FrameCost measureFrameCost(const Options &o, Drawer &drawer, FrameTarget &target
         }
         glFinish();
         const auto a = std::chrono::steady_clock::now();
-        for (long k = 1; k <= 3; k++)
-            drawer.draw(rangeTime(o, n + k));
+        // The frames that follow the one drawn last: no replay among them.
+        const long next = n == first ? n + 1 : n;
+        for (long k = next; k < next + 3; k++)
+            drawer.draw(rangeTime(o, k));
         Image frame(target.width, target.height);
         target.read(frame.pixels.data());
         draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
