@@ -8,6 +8,7 @@
 #   export_cluster.sh SOURCE_DIR STAGE_DIR CAPTURE_TOOL WORK
 set -u
 src=$1 stage=$2 tool=$3 work=$4
+[ "$(id -u)" = 0 ] || { echo "skipped: slurmd runs jobs as their users only when started by root"; exit 77; }
 for p in munged slurmctld slurmd sbatch; do
     command -v $p >/dev/null || { echo "skipped: $p is missing (scripts/deps.sh test installs it)"; exit 77; }
 done
