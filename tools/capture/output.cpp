@@ -167,7 +167,7 @@ bool copyThrough(const std::string &tmp, const std::string &final, std::string &
     return ok;
 }
 
-constexpr int kMaxTemporaries = 16;
+constexpr int kMaxTemporaries = 520;  // two a part of --jobs 256, and the export's own
 char temporaries[kMaxTemporaries][4096];
 volatile sig_atomic_t temporary_used[kMaxTemporaries];
 

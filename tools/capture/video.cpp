@@ -20,7 +20,7 @@ volatile sig_atomic_t capture_stop_signal = 0;
 
 namespace {
 
-constexpr int kMaxChildren = 64;
+constexpr int kMaxChildren = 300;  // --jobs 256 and the ffmpegs
 volatile pid_t children[kMaxChildren];
 volatile sig_atomic_t child_is_job[kMaxChildren];
 
