@@ -83,6 +83,23 @@ signal_row "ffmpeg never reads, SIGHUP" never HUP
 signal_row "ffmpeg stopped, SIGTERM" stopped TERM
 signal_row "ffmpeg never ends after taking the frames, SIGTERM" ending TERM
 
+# --jobs: a signal to the tool ends its parts too, their files removed.
+row="--jobs 3, SIGTERM"
+out=$work/jobs
+mkdir -p "$out"
+"$tool" --size 320x240 --from 100 --to 160 --fps 30 --quality draft --jobs 3 --video "$out/v.mp4" 2>"$work/err" &
+pid=$!
+sleep 3
+[ "$(pgrep -c -f -- "--part [123]/3 --video $out")" = 3 ] || bad "the three parts are not running"
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 143 ] || bad "status $status, 143 expected: $(tail -n 1 "$work/err")"
+sleep 0.3
+pgrep -f -- "--part [123]/3 --video $out" >/dev/null && bad "a part outlived the tool"
+pgrep -f "ffmpeg.*$out" >/dev/null && bad "an ffmpeg outlived the tool"
+[ "$(temporaries "$out")" = 0 ] || bad "temporary files are left: $(ls -A "$out")"
+
 # Device nodes given as outputs: written through, still the device afterwards.
 for dev in /dev/null /dev/stdout; do
     row="$dev as the contact sheet"
