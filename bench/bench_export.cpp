@@ -11,8 +11,16 @@
 //   (defaults 100 to 102 s, 60 fps, 1920x1080, one run of each; with
 //   --repeat every figure is the median of N runs, taken in turn)
 //
-// Needs an X display (scripts/harness.sh run ...) and ffmpeg; runs the tool
-// in the stage directory it was built for.
+// Then the export at final quality spread over processes: one process,
+// --jobs 4, and a 4-part job array on a one-node Slurm cluster started for
+// the purpose (tests/slurm/export_cluster.sh; skipped without Slurm), all
+// with the machine's cores, and one process and --jobs 2 held to two cores;
+// from them, the whole demo's export at 1080p60 (the default range, 19,255
+// frames) on two cores and on this machine.
+//
+// Needs ffmpeg; draws on the X display when there is one, else headless.
+// Runs the tool in the stage directory it was built for.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,16 +104,14 @@ bool rawFrames(const Window &w, const std::string &work, const std::string &supe
     return system(cmd.c_str()) == 0;
 }
 
-// ffmpeg alone on the frames, with the arguments the export gives it.
+// ffmpeg alone on the frames, with the arguments the export gives it for
+// the pictures (its sound is encoded beside them, in well under a second).
 Cost encodeAlone(const Window &w, const VideoQuality &quality, const std::string &raw, const std::string &out)
 {
     VideoSettings s;
     s.width = w.width;
     s.height = w.height;
     s.fps = w.fps;
-    s.from = w.from;
-    s.frames = w.frames();
-    s.audio = std::string(STAGE_DIR) + "/data/anotherworld.ogg";
     s.quality = quality;
     FILE *f = fopen(raw.c_str(), "rb");
     if (!f)
@@ -140,6 +146,74 @@ void line(const char *what, Cost c, long frames)
     printf("  %-46s %7.2f s %7.1f ms a frame %7.2f s cpu\n", what, c.wall, 1000 * c.wall / frames, c.cpu);
 }
 
+// The two first cores this process may run on, for taskset.
+std::string twoCores()
+{
+    cpu_set_t set;
+    std::string cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; c++)
+            if (CPU_ISSET(c, &set))
+                cores += (n++ ? "," : "") + std::to_string(c);
+    return cores;
+}
+
+int coreCount()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The final export spread over processes, and what the whole demo costs.
+void farm(const Window &w, const std::string &dir)
+{
+    const long frames = w.frames();
+    const std::string export_args = CAPTURE_TOOL " " + range(w) + " --video " + dir + "/farm.mp4";
+    const std::string two = "taskset -c " + twoCores() + " ";
+    std::vector<Cost> one, jobs, one2, jobs2;
+    double slurm = -1, slurm_one = -1;
+    for (int r = 0; r < w.repeat; r++) {
+        one.push_back(timed(export_args + " >/dev/null 2>&1"));
+        jobs.push_back(timed(export_args + " --jobs 4 >/dev/null 2>&1"));
+        one2.push_back(timed(two + export_args + " >/dev/null 2>&1"));
+        jobs2.push_back(timed(two + export_args + " --jobs 2 >/dev/null 2>&1"));
+    }
+    // The cluster script times its own one-process run beside the array.
+    const std::string cluster = "VL_SLURM_RANGE='" + range(w) +
+                                "' bash " SOURCE_DIR "/tests/slurm/export_cluster.sh " SOURCE_DIR " " STAGE_DIR
+                                " " CAPTURE_TOOL " " +
+                                dir + "/slurm 2>&1";
+    if (FILE *p = popen(cluster.c_str(), "r")) {
+        char text[512];
+        while (fgets(text, sizeof text, p)) {
+            double v;
+            if (sscanf(text, "one process: %lf s", &v) == 1)
+                slurm_one = v;
+            else if (sscanf(text, "the 4-part export on the cluster: status 0 after %lf s", &v) == 1)
+                slurm = v;
+        }
+        pclose(p);
+    }
+    const int cores = coreCount();
+    printf("final quality spread over processes (%d cores here; wall clock, %s):\n", cores,
+           w.repeat > 1 ? "medians" : "one run each");
+    const Cost o = median(one), j = median(jobs), o2 = median(one2), j2 = median(jobs2);
+    line("one process", o, frames);
+    line("--jobs 4", j, frames);
+    if (slurm > 0)
+        printf("  %-46s %7.2f s %7.1f ms a frame   (one process there: %.2f s)\n",
+               "4-part Slurm array, one-node cluster", slurm, 1000 * slurm / frames, slurm_one);
+    else
+        printf("  4-part Slurm array: not measured (no Slurm here: scripts/deps.sh test installs it)\n");
+    line(("one process, 2 cores (" + twoCores() + ")").c_str(), o2, frames);
+    line("--jobs 2, 2 cores", j2, frames);
+    const long whole = (long)std::floor(320.915 * 60 + 1e-9) + 1;  // the default export: 0 s to 5 s into the close
+    const double best_here = std::min(o.wall, j.wall), best_two = std::min(o2.wall, j2.wall);
+    printf("the whole demo at 1920x1080, 60 fps, final quality (%ld frames), at these rates:\n", whole);
+    printf("  on 2 cores: %.0f min; on these %d cores: %.0f min (one process %.0f min)\n",
+           best_two / frames * whole / 60, cores, best_here / frames * whole / 60, o.wall / frames * whole / 60);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -161,10 +235,6 @@ int main(int argc, char **argv)
             fprintf(stderr, "usage: bench_export [--from A] [--to B] [--fps N] [--size WxH] [--repeat N]\n");
             return 2;
         }
-    }
-    if (!getenv("DISPLAY")) {
-        fprintf(stderr, "bench_export: no X display (run it with scripts/harness.sh run)\n");
-        return 2;
     }
     if (chdir(STAGE_DIR) != 0) {
         perror(STAGE_DIR);
@@ -226,6 +296,8 @@ int main(int argc, char **argv)
         printf("final / draft: %.2f\n", final_video / draft_video);
         if (!estimate.empty())
             printf("the final export's own estimate before its first frame: %s", estimate.c_str());
+        fflush(stdout);
+        farm(w, dir);
     }
     if (system(("rm -rf " + dir).c_str()) != 0)
         fprintf(stderr, "bench_export: could not remove %s\n", dir.c_str());

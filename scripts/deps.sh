@@ -11,13 +11,14 @@ what=${1:-build}
 BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libxss-dev libgl-dev libgl1-mesa-dri
   libasound2-dev libvorbis-dev libpng-dev libgtk2.0-dev libgtest-dev libfreetype-dev
   libglu1-mesa-dev fonts-dejavu-core
-  libopengl-dev"
+  libopengl-dev libegl-dev libegl-mesa0"
 TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixes-dev
   x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
   weston xwayland librsvg2-bin glslang-tools
   emscripten dpkg-dev chromium
-  debootstrap lintian appstream desktop-file-utils file"
+  debootstrap lintian appstream desktop-file-utils file
+  slurm-wlm munge"
 RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 

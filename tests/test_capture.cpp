@@ -173,7 +173,8 @@ TEST(Capture, VideoNamesAreFilesAndTheSoundIsOnlyOgg)
     ASSERT_EQ(system(make.c_str()), 0);
     Ran wav = runIn("cd " + stage + " &&", std::string(video) + dir + "/wav.mp4");
     EXPECT_EQ(wav.status, 1);
-    EXPECT_NE(wav.err.find("ffmpeg failed to write"), std::string::npos) << wav.err;
+    EXPECT_NE(wav.err.find("cannot read the sound track"), std::string::npos) << wav.err;
+    EXPECT_EQ(wav.err.find("frames of"), std::string::npos) << "refused only after drawing: " << wav.err;
 
     Ran missing = runIn("PATH=/nonexistent", std::string(video) + dir + "/none.mp4");
     EXPECT_EQ(missing.status, 1);
@@ -438,9 +439,9 @@ TEST(Capture, OutputsNeverLandOnInputsNorFollowLinks)
 {
     std::string stage = scratch();
     std::string make = "mkdir -p " + stage + "/data " + stage + "/out && cp -r shaders " + stage +
-                       "/ && for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage +
-                       "/$f; done && rm " + stage + "/data/anotherworld.ogg && cp -L data/anotherworld.ogg " +
-                       stage + "/data/ && cd " + stage + " && ln -s data/anotherworld.ogg track-link.mp4 && " +
+                       "/ && for f in data/*; do ln -s \"$(readlink -f \"$f\")\" " + stage + "/$f; done && rm " +
+                       stage + "/data/anotherworld.ogg && cp -L data/anotherworld.ogg " + stage + "/data/ && cd " +
+                       stage + " && ln -s data/anotherworld.ogg track-link.mp4 && " +
                        "ln data/anotherworld.ogg hard.mp4 && ln -s ../shaders/kitchen.fs out/t0001.000.png";
     ASSERT_EQ(system(make.c_str()), 0);
     const std::string track = slurp(stage + "/data/anotherworld.ogg"), shader = slurp(stage + "/shaders/kitchen.fs");
@@ -467,8 +468,8 @@ TEST(Capture, OutputsNeverLandOnInputsNorFollowLinks)
 
     // A link to any other file is replaced by the frame; its target is untouched.
     std::string dir = scratch();
-    ASSERT_EQ(system(("echo precious >" + dir + "/victim && mkdir " + dir + "/out && ln -s " + dir + "/victim " +
-                      dir + "/out/t0003.500.png")
+    ASSERT_EQ(system(("echo precious >" + dir + "/victim && mkdir " + dir + "/out && ln -s " + dir + "/victim " + dir +
+                      "/out/t0003.500.png")
                          .c_str()),
               0);
     Ran r = runIn("", "--size 64x48 --at 3.5 --out " + dir + "/out");
@@ -746,30 +747,89 @@ TEST(Capture, StatefulFramesEqualARunFromZero)
     }
 }
 
-// Two exports of consecutive ranges, joined by ffmpeg's concat demuxer
-// without encoding the picture again, show the whole export's frames: the
-// same count at the same times, and each the same picture (up to what
-// encoding the halves apart changes). Cut in the cell colony, where a
-// second half drawn from a fresh state would show another colony.
-TEST(Capture, VideoHalvesJoinIntoTheWhole)
+namespace {
+
+// Where the sound of a video stands against the track, around instant t of
+// its pictures (seconds from the first frame): the lag in samples of the
+// best match of 40 ms of it, searched over +-50 ms, and how well it matches.
+struct SoundMatch {
+    long lag;
+    double correlation;
+};
+
+SoundMatch soundAt(const std::vector<short> &video, double audio_start, const std::vector<short> &track, double t)
+{
+    const long rate = 44100, window = 1764, reach = 2205;
+    const long at = std::lround(t * rate);  // in the track (from the range's start)
+    const long in_video = at - std::lround(audio_start * rate);
+    SoundMatch best{0, -2};
+    for (long lag = -reach; lag <= reach; lag++) {
+        double vt = 0, vv = 0, tt = 0;
+        for (long i = 0; i < window; i++) {
+            const long a = in_video + lag + i, b = at + i;
+            if (a < 0 || b < 0 || a >= (long)video.size() || b >= (long)track.size())
+                continue;
+            vt += (double)video[(size_t)a] * track[(size_t)b];
+            vv += (double)video[(size_t)a] * video[(size_t)a];
+            tt += (double)track[(size_t)b] * track[(size_t)b];
+        }
+        const double c = vt / std::sqrt(vv * tt + 1e-9);
+        if (c > best.correlation)
+            best = {lag, c};
+    }
+    return best;
+}
+
+double rms(const std::vector<short> &v, long from, long count)
+{
+    double sum = 0;
+    long n = 0;
+    for (long i = std::max(0L, from); i < from + count && i < (long)v.size(); i++, n++)
+        sum += (double)v[(size_t)i] * v[(size_t)i];
+    return n ? std::sqrt(sum / n) : 0;
+}
+
+double startOf(const std::string &path, const char *stream)
+{
+    return std::stod("0" + commandOutput(std::string("ffprobe -v error -select_streams ") + stream +
+                                         " -show_entries stream=start_time -of csv=p=0 '" + path + "'"));
+}
+
+}  // namespace
+
+// Exports of consecutive ranges (--from/--to), the parts of one (--part K/N)
+// and --jobs joined with ffmpeg's concat demuxer, without encoding again,
+// are the whole export: the same frames at the same times, each the same
+// picture (up to what encoding the pieces apart changes), and the track's
+// sound in step on both sides of every seam, without a dip at it. Cut in
+// the cell colony, where a piece drawn from a fresh state would show
+// another colony; the music is loud there (about 4800 RMS).
+TEST(Capture, VideoPiecesJoinIntoTheWholeInPicturesAndSound)
 {
     const std::string dir = scratch();
-    const std::string common = " --size 64x48 --fps 10 --video ";
-    ASSERT_EQ(run("--from 229 --to 231" + common + dir + "/whole.mp4"), 0);
-    ASSERT_EQ(run("--from 229 --to 229.9" + common + dir + "/a.mp4"), 0);
-    ASSERT_EQ(run("--from 230 --to 231" + common + dir + "/b.mp4"), 0);
-    std::string concat = "cd " + dir + " && printf \"file 'a.mp4'\\nfile 'b.mp4'\\n\" >list.txt && " +
-                         "ffmpeg -hide_banner -loglevel error -f concat -safe 0 -i list.txt -c copy joined.mp4";
-    ASSERT_EQ(system(concat.c_str()), 0);
-    const std::vector<Rgb> whole = decodeVideo(dir + "/whole.mp4", 64, 48),
-                           joined = decodeVideo(dir + "/joined.mp4", 64, 48);
-    ASSERT_EQ(whole.size(), 21u);
-    ASSERT_EQ(joined.size(), whole.size());
-    // The frames' times, counted from the first (the concat demuxer starts a
-    // file with AAC sound a block late, pictures and sound alike).
+    const std::string common = " --size 64x48 --fps 30 --quality draft --from 229 --to 231 --video ";
+    ASSERT_EQ(run(common + dir + "/whole.mp4"), 0);
+    const struct {
+        const char *name;
+        std::vector<std::string> pieces;  // arguments of each export
+        std::vector<double> seams;        // seconds from the first frame
+    } cases[] = {
+        {"halves by --from/--to", {"--from 229 --to 229.99", "--from 230 --to 231"}, {1.0}},
+        {"quarters by --part",
+         {"--part 1/4", "--part 2/4", "--part 3/4", "--part 4/4"},
+         {15 / 30.0, 30 / 30.0, 45 / 30.0}},
+        {"--jobs 4", {"--jobs 4"}, {15 / 30.0, 30 / 30.0, 45 / 30.0}},
+    };
+    const std::vector<Rgb> whole = decodeVideo(dir + "/whole.mp4", 64, 48);
+    ASSERT_EQ(whole.size(), 61u);
+    const std::vector<short> track = decodeAudio("data/anotherworld.ogg", 229, 3);
+    const std::vector<short> whole_sound = decodeAudio(dir + "/whole.mp4", 0, 10);
+    const double whole_start = startOf(dir + "/whole.mp4", "a") - startOf(dir + "/whole.mp4", "v");
     auto times = [&](const std::string &file) {
-        std::stringstream text(commandOutput(
-            "ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + dir + "/" + file));
+        std::stringstream text(
+            commandOutput("ffprobe -v error -select_streams v -show_entries frame=pts_time -of "
+                          "csv=p=0 " +
+                          file));
         std::vector<long> ms;
         for (std::string line; std::getline(text, line);)
             if (!line.empty())
@@ -778,14 +838,57 @@ TEST(Capture, VideoHalvesJoinIntoTheWhole)
             ms[i] -= ms[0];
         return ms;
     };
-    EXPECT_EQ(times("joined.mp4"), times("whole.mp4"));
-    for (size_t i = 0; i < whole.size(); i++) {
-        const double db = psnr(whole[i], joined[i]), mad = meanAbsolute(whole[i], joined[i]);
-        printf("frame %zu: PSNR %.1f dB, mean difference %.2f\n", i, db, mad);
-        // Measured 37.7 dB and 2.4 at worst; a second half whose colony
-        // grew from a fresh state differs by 17 dB and 24.
-        EXPECT_GE(db, 30.0) << "frame " << i;
-        EXPECT_LT(mad, 5.0) << "frame " << i;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sub = dir + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(system(("mkdir -p " + sub).c_str()), 0);
+        std::string list;
+        for (size_t k = 0; k < c.pieces.size(); k++) {
+            const std::string piece = sub + "/" + std::to_string(k) + ".mp4";
+            std::string args = " --size 64x48 --fps 30 --quality draft " + c.pieces[k] + " --video " + piece;
+            if (c.pieces[k].find("--from") == std::string::npos)
+                args = " --from 229 --to 231" + args;
+            ASSERT_EQ(run(args), 0) << args;
+            list += "file '" + piece + "'\n";
+        }
+        std::string joined = sub + "/0.mp4";
+        if (c.pieces.size() > 1) {
+            joined = sub + "/joined.mp4";
+            std::ofstream(sub + "/list.txt") << list;
+            ASSERT_EQ(system(("ffmpeg -hide_banner -loglevel error -f concat -safe 0 -i " + sub +
+                              "/list.txt -c copy -movie_timescale 44100 " + joined)
+                                 .c_str()),
+                      0);
+        }
+        const std::vector<Rgb> frames = decodeVideo(joined, 64, 48);
+        ASSERT_EQ(frames.size(), whole.size());
+        EXPECT_EQ(times(joined), times(dir + "/whole.mp4"));
+        double worst = INFINITY;
+        for (size_t i = 0; i < whole.size(); i++)
+            worst = std::min(worst, psnr(whole[i], frames[i]));
+        printf("%s: worst frame PSNR %.1f dB against the whole\n", c.name, worst);
+        // A piece whose colony grew from a fresh state differs by 17 dB.
+        EXPECT_GE(worst, 30.0);
+
+        const std::vector<short> sound = decodeAudio(joined, 0, 10);
+        const double start = startOf(joined, "a") - startOf(joined, "v");
+        EXPECT_NEAR(start, whole_start, 1e-4) << "the sound starts elsewhere against the pictures";
+        for (double seam : c.seams) {
+            for (double t : {seam - 0.06, seam + 0.03}) {
+                const SoundMatch m = soundAt(sound, start, track, t);
+                printf("%s: at %.3f s the sound lags the track by %ld samples (correlation %.3f)\n", c.name, t, m.lag,
+                       m.correlation);
+                EXPECT_LE(std::abs(m.lag), 44) << "more than 1 ms out of step at " << t << " s";
+                EXPECT_GT(m.correlation, 0.9) << "not the track at " << t << " s";
+            }
+            // The level in 5-ms steps around the seam against the whole's.
+            for (double t = seam - 0.02; t < seam + 0.05; t += 0.005) {
+                const long at = std::lround((t - start) * 44100), at_whole = std::lround((t - whole_start) * 44100);
+                const double level = rms(sound, at, 220), expected = rms(whole_sound, at_whole, 220);
+                EXPECT_GT(level, 0.6 * expected) << "a dip at " << t << " s: " << level << " against " << expected;
+                EXPECT_LT(level, 1.6 * expected) << "a jump at " << t << " s: " << level << " against " << expected;
+            }
+        }
     }
 }
 
@@ -868,4 +971,51 @@ TEST(Capture, QualityChoosesThePresetAndTheSupersampling)
         EXPECT_NE(r.err.find("vesperlume-capture: about "), std::string::npos) << "no estimate before the frames";
         EXPECT_NE(slurp(dir + "/v.mp4").find(c.x264), std::string::npos);
     }
+}
+
+// Without an X display (DISPLAY unset, or --headless) the tool draws through
+// EGL alone, and its frames are byte for byte those drawn on a GLX window of
+// the same size by the same renderer (compared when the test has a display).
+TEST(Capture, HeadlessFramesAreTheWindowsFrames)
+{
+    const std::string dir = scratch();
+    const std::string args = "--size 160x120 --at 3.5,130.25,200 --out ";
+    Ran unset = runIn("env -u DISPLAY", args + dir + "/none");
+    ASSERT_EQ(unset.status, 0) << unset.err;
+    Ran asked = runIn("", "--headless " + args + dir + "/asked");
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    const char *display = getenv("DISPLAY");
+    const bool windowed = display && *display;
+    if (windowed) {
+        ASSERT_EQ(run(args + dir + "/window"), 0);
+    }
+    for (const char *name : {"/t0003.500.png", "/t0130.250.png", "/t0200.000.png"}) {
+        SCOPED_TRACE(name);
+        PNGImage img = {};
+        ASSERT_EQ(decodePNG((dir + "/none" + name).c_str(), &img), 0);
+        EXPECT_GT(litFraction(img), 0.2) << "a scene fills the frame";
+        freePNGImage(&img);
+        EXPECT_EQ(slurp(dir + "/asked" + name), slurp(dir + "/none" + name));
+        if (windowed) {
+            EXPECT_TRUE(slurp(dir + "/window" + name) == slurp(dir + "/none" + name))
+                << "the headless frame differs from the window's";
+        }
+    }
+    if (!windowed)
+        printf("no X display here: the window's frames were not compared\n");
+}
+
+// Options the GNU way (--size=WxH as well as --size WxH), and a progress
+// that writes no carriage return into a file.
+TEST(Capture, GnuOptionsAndPlainProgressInALog)
+{
+    const std::string dir = scratch();
+    Ran r = runIn("", "--size=64x48 --fps=5 --from=1 --to=3 --quality=draft --video=" + dir + "/v.mp4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "vesperlume-capture: wrote " + dir + "/v.mp4 (11 frames)\n");
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a carriage return in the log";
+    EXPECT_NE(r.err.find("11/11 frames"), std::string::npos) << r.err;
+    Ran bad = runIn("", "--size=64 --at 1");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad size"), std::string::npos) << bad.err;
 }

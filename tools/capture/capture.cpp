@@ -20,12 +20,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture_image.h"
 #include "frame_target.h"
+#include "headless.h"
 #include "output.h"
 #include "replay.h"
 #include "video.h"
@@ -47,8 +53,9 @@ const char *usage =
     "usage: vesperlume-capture [--size WxH] [--out DIR] [--at T1,T2,...] [--fps N]\n"
     "                          [--from A --to B --fps N] [--contact-sheet FILE]\n"
     "       vesperlume-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A --to B]\n"
-    "                          [--quality draft|final]\n"
-    "       (both also take [--supersample N])\n"
+    "                          [--quality draft|final] [--part K/N | --jobs N]\n"
+    "       vesperlume-capture --video FILE.mp4 [--from A --to B --fps N] --join PART...\n"
+    "       (all also take [--supersample N] and [--headless])\n"
     "       vesperlume-capture --bench [--frames N] [--size WxH] [--present WxH] [--samples N]\n"
     "       vesperlume-capture --bench --from A --to B --fps N [--size WxH] [--supersample N]\n"
     "       vesperlume-capture --help | --version\n"
@@ -70,6 +77,15 @@ const char *usage =
     "                        draft draws at the frame's size and encodes with the\n"
     "                        ultrafast preset, several times sooner, for checking\n"
     "                        timing and cuts\n"
+    "  --part K/N            with --video: part K of N of the frames, split by\n"
+    "                        frame index; the N parts joined with ffmpeg's concat\n"
+    "                        demuxer are the whole, pictures and sound\n"
+    "  --jobs N              with --video: the N parts by N processes at once,\n"
+    "                        joined into FILE.mp4\n"
+    "  --join PART...        with --video: joins finished parts into FILE.mp4\n"
+    "                        without new encoding, checking frames and sound\n"
+    "  --headless            draw through EGL without a display server (the\n"
+    "                        default when DISPLAY is not set)\n"
     "  --supersample N       draw each frame at N times the size (N = 1..4; default\n"
     "                        2 with --video at final quality, else 1) and filter it\n"
     "                        down on the GPU, for smooth edges on any driver\n"
@@ -110,17 +126,17 @@ const char *usage =
     "progress bar refines it as it goes.\n";
 
 // Limits checked before anything is allocated or rendered.
-constexpr double max_time = 86400;   // a day: the demo lasts six minutes
+constexpr double max_time = 86400;  // a day: the demo lasts six minutes
 constexpr double max_fps = 10000;
 constexpr long max_sheet_side = 16384;  // the contact sheet, in pixels
 
 struct Options {
     int width = 640, height = 480;
     std::string out = ".";
-    std::vector<double> times;      // --at, sorted, each once
-    bool range = false;             // --from/--to/--fps
-    long count = 0;                 // frames of the range
-    int decimals = 3;               // of the seconds in frame names
+    std::vector<double> times;  // --at, sorted, each once
+    bool range = false;         // --from/--to/--fps
+    long count = 0;             // frames of the range
+    int decimals = 3;           // of the seconds in frame names
     std::string sheet;
     std::string video;
     double from = 0, to = 0, fps = 0;
@@ -129,12 +145,20 @@ struct Options {
     int present_w = 0, present_h = 0;
     int supersample = 0;  // 0: the default of the mode
     int samples = 0;
+    bool headless = false;     // EGL without a display server, also the default without DISPLAY
+    long part = 0, parts = 0;  // --part K/N (0: the whole)
+    int jobs = 1;              // --jobs N
+    bool join = false;         // --join PART...
+    std::vector<std::string> join_parts;
     VideoQuality quality = kFinalQuality;
     bool quality_given = false;
     // The run from 0 whose frames every frame equals (see replay.h), and the
     // first frame of the range on it.
     FrameGrid grid;
     long first_frame = 0;
+    // With --video: the frames of the range this run exports (a part's, or all).
+    long part_first = 0, part_count = 0;
+    bool video_needs_extension = false;  // a file name that does not end in .mp4, .m4v or .mov
 };
 
 // The default video runs through the timeline and a few seconds of the close.
@@ -279,24 +303,75 @@ Options parse(int argc, char **argv)
     double from = NAN, to = NAN, fps = NAN;
     std::vector<std::pair<double, std::string>> atItems;  // time, as written
     bool sized = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char * {
-            if (i + 1 >= argc)
-                fail("missing value after ", a.c_str());
-            return argv[++i];
-        };
-        if (standardArg(argv[i], "vesperlume-capture", VL_VERSION, usage)) {
+    enum {
+        kSize = 256,
+        kPresent,
+        kOut,
+        kAt,
+        kFrom,
+        kTo,
+        kFps,
+        kBench,
+        kFrames,
+        kSupersample,
+        kSamples,
+        kQuality,
+        kVideo,
+        kSheet,
+        kHeadless,
+        kPart,
+        kJobs,
+        kJoin,
+        kHelp,
+        kVersion
+    };
+    static const option longs[] = {{"size", required_argument, nullptr, kSize},
+                                   {"present", required_argument, nullptr, kPresent},
+                                   {"out", required_argument, nullptr, kOut},
+                                   {"at", required_argument, nullptr, kAt},
+                                   {"from", required_argument, nullptr, kFrom},
+                                   {"to", required_argument, nullptr, kTo},
+                                   {"fps", required_argument, nullptr, kFps},
+                                   {"bench", no_argument, nullptr, kBench},
+                                   {"frames", required_argument, nullptr, kFrames},
+                                   {"supersample", required_argument, nullptr, kSupersample},
+                                   {"samples", required_argument, nullptr, kSamples},
+                                   {"quality", required_argument, nullptr, kQuality},
+                                   {"video", required_argument, nullptr, kVideo},
+                                   {"contact-sheet", required_argument, nullptr, kSheet},
+                                   {"headless", no_argument, nullptr, kHeadless},
+                                   {"part", required_argument, nullptr, kPart},
+                                   {"jobs", required_argument, nullptr, kJobs},
+                                   {"join", no_argument, nullptr, kJoin},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
+    opterr = 0;  // our own one-line messages
+    optind = 1;
+    int c;
+    // "+": options end at the first plain argument (the parts of --join).
+    while ((c = getopt_long(argc, argv, "+:h", longs, nullptr)) != -1) {
+        const char *v = optarg;
+        switch (c) {
+        case kHelp:
+        case 'h':
+            standardArg("--help", "vesperlume-capture", VL_VERSION, usage);
             exit(0);
-        } else if (a == "--size") {
-            size(value(), o.width, o.height);
+        case kVersion:
+            standardArg("--version", "vesperlume-capture", VL_VERSION, usage);
+            exit(0);
+        case kSize:
+            size(v, o.width, o.height);
             sized = true;
-        } else if (a == "--present") {
-            size(value(), o.present_w, o.present_h);
-        } else if (a == "--out") {
-            o.out = value();
-        } else if (a == "--at") {
-            std::string list = value();
+            break;
+        case kPresent:
+            size(v, o.present_w, o.present_h);
+            break;
+        case kOut:
+            o.out = v;
+            break;
+        case kAt: {
+            std::string list = v;
             size_t start = 0;
             while (start <= list.size()) {
                 size_t comma = list.find(',', start);
@@ -306,48 +381,101 @@ Options parse(int argc, char **argv)
                     break;
                 start = comma + 1;
             }
-        } else if (a == "--from") {
-            from = instant(value());
-        } else if (a == "--to") {
-            to = instant(value());
-        } else if (a == "--fps") {
-            const char *v = value();
+            break;
+        }
+        case kFrom:
+            from = instant(v);
+            break;
+        case kTo:
+            to = instant(v);
+            break;
+        case kFps:
             fps = number(v);
             if (fps <= 0 || fps > max_fps)
                 fail("--fps takes a rate above 0 and up to 10000: ", v);
-        } else if (a == "--bench") {
+            break;
+        case kBench:
             o.bench = true;
-        } else if (a == "--frames") {
-            o.frames = (int)number(value());
+            break;
+        case kFrames:
+            o.frames = (int)number(v);
             if (o.frames < 1 || o.frames > 100000)
                 fail("bad frame count");
-        } else if (a == "--supersample") {
-            double n = number(value());
+            break;
+        case kSupersample: {
+            double n = number(v);
             if (n != std::floor(n) || n < 1 || n > 4)
                 fail("--supersample takes 1, 2, 3 or 4");
             o.supersample = (int)n;
-        } else if (a == "--samples") {
-            double n = number(value());
+            break;
+        }
+        case kSamples: {
+            double n = number(v);
             if (n != std::floor(n) || n < 2 || n > 8)
                 fail("--samples takes 2 to 8");
             o.samples = (int)n;
-        } else if (a == "--quality") {
-            std::string q = value();
-            if (q == "draft")
+            break;
+        }
+        case kQuality:
+            if (!strcmp(v, "draft"))
                 o.quality = kDraftQuality;
-            else if (q == "final")
+            else if (!strcmp(v, "final"))
                 o.quality = kFinalQuality;
             else
-                fail("--quality takes draft or final: ", q.c_str());
+                fail("--quality takes draft or final: ", v);
             o.quality_given = true;
-        } else if (a == "--video") {
-            o.video = value();
-        } else if (a == "--contact-sheet") {
-            o.sheet = value();
-        } else {
-            fail("unknown argument: ", a.c_str());
+            break;
+        case kVideo:
+            o.video = v;
+            break;
+        case kSheet:
+            o.sheet = v;
+            break;
+        case kHeadless:
+            o.headless = true;
+            break;
+        case kPart: {
+            char *end = nullptr;
+            errno = 0;
+            long k = strtol(v, &end, 10), n = 0;
+            if (end != v && *end == '/') {
+                const char *rest = end + 1;
+                n = strtol(rest, &end, 10);
+                if (end == rest)
+                    n = 0;
+            }
+            if (errno || *end || k < 1 || n < 1 || k > n || n > 10000)
+                fail("--part takes K/N with 1 <= K <= N <= 10000: ", v);
+            o.part = k;
+            o.parts = n;
+            break;
+        }
+        case kJobs: {
+            double n = number(v);
+            if (n != std::floor(n) || n < 1 || n > 256)
+                fail("--jobs takes 1 to 256: ", v);
+            o.jobs = (int)n;
+            break;
+        }
+        case kJoin:
+            o.join = true;
+            break;
+        case ':':
+            fail("missing value after ", argv[optind - 1]);
+        default:
+            fail("unknown argument: ", argv[optind - 1]);
         }
     }
+    for (int i = optind; i < argc; i++)
+        o.join_parts.push_back(argv[i]);
+    if (!o.join && !o.join_parts.empty())
+        fail("unknown argument: ", argv[optind]);
+    if (o.join && o.join_parts.empty())
+        fail("--join needs the parts' files after the options");
+    if ((o.part || o.jobs > 1 || o.join) && o.video.empty())
+        fail("--part, --jobs and --join go with --video");
+    if (o.part && o.jobs > 1)
+        fail("--part and --jobs do not mix: --jobs runs the parts itself");
     if (o.present_w && !o.bench)
         fail("--present goes with --bench");
     if (o.samples && (!o.bench || o.present_w))
@@ -385,7 +513,36 @@ Options parse(int argc, char **argv)
             o.width = 1920;
             o.height = 1080;
         }
+        // What x264 and the MP4 file refuse, refused here before anything is drawn.
+        if (o.width % 2 || o.height % 2)
+            fail("--video needs an even width and height (H.264 in 4:2:0): ",
+                 (std::to_string(o.width) + "x" + std::to_string(o.height)).c_str());
+        // Below a hundredth the MP4 file's durations overflow.
+        if (o.fps < 0.01)
+            fail("--video takes 0.01 to 10000 frames per second");
+        if (!o.join) {
+            std::string ext = o.video.substr(std::min(o.video.size(), o.video.rfind('.') + 1));
+            for (char &ch : ext)
+                ch = (char)tolower((unsigned char)ch);
+            std::string why;
+            const OutputKind kind = outputKind(o.video, why);
+            if (kind == OutputKind::kRefuse)
+                fail(why.c_str(), "");
+            o.video_needs_extension = kind == OutputKind::kReplace && ext != "mp4" && ext != "m4v" && ext != "mov";
+        }
         setGrid(o, o.from, o.fps);
+        const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
+        o.part_first = 0;
+        o.part_count = total;
+        if (o.parts) {
+            // By frame index: part K holds frames (K-1)*T/N up to K*T/N.
+            o.part_first = (o.part - 1) * total / o.parts;
+            o.part_count = o.part * total / o.parts - o.part_first;
+        }
+        const long parts = o.parts ? o.parts : o.jobs;
+        // Each part holds at least one of the sound's blocks (1024 samples, 23 ms).
+        if (parts > 1 && (total / parts) / o.fps < 1024 / 44100.0 * 1.05)
+            fail("too many parts for the range: each needs at least 25 ms of it");
         return o;
     }
     // Without a range, --fps alone is the rate of the run the frames belong to.
@@ -421,8 +578,19 @@ Options parse(int argc, char **argv)
     return o;
 }
 
+// The end of a benchmark pass: the window's buffers swapped, or the pbuffer's.
+void swapBuffers()
+{
+    if (headless())
+        swapHeadless();
+    else
+        glXSwapBuffers(vl_display, vl_window);
+}
+
 void drainEvents()
 {
+    if (!vl_display)
+        return;
     XEvent e;
     while (XPending(vl_display) > 0)
         XNextEvent(vl_display, &e);
@@ -471,13 +639,33 @@ private:
     int last_row = -1;
 };
 
+// On a terminal a bar that redraws itself; into a file or a pipe a plain
+// line at each tenth, so a log holds no carriage returns.
 void progress(long done, long total, double elapsed)
 {
+    static const bool terminal = isatty(2);
+    static int tenth_shown = 0;
     const int width = 30;
     int filled = total ? (int)(width * done / total) : width;
     double left = done ? elapsed / done * (total - done) : 0;
-    fprintf(stderr, "\r[%.*s%*s] %ld/%ld frames, %d:%02d left ", filled, "##############################",
-            width - filled, "", done, total, (int)left / 60, (int)left % 60);
+    if (terminal) {
+        fprintf(stderr, "\r[%.*s%*s] %ld/%ld frames, %d:%02d left ", filled, "##############################",
+                width - filled, "", done, total, (int)left / 60, (int)left % 60);
+        return;
+    }
+    const int tenth = total ? (int)(10 * done / total) : 10;
+    if (tenth > tenth_shown) {
+        tenth_shown = tenth;
+        fprintf(stderr, "vesperlume-capture: %ld/%ld frames, %d:%02d left\n", done, total, (int)left / 60,
+                (int)left % 60);
+    }
+}
+
+// Ends the bar's line on a terminal.
+void endProgress()
+{
+    if (isatty(2))
+        fputc('\n', stderr);
 }
 
 double percentile(std::vector<double> v, double p)
@@ -514,7 +702,7 @@ int runBench(const Options &o)
             glFinish();
             auto b = std::chrono::steady_clock::now();
             cpu.push_back(processMilliseconds() - c0);
-            glXSwapBuffers(vl_display, vl_window);
+            swapBuffers();
             ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
         }
         printf("%-4d %-22s %10.1f %10.1f %10.1f\n", row.row, row.scene, percentile(ms, 0.5), percentile(ms, 0.95),
@@ -568,7 +756,7 @@ int runPresentBench(const Options &o)
                     PresentFrame();
                 glFinish();
                 auto b = std::chrono::steady_clock::now();
-                glXSwapBuffers(vl_display, vl_window);
+                swapBuffers();
                 (pass ? scaled : direct).push_back(std::chrono::duration<double, std::milli>(b - a).count());
             }
         }
@@ -585,13 +773,36 @@ int runPresentBench(const Options &o)
     return 0;
 }
 
-// SIGINT, SIGTERM or SIGHUP received: the handler only notes it, and the
-// loops look between frames.
-volatile sig_atomic_t stop_signal = 0;
+// SIGINT, SIGTERM or SIGHUP received: the handler notes the first and ends
+// every program the tool started (ffmpeg cannot hold it then: a write to it
+// or a wait for it returns at once), and the loops look between frames. A
+// backstop ends the process 0.8 s later, the temporaries removed, should
+// anything still hold it.
+volatile sig_atomic_t &stop_signal = capture_stop_signal;
+
+void onBackstop(int)
+{
+    killChildren(true);
+    removeRegisteredTemporaries();
+    static const char text[] = "vesperlume-capture: interrupted: nothing more was written\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(128 + stop_signal);
+}
 
 void onStopSignal(int sig)
 {
+    if (stop_signal)
+        return;
     stop_signal = sig;
+    terminateJobChildren();  // the processes of --jobs end themselves, their files removed
+    killChildren(false);
+    struct sigaction sa = {};
+    sa.sa_handler = onBackstop;
+    sigaction(SIGALRM, &sa, nullptr);
+    itimerval in = {};
+    in.it_value.tv_usec = 800000;
+    setitimer(ITIMER_REAL, &in, nullptr);
 }
 
 void catchStopSignals()
@@ -599,6 +810,7 @@ void catchStopSignals()
     struct sigaction sa = {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a write or a wait under way returns with EINTR.
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old;
         // A signal ignored by whoever started us (nohup, a background job) stays ignored.
@@ -641,6 +853,20 @@ bool refusedOutput(const InputFiles &in, const std::string &path)
     return true;
 }
 
+std::string slurpFile(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
 std::string duration(double seconds)
 {
     char text[64];
@@ -654,76 +880,218 @@ std::string duration(double seconds)
     return text;
 }
 
-// What a frame of the export costs here, measured before it starts: three
-// of its frames (first, middle, last) drawn, filtered and read back, each
-// timed after a first drawing into one pixel that has the driver prepare
-// its shaders, then encoded by an ffmpeg of the export's settings into
-// nothing. That ffmpeg starts before the drawing, so its own start is not
-// counted; a few frames encode slower than a long run's average, so the
-// figure errs on the long side.
+// What a frame of the export costs here, measured before it starts: at nine
+// places spread evenly, three frames drawn, filtered and read back (see
+// below);
+// then encoded by ffmpegs of the export's settings into nothing, once the
+// first frame alone and once all nine twice over, so that what an ffmpeg costs
+// whatever its frames (x264's start and its flush at the end) drops out.
+// The ffmpegs start before the drawing, so their start is not counted.
 struct FrameCost {
     double draw = 0, encode = 0;  // seconds a frame; encode 0 when unknown
     Image first;                  // the export's first frame, kept for it
 };
 
-FrameCost measureFrameCost(const Options &o, Drawer &drawer, long total)
+// The probes, in turn, `count` frames in all.
+bool trialEncode(const std::vector<Image> &frames, size_t count, VideoWriter &trial, double &seconds)
 {
-    VideoSettings settings{o.width, o.height, o.fps, o.from, 0, "", o.quality};
+    const auto a = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (size_t i = 0; i < count; i++)
+        ok = ok &&
+             writeVideoFrame(trial, frames[i % frames.size()].pixels.data(), frames[i % frames.size()].pixels.size());
+    ok = closeVideo(trial) && ok;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    return ok;
+}
+
+FrameCost measureFrameCost(const Options &o, Drawer &drawer, FrameTarget &target, long first, long count)
+{
+    VideoSettings settings{o.width, o.height, o.fps, o.quality};
     std::vector<std::string> args = ffmpegArguments(settings, "-");
-    args.insert(args.end() - 1, {"-f", "null"});
-    VideoWriter trial;
+    args[args.size() - 2] = "null";
+    VideoWriter one, nine;
     std::string why;
-    const bool encoding = openFfmpeg(trial, args, why);
-    std::vector<long> probes = {0, total / 2, total - 1};
+    const bool encoding = openFfmpeg(one, args, why) && openFfmpeg(nine, args, why);
+    std::vector<long> probes;
+    // Nine places for a long export, where the scenes' costs differ most;
+    // three for a short one or a part of a larger export, where the probes
+    // would otherwise cost much of the export itself.
+    const int spread = o.parts || count < 900 ? 3 : 9;
+    for (int i = 0; i < spread; i++)
+        probes.push_back(first + (count - 1) * i / (spread - 1));
     probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    for (long n : probes)
-        drawer.draw(rangeTime(o, n), false);
-    glDisable(GL_SCISSOR_TEST);
+    // At each probe three frames in a row are timed, as the export draws
+    // them: one after the other, the driver finishing each while the next is
+    // built, the last read back. A frame drawn whole before them replays the
+    // scenes' state and has the driver compile what the scene needs (drawn
+    // into one pixel, the software renderer still compiled shaders for the
+    // timed frame; timed one at a time with a wait for each, small frames
+    // came out twice what the export's cost).
     std::vector<Image> frames;
-    std::vector<double> draw;
+    double draw = 0;
+    long drawn = 0;
     for (long n : probes) {
+        if (stop_signal)
+            break;
+        if (n == first) {
+            frames.push_back(drawer.frameAt(rangeTime(o, n)));  // the export's own first frame
+        } else {
+            drawer.draw(rangeTime(o, n - 1));
+        }
         glFinish();
         const auto a = std::chrono::steady_clock::now();
-        frames.push_back(drawer.frameAt(rangeTime(o, n)));
-        draw.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+        // The frames that follow the one drawn last: no replay among them.
+        const long next = n == first ? n + 1 : n;
+        for (long k = next; k < next + 3; k++)
+            drawer.draw(rangeTime(o, k));
+        Image frame(target.width, target.height);
+        target.read(frame.pixels.data());
+        draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        drawn += 3;
+        if (n != first)
+            frames.push_back(std::move(frame));
     }
     FrameCost cost;
-    cost.draw = percentile(draw, 0.5);
+    if (frames.size() < probes.size()) {
+        abortVideo(one);
+        abortVideo(nine);
+        return cost;
+    }
+    cost.draw = draw / std::max(1L, drawn);
     cost.first = frames.front();
-    if (encoding) {
-        const auto a = std::chrono::steady_clock::now();
-        bool ok = true;
-        for (const Image &f : frames)
-            ok = ok && writeVideoFrame(trial, f.pixels.data(), f.pixels.size());
-        ok = closeVideo(trial) && ok;
-        if (ok)
-            cost.encode = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / frames.size();
+    double t1 = 0, tn = 0;
+    // Twice round the probes: x264 runs several frames at once, and its
+    // pipeline fills only after a few of them.
+    const size_t many = 2 * frames.size();
+    if (encoding && trialEncode(frames, 1, one, t1) && trialEncode(frames, many, nine, tn)) {
+        cost.encode = (tn - t1) / (many - 1);
+        // Timing noise on a busy machine can make the difference small or
+        // negative; a frame costs at least its share of the larger run.
+        cost.encode = std::max(cost.encode, tn / many / 4);
+    } else {
+        abortVideo(one);
+        abortVideo(nine);
     }
     return cost;
+}
+
+// A frame of the export: drawing and encoding overlap (see renderVideo),
+// wholly with cores to spare and not at all on two, where they share the
+// same processor (measured: on 2 cores the export takes the sum, on 12 a
+// little more than the larger of the two).
+double exportSeconds(const FrameCost &cost)
+{
+    cpu_set_t set;
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const double overlap = std::clamp(2.0 / cores, 0.0, 1.0);
+    return std::max(cost.draw, cost.encode) + overlap * std::min(cost.draw, cost.encode);
+}
+
+// The files of an export that are not yet the video: the video's own
+// temporary, the pictures alone and the sound alone. Removed unless the
+// video was committed.
+struct ExportFiles {
+    std::string video, pictures, sound;
+    bool make(const std::string &final, std::string &why)
+    {
+        for (auto [path, ext] :
+             {std::pair<std::string *, const char *>{&video, ".mp4"}, {&pictures, ".mp4"}, {&sound, ".aac"}}) {
+            int fd = createTemporary(final, *path, why, ext);
+            if (fd < 0) {
+                remove();
+                return false;
+            }
+            close(fd);
+            registerTemporary(*path);
+        }
+        return true;
+    }
+    void remove()
+    {
+        for (std::string *path : {&video, &pictures, &sound})
+            if (!path->empty()) {
+                unlink(path->c_str());
+                forgetTemporary(*path);
+                path->clear();
+            }
+    }
+    ~ExportFiles() { remove(); }
+};
+
+int interrupted(const std::string &what)
+{
+    warning("vesperlume-capture", 0, "interrupted by %s: %s was not written", signalName(stop_signal), what.c_str());
+    return stopStatus();
+}
+
+int ffmpegFailed(const std::string &video, const std::string &why)
+{
+    if (stop_signal)
+        return interrupted(video);
+    warning("vesperlume-capture", 0, "ffmpeg failed to write %s (%s)", video.c_str(), why.c_str());
+    return 1;
+}
+
+// The written file holds what it should: `frames` pictures, sound, and a
+// length that is theirs. Checked before it takes the final name.
+bool checkWritten(const std::string &path, long frames, double fps, std::string &why)
+{
+    VideoProbe p;
+    if (!probeVideo(path, p, why)) {
+        why = "the file does not read back: " + why;
+        return false;
+    }
+    char text[200];
+    const double seconds = frames / fps;
+    if (p.video_packets != frames) {
+        snprintf(text, sizeof text, "it holds %ld frames of %ld", std::max(0L, p.video_packets), frames);
+    } else if (p.audio_packets <= 0) {
+        snprintf(text, sizeof text, "it holds no sound");
+    } else if (std::fabs(p.seconds - seconds) > 0.5 / fps + 0.03 ||
+               std::fabs(p.audio_seconds - seconds) > 0.5 / fps + 0.03) {
+        snprintf(text, sizeof text, "it lasts %.3f s (its sound %.3f s) where the frames last %.3f s", p.seconds,
+                 p.audio_seconds, seconds);
+    } else {
+        return true;
+    }
+    why = text;
+    return false;
 }
 
 // The export: frames drawn in order, read back through a ring of pixel
 // buffers and handed to ffmpeg by a thread of their own (VideoFeed), so the
 // GPU's work, the copy out and ffmpeg's encoding overlap the next drawing.
+// The sound is encoded beside it by another ffmpeg, cut to its blocks (see
+// SoundCut) and put together with the pictures at the end; the result is
+// probed, then renamed over the final name.
 int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
 {
-    const long total = (long)std::floor((o.to - o.from) * o.fps + 1e-9) + 1;
-    // ffmpeg writes a temporary file beside the video, renamed when it has
-    // finished cleanly and removed otherwise.
-    std::string tmp, why;
-    int fd = createTemporary(o.video, tmp, why);
-    if (fd < 0) {
+    const long first = o.part_first, total = o.part_count;
+    const double start_time = rangeTime(o, first);
+    std::string why;
+    const std::string track = fromStartDir("data/anotherworld.ogg");
+    const int rate = trackRate(track);
+    if (rate <= 0) {
+        warning("vesperlume-capture", 0, "cannot read the sound track %s", track.c_str());
+        return 1;
+    }
+    const SoundCut cut = cutSound(start_time, total / o.fps, rate);
+    ExportFiles files;
+    if (!files.make(o.video, why)) {
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
-    close(fd);
+    const pid_t sound = spawn(soundArguments(cut, track, files.sound), -1, -1, 2, false, why);
+    if (sound < 0) {
+        warning("vesperlume-capture", 0, "%s", why.c_str());
+        return 1;
+    }
     VideoWriter video;
-    const VideoSettings settings{o.width,  o.height, o.fps, o.from, total, fromStartDir("data/anotherworld.ogg"),
-                                 o.quality};
-    if (!openVideo(video, settings, tmp, why)) {
-        unlink(tmp.c_str());
+    const VideoSettings settings{o.width, o.height, o.fps, o.quality};
+    if (!openVideo(video, settings, files.pictures, why)) {
+        kill(sound, SIGKILL);
+        waitChild(sound);
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
@@ -732,13 +1100,21 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
     fprintf(stderr, "vesperlume-capture: %ld frames of %dx%d", total, o.width, o.height);
     if (o.supersample > 1)
         fprintf(stderr, " (drawn at %dx%d)", o.width * o.supersample, o.height * o.supersample);
-    fprintf(stderr, ", %g s to %g s at %g fps, %s quality, into %s\n", o.from, o.to, o.fps, o.quality.name,
-            o.video.c_str());
+    fprintf(stderr, ", %g s to %g s at %g fps", start_time, rangeTime(o, first + total - 1), o.fps);
+    if (o.parts)
+        fprintf(stderr, " (part %ld of %ld)", o.part, o.parts);
+    fprintf(stderr, ", %s quality, into %s\n", o.quality.name, o.video.c_str());
     Drawer drawer(target, o.grid);
-    FrameCost cost = measureFrameCost(o, drawer, total);
+    FrameCost cost = measureFrameCost(o, drawer, target, first, total);
+    if (stop_signal) {
+        killVideo(video);
+        abortVideo(video);
+        waitChild(sound);
+        return interrupted(o.video);
+    }
     if (cost.encode > 0)
         fprintf(stderr, "vesperlume-capture: about %s (a frame takes %.3f s to draw and %.3f s to encode here)\n",
-                duration(total * (cost.draw + cost.encode)).c_str(), cost.draw, cost.encode);
+                duration(total * exportSeconds(cost)).c_str(), cost.draw, cost.encode);
     else
         fprintf(stderr, "vesperlume-capture: about %s for the drawing alone (a frame takes %.3f s to draw here)\n",
                 duration(total * cost.draw).c_str(), cost.draw);
@@ -761,48 +1137,53 @@ int renderVideo(const Options &o, const InputFiles &inputs, FrameTarget &target)
         memcpy(buffer, cost.first.pixels.data(), frame_bytes);
         fed = feed.send();
     }
-    const auto start = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     for (long n = 1; n < total && !stop_signal && fed; n++) {
-        drawer.draw(rangeTime(o, n));
+        drawer.draw(rangeTime(o, first + n));
         ring.start(target.readTarget());
         if (ring.full())
             fed = handOn();
         if (n % 10 == 0 || n + 1 == total)
-            progress(n + 1, total, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            progress(n + 1, total, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     while (fed && !stop_signal && ring.inFlight() > 0)
         fed = handOn();
     fed = fed && !stop_signal && feed.drain();
     ring.release();
-    fputc('\n', stderr);  // ends the progress line
+    endProgress();
     if (!fed) {
-        // ffmpeg quit early (it refused the sound or the output), or a stop
-        // signal came: the writing thread is stopped with ffmpeg.
+        // ffmpeg quit early (it refused the output), or a stop signal came:
+        // the writing thread is stopped with ffmpeg.
         killVideo(video);
         feed.stop();
         abortVideo(video);
-        unlink(tmp.c_str());
-        if (stop_signal) {
-            warning("vesperlume-capture", 0, "interrupted by %s: %s was not written", signalName(stop_signal),
-                    o.video.c_str());
-            return stopStatus();
-        }
-        // The same failure as a bad close, whichever the scheduler shows first.
-        warning("vesperlume-capture", 0, "ffmpeg failed to write %s (it stopped taking frames)", o.video.c_str());
-        return 1;
+        kill(sound, SIGKILL);
+        waitChild(sound);
+        return ffmpegFailed(o.video, "it stopped taking frames");
     }
     feed.stop();
-    if (!closeVideo(video)) {
-        unlink(tmp.c_str());
-        warning("vesperlume-capture", 0, "ffmpeg failed to write %s", o.video.c_str());
-        return 1;
-    }
+    const bool pictures_ok = closeVideo(video);
+    const int sound_status = waitChild(sound);
+    if (!pictures_ok)
+        return ffmpegFailed(o.video, "the pictures");
+    if (sound_status != 0)
+        return ffmpegFailed(o.video, "the sound");
+    if (!selectSoundPackets(cut, files.sound, why))
+        return ffmpegFailed(o.video, why);
+    std::string ignored;
+    if (runChild(muxArguments(cut, files.pictures, files.sound, files.video), ignored, why) != 0)
+        return ffmpegFailed(o.video, "putting pictures and sound together");
+    if (!checkWritten(files.video, total, o.fps, why))
+        return ffmpegFailed(o.video, why);
     // Checked again: the name may have been made a link to an input meanwhile.
-    if (refusedOutput(inputs, o.video)) {
-        unlink(tmp.c_str());
+    if (refusedOutput(inputs, o.video))
         return 2;
-    }
-    if (!commitTemporary(tmp, o.video, why)) {
+    if (stop_signal)
+        return interrupted(o.video);
+    forgetTemporary(files.video);
+    const std::string written = files.video;
+    files.video.clear();
+    if (!commitTemporary(written, o.video, why)) {
         warning("vesperlume-capture", 0, "%s", why.c_str());
         return 1;
     }
@@ -920,6 +1301,240 @@ int renderFrames(const Options &o, const InputFiles &inputs, FrameTarget &target
     return status;
 }
 
+// Joins finished exports (the parts, in order) with the concat demuxer,
+// without new encoding, checks the whole's frame count and the length of
+// its sound, and renames it over the final name.
+int joinParts(const Options &o, const InputFiles &inputs, const std::vector<std::string> &parts)
+{
+    std::string why, list_file, joined;
+    long frames = 0, sound_packets = 0;
+    std::string list = "ffconcat version 1.0\n";
+    for (size_t i = 0; i < parts.size(); i++) {
+        VideoProbe p;
+        const std::string part = fromStartDir(parts[i]);
+        if (!probeVideo(part, p, why) || p.video_packets <= 0 || p.audio_packets <= 0) {
+            warning("vesperlume-capture", 0, "part %zu of %zu (%s) is not a finished export%s%s: nothing joined", i + 1,
+                    parts.size(), part.c_str(), why.empty() ? "" : ": ", why.c_str());
+            return 1;
+        }
+        frames += p.video_packets;
+        sound_packets += p.audio_packets;
+        std::string quoted;
+        for (char ch : part)
+            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        list += "file '" + quoted + "'\n";
+    }
+    if (frames != o.part_count) {
+        warning("vesperlume-capture", 0, "the parts hold %ld frames where the range has %ld: nothing joined", frames,
+                o.part_count);
+        return 1;
+    }
+    // The last block's duration depends only on where the range ends.
+    const int rate = trackRate(fromStartDir("data/anotherworld.ogg"));
+    if (rate <= 0) {
+        warning("vesperlume-capture", 0, "cannot read the sound track");
+        return 1;
+    }
+    const SoundCut last = cutSound(rangeTime(o, 0), o.part_count / o.fps, rate);
+    int fd = createTemporary(o.video, list_file, why, ".txt");
+    if (fd < 0) {
+        warning("vesperlume-capture", 0, "%s", why.c_str());
+        return 1;
+    }
+    registerTemporary(list_file);
+    const bool listed = write(fd, list.data(), list.size()) == (ssize_t)list.size();
+    close(fd);
+    fd = listed ? createTemporary(o.video, joined, why, ".mp4") : -1;
+    if (fd >= 0) {
+        close(fd);
+        registerTemporary(joined);
+    }
+    auto cleanUp = [&]() {
+        for (const std::string *f : {&list_file, &joined})
+            if (!f->empty()) {
+                unlink(f->c_str());
+                forgetTemporary(*f);
+            }
+    };
+    std::string ignored;
+    int status = 0;
+    if (fd < 0) {
+        warning("vesperlume-capture", 0, "%s", why.empty() ? "cannot write the list of parts" : why.c_str());
+        status = 1;
+    } else if (runChild(joinArguments(list_file, joined, rate, sound_packets - 1, last.last_duration), ignored, why) !=
+               0) {
+        status = ffmpegFailed(o.video, "joining the parts");
+    } else if (!checkWritten(joined, o.part_count, o.fps, why)) {
+        status = ffmpegFailed(o.video, why);
+    } else if (refusedOutput(inputs, o.video)) {
+        status = 2;
+    } else if (stop_signal) {
+        status = interrupted(o.video);
+    } else {
+        unlink(list_file.c_str());
+        forgetTemporary(list_file);
+        list_file.clear();
+        forgetTemporary(joined);
+        const std::string done = joined;
+        joined.clear();
+        if (!commitTemporary(done, o.video, why)) {
+            warning("vesperlume-capture", 0, "%s", why.c_str());
+            return 1;
+        }
+        printf("vesperlume-capture: wrote %s (%ld frames from %zu parts)\n", o.video.c_str(), o.part_count,
+               parts.size());
+        return 0;
+    }
+    cleanUp();
+    return status;
+}
+
+// --jobs N: the parts exported by N processes of this program at once, each
+// with --part K/N into a temporary beside the video, its messages in a log
+// of its own; a part that fails is tried once more; then they are joined.
+int runJobs(const Options &o, const InputFiles &inputs, int argc, char **argv)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        warning("vesperlume-capture", 0, "cannot find this program to start its parts: %s", strerror(errno));
+        return 1;
+    }
+    self[n] = 0;
+    std::vector<std::string> common = {self};
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if ((a == "--jobs" || a == "--video") && i + 1 < argc)
+            i++;
+        else if (a.rfind("--jobs=", 0) != 0 && a.rfind("--video=", 0) != 0)
+            common.push_back(a);
+    }
+    struct Job {
+        std::string file, log;
+        pid_t pid = -1;
+        int tries = 0;
+        bool done = false;
+    };
+    std::vector<Job> jobs((size_t)o.jobs);
+    std::string why;
+    auto cleanUp = [&]() {
+        for (Job &j : jobs)
+            for (std::string *f : {&j.file, &j.log})
+                if (!f->empty()) {
+                    unlink(f->c_str());
+                    forgetTemporary(*f);
+                }
+    };
+    for (Job &j : jobs)
+        for (auto [path, ext] : {std::pair<std::string *, const char *>{&j.file, ".mp4"}, {&j.log, ".log"}}) {
+            int fd = createTemporary(o.video, *path, why, ext);
+            if (fd < 0) {
+                warning("vesperlume-capture", 0, "%s", why.c_str());
+                cleanUp();
+                return 1;
+            }
+            close(fd);
+            registerTemporary(*path);
+        }
+    auto startJob = [&](size_t k) {
+        Job &j = jobs[k];
+        std::vector<std::string> args = common;
+        args.insert(args.end(),
+                    {"--jobs", "1", "--part", std::to_string(k + 1) + "/" + std::to_string(o.jobs), "--video", j.file});
+        int log = open(j.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        j.pid = spawn(args, -1, log, log, true, why);
+        if (log >= 0)
+            close(log);
+        j.tries++;
+        return j.pid > 0;
+    };
+    fprintf(stderr, "vesperlume-capture: %ld frames in %d parts, each exported by a process of its own, into %s\n",
+            o.part_count, o.jobs, o.video.c_str());
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < jobs.size(); k++)
+        if (!startJob(k)) {
+            warning("vesperlume-capture", 0, "%s", why.c_str());
+            stop_signal = stop_signal ? stop_signal : 0;
+            for (Job &j : jobs)
+                if (j.pid > 0) {
+                    kill(j.pid, SIGKILL);
+                    waitChild(j.pid);
+                }
+            cleanUp();
+            return 1;
+        }
+    int status = 0;
+    size_t left = jobs.size();
+    while (left > 0 && !stop_signal && status == 0) {
+        for (size_t k = 0; k < jobs.size() && status == 0; k++) {
+            Job &j = jobs[k];
+            int st = 0;
+            if (j.done || j.pid <= 0 || !pollChild(j.pid, st))
+                continue;
+            j.pid = -1;
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (WIFEXITED(st) && WEXITSTATUS(st) == 0) {
+                j.done = true;
+                left--;
+                fprintf(stderr, "vesperlume-capture: part %zu of %d done after %.1f s\n", k + 1, o.jobs, at);
+                continue;
+            }
+            if (stop_signal)
+                break;
+            const std::string log = slurpFile(j.log);
+            if (j.tries < 2) {
+                fprintf(stderr, "vesperlume-capture: part %zu of %d failed (%s); trying it once more\n", k + 1, o.jobs,
+                        WIFEXITED(st) ? ("exit " + std::to_string(WEXITSTATUS(st))).c_str() : "killed");
+                if (!startJob(k))
+                    status = 1;
+                continue;
+            }
+            warning("vesperlume-capture", 0, "part %zu of %d failed twice: nothing joined; its log:\n%s", k + 1, o.jobs,
+                    log.c_str());
+            status = 1;
+        }
+        usleep(20000);
+    }
+    // Stopped or failed: the other parts end themselves (SIGTERM), then are reaped.
+    for (Job &j : jobs)
+        if (j.pid > 0) {
+            kill(j.pid, SIGTERM);
+            if (!stop_signal) {
+                for (int i = 0; i < 50 && !pollChild(j.pid, status); i++)
+                    usleep(10000);
+                kill(j.pid, SIGKILL);
+            }
+            waitChild(j.pid);
+            j.pid = -1;
+        }
+    if (stop_signal) {
+        cleanUp();
+        return interrupted(o.video);
+    }
+    if (status != 0) {
+        cleanUp();
+        return status;
+    }
+    std::vector<std::string> files;
+    for (const Job &j : jobs)
+        files.push_back(j.file);
+    status = joinParts(o, inputs, files);
+    cleanUp();
+    return status;
+}
+
+// Losing the display mid-run ends the tool, as it ends the demo, but never
+// leaves the export's temporaries or its ffmpeg behind.
+int onLostDisplay(Display *)
+{
+    killChildren(true);
+    removeRegisteredTemporaries();
+    static const char text[] = "vesperlume-capture: lost the connection to the X server: nothing more was written\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -928,12 +1543,23 @@ int main(int argc, char **argv)
     // The benchmarks write nothing: Ctrl-C ends them at once, as before.
     if (!o.bench)
         catchStopSignals();
+    std::string why;
+    // Outputs the tool would refuse to write are refused before any drawing.
+    for (const std::string &out : {o.sheet, o.video})
+        if (!out.empty() && outputKind(out, why) == OutputKind::kRefuse)
+            fail(why.c_str(), "");
     if (ChangeToDataDir("vesperlume-capture") != 0)
         return 1;
     const InputFiles inputs = readInputs();
     for (const std::string &out : {o.sheet, o.video})
         if (!out.empty() && refusedOutput(inputs, out))
             return 2;
+    if (o.video_needs_extension)
+        fail("--video writes an MP4 file (.mp4, .m4v or .mov): ", o.video.c_str());
+    if (o.join)
+        return joinParts(o, inputs, o.join_parts);
+    if (o.jobs > 1)
+        return runJobs(o, inputs, argc, argv);
     if (!o.bench && o.video.empty() && (!o.times.empty() || o.range) && !makeDirectories(o.out)) {
         warning("vesperlume-capture", 0, "cannot make the directory %s: %s", o.out.c_str(), strerror(errno));
         return 1;
@@ -951,8 +1577,20 @@ int main(int argc, char **argv)
     const bool rows = o.bench && !o.range;
     start.present = rows && o.supersample > 1;
     start.samples = o.samples;
-    if (vlStart(start) != VL_STARTED)
-        return 1;
+    // Without an X display (a render node, a container) or when asked, the
+    // frames are drawn through EGL without any window system.
+    const char *display = getenv("DISPLAY");
+    if (o.headless || !display || !*display) {
+        if (!startHeadless(start, why)) {
+            if (!why.empty())
+                warning("vesperlume-capture", 0, "%s", why.c_str());
+            return 1;
+        }
+    } else {
+        if (vlStart(start) != VL_STARTED)
+            return 1;
+        XSetIOErrorHandler(onLostDisplay);
+    }
     keepReplayStart();
 
     int status = 0;
@@ -960,10 +1598,9 @@ int main(int argc, char **argv)
         status = o.present_w ? runPresentBench(o) : runBench(o);
     } else {
         FrameTarget target;
-        std::string why;
         if (!target.create(o.width, o.height, o.supersample, why)) {
             warning("vesperlume-capture", 0, "%s", why.c_str());
-            vlStop();
+            headless() ? stopHeadless() : vlStop();
             return 1;
         }
         screenframebuffer = target.drawTarget();
@@ -974,6 +1611,6 @@ int main(int argc, char **argv)
         screenframebuffer = 0;
         target.release();
     }
-    vlStop();
+    headless() ? stopHeadless() : vlStop();
     return status;
 }

@@ -1,0 +1,156 @@
+#include "headless.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "quillox.h"
+#include "vl_platform.h"
+#include "vl_start.h"
+
+namespace {
+
+EGLDisplay display = EGL_NO_DISPLAY;
+EGLContext context = EGL_NO_CONTEXT;
+EGLSurface surface = EGL_NO_SURFACE;
+bool running = false;
+
+bool fail(std::string &why, const char *what)
+{
+    char text[160];
+    snprintf(text, sizeof text, "cannot draw without a display: %s (EGL error 0x%04x)", what, (unsigned)eglGetError());
+    why = text;
+    stopHeadless();
+    return false;
+}
+
+}  // namespace
+
+bool startHeadless(const VlStart &s, std::string &why)
+{
+    setlocale(LC_ALL, "C");
+    const char *extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !strstr(extensions, "EGL_MESA_platform_surfaceless"))
+        return fail(why, "EGL has no surfaceless platform (Mesa's libegl-mesa0 provides it)");
+    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!getPlatformDisplay)
+        return fail(why, "no eglGetPlatformDisplayEXT");
+    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+        return fail(why, "the surfaceless display does not initialise");
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return fail(why, "no desktop OpenGL through EGL");
+    // The sizes the demo's GLX window asks for: any colour of 4 bits and up,
+    // a depth buffer of 12 and up. GLX ranks the deepest depth buffer first
+    // and EGL the shallowest; the frames are to be the window's, so the
+    // choice is GLX's: 8 bits a channel, the deepest depth, the least stencil.
+    const EGLint config_attribs[] = {EGL_SURFACE_TYPE,
+                                     EGL_PBUFFER_BIT,
+                                     EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_BIT,
+                                     EGL_RED_SIZE,
+                                     4,
+                                     EGL_GREEN_SIZE,
+                                     4,
+                                     EGL_BLUE_SIZE,
+                                     4,
+                                     EGL_ALPHA_SIZE,
+                                     4,
+                                     EGL_DEPTH_SIZE,
+                                     12,
+                                     EGL_NONE};
+    EGLConfig configs[256];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, config_attribs, configs, 256, &count) || count < 1)
+        return fail(why, "no configuration with a depth buffer for pbuffers");
+    EGLConfig config = configs[0];
+    EGLint best_depth = -1, best_stencil = 0;
+    for (EGLint i = 0; i < count; i++) {
+        EGLint r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, samples = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &a);
+        eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
+        eglGetConfigAttrib(display, configs[i], EGL_STENCIL_SIZE, &stencil);
+        eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
+        if (r != 8 || g != 8 || b != 8 || a != 8 || samples > 1)
+            continue;
+        if (depth > best_depth || (depth == best_depth && stencil < best_stencil)) {
+            best_depth = depth;
+            best_stencil = stencil;
+            config = configs[i];
+        }
+    }
+    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                      3,
+                                      EGL_CONTEXT_MINOR_VERSION,
+                                      2,
+                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                      EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE,
+                                      EGL_TRUE,
+                                      EGL_NONE};
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+    if (context == EGL_NO_CONTEXT)
+        return fail(why, "no OpenGL 3.2 context");
+    const EGLint surface_attribs[] = {EGL_WIDTH, s.width, EGL_HEIGHT, s.height, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surface_attribs);
+    if (surface == EGL_NO_SURFACE)
+        return fail(why, "no pbuffer of that size");
+    if (!eglMakeCurrent(display, surface, surface, context))
+        return fail(why, "the context cannot be made current");
+    vl_width = vl_window_width = s.width;
+    vl_height = vl_window_height = s.height;
+    const int width = s.render_width ? s.render_width : s.width;
+    const int height = s.render_height ? s.render_height : s.height;
+    vl_present_samples = s.samples > 1 ? s.samples : 0;
+    if (s.present || vl_present_samples > 1)
+        screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
+    glViewport(0, 0, width, height);
+    InitQuillox(width, height);
+    if (quillox_load_error) {
+        FreeQuillox();
+        FreePresent();
+        stopHeadless();
+        why.clear();  // InitQuillox has named the file
+        return false;
+    }
+    running = true;
+    startTime();
+    return true;
+}
+
+void stopHeadless()
+{
+    if (running) {
+        FreeQuillox();
+        FreePresent();
+    }
+    running = false;
+    if (display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface != EGL_NO_SURFACE)
+            eglDestroySurface(display, surface);
+        if (context != EGL_NO_CONTEXT)
+            eglDestroyContext(display, context);
+        eglTerminate(display);
+    }
+    display = EGL_NO_DISPLAY;
+    context = EGL_NO_CONTEXT;
+    surface = EGL_NO_SURFACE;
+}
+
+bool headless()
+{
+    return running;
+}
+
+void swapHeadless()
+{
+    if (running)
+        eglSwapBuffers(display, surface);
+}
