@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <dlfcn.h>
+
 #include <clocale>
 #include <cstring>
 
@@ -12,6 +14,48 @@
 
 namespace {
 
+// libEGL is loaded when the tool first needs it, so that the tool starts on a
+// desktop that has libGL but no libEGL (the portable archive needs no more).
+#define VL_EGL_FUNCTIONS(X)    \
+    X(eglBindAPI)              \
+    X(eglChooseConfig)         \
+    X(eglCreateContext)        \
+    X(eglCreatePbufferSurface) \
+    X(eglDestroyContext)       \
+    X(eglDestroySurface)       \
+    X(eglGetConfigAttrib)      \
+    X(eglGetError)             \
+    X(eglGetProcAddress)       \
+    X(eglInitialize)           \
+    X(eglMakeCurrent)          \
+    X(eglQueryString)          \
+    X(eglSwapBuffers)          \
+    X(eglTerminate)
+
+#define VL_EGL_POINTER(name) decltype(&::name) p_##name = nullptr;
+VL_EGL_FUNCTIONS(VL_EGL_POINTER)
+#undef VL_EGL_POINTER
+
+bool loadEGL()
+{
+    static void *lib = nullptr;
+    if (lib)
+        return true;
+    lib = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return false;
+#define VL_EGL_LOAD(name) p_##name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));
+    VL_EGL_FUNCTIONS(VL_EGL_LOAD)
+#undef VL_EGL_LOAD
+#define VL_EGL_CHECK(name) &&p_##name
+    if (true VL_EGL_FUNCTIONS(VL_EGL_CHECK))
+        return true;
+#undef VL_EGL_CHECK
+    dlclose(lib);
+    lib = nullptr;
+    return false;
+}
+
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
@@ -20,7 +64,8 @@ bool running = false;
 bool fail(std::string &why, const char *what)
 {
     char text[160];
-    snprintf(text, sizeof text, "cannot draw without a display: %s (EGL error 0x%04x)", what, (unsigned)eglGetError());
+    snprintf(text, sizeof text, "cannot draw without a display: %s (EGL error 0x%04x)", what,
+             (unsigned)p_eglGetError());
     why = text;
     stopHeadless();
     return false;
@@ -31,17 +76,21 @@ bool fail(std::string &why, const char *what)
 bool startHeadless(const VlStart &s, std::string &why)
 {
     setlocale(LC_ALL, "C");
-    const char *extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!loadEGL()) {
+        why = "cannot draw without a display: no libEGL.so.1 (install libegl1 and libegl-mesa0)";
+        return false;
+    }
+    const char *extensions = p_eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !strstr(extensions, "EGL_MESA_platform_surfaceless"))
         return fail(why, "EGL has no surfaceless platform (Mesa's libegl-mesa0 provides it)");
-    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)p_eglGetProcAddress("eglGetPlatformDisplayEXT");
     if (!getPlatformDisplay)
         return fail(why, "no eglGetPlatformDisplayEXT");
     display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+    if (display == EGL_NO_DISPLAY || !p_eglInitialize(display, &major, &minor))
         return fail(why, "the surfaceless display does not initialise");
-    if (!eglBindAPI(EGL_OPENGL_API))
+    if (!p_eglBindAPI(EGL_OPENGL_API))
         return fail(why, "no desktop OpenGL through EGL");
     // The sizes the demo's GLX window asks for: any colour of 4 bits and up,
     // a depth buffer of 12 and up. GLX ranks the deepest depth buffer first
@@ -64,19 +113,19 @@ bool startHeadless(const VlStart &s, std::string &why)
                                      EGL_NONE};
     EGLConfig configs[256];
     EGLint count = 0;
-    if (!eglChooseConfig(display, config_attribs, configs, 256, &count) || count < 1)
+    if (!p_eglChooseConfig(display, config_attribs, configs, 256, &count) || count < 1)
         return fail(why, "no configuration with a depth buffer for pbuffers");
     EGLConfig config = configs[0];
     EGLint best_depth = -1, best_stencil = 0;
     for (EGLint i = 0; i < count; i++) {
         EGLint r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, samples = 0;
-        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
-        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
-        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
-        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &a);
-        eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
-        eglGetConfigAttrib(display, configs[i], EGL_STENCIL_SIZE, &stencil);
-        eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
+        p_eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
+        p_eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
+        p_eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
+        p_eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &a);
+        p_eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
+        p_eglGetConfigAttrib(display, configs[i], EGL_STENCIL_SIZE, &stencil);
+        p_eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
         if (r != 8 || g != 8 || b != 8 || a != 8 || samples > 1)
             continue;
         if (depth > best_depth || (depth == best_depth && stencil < best_stencil)) {
@@ -94,14 +143,14 @@ bool startHeadless(const VlStart &s, std::string &why)
                                       EGL_CONTEXT_OPENGL_FORWARD_COMPATIBLE,
                                       EGL_TRUE,
                                       EGL_NONE};
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+    context = p_eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
     if (context == EGL_NO_CONTEXT)
         return fail(why, "no OpenGL 3.2 context");
     const EGLint surface_attribs[] = {EGL_WIDTH, s.width, EGL_HEIGHT, s.height, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, surface_attribs);
+    surface = p_eglCreatePbufferSurface(display, config, surface_attribs);
     if (surface == EGL_NO_SURFACE)
         return fail(why, "no pbuffer of that size");
-    if (!eglMakeCurrent(display, surface, surface, context))
+    if (!p_eglMakeCurrent(display, surface, surface, context))
         return fail(why, "the context cannot be made current");
     vl_width = vl_window_width = s.width;
     vl_height = vl_window_height = s.height;
@@ -132,12 +181,12 @@ void stopHeadless()
     }
     running = false;
     if (display != EGL_NO_DISPLAY) {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        p_eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (surface != EGL_NO_SURFACE)
-            eglDestroySurface(display, surface);
+            p_eglDestroySurface(display, surface);
         if (context != EGL_NO_CONTEXT)
-            eglDestroyContext(display, context);
-        eglTerminate(display);
+            p_eglDestroyContext(display, context);
+        p_eglTerminate(display);
     }
     display = EGL_NO_DISPLAY;
     context = EGL_NO_CONTEXT;
@@ -152,5 +201,5 @@ bool headless()
 void swapHeadless()
 {
     if (running)
-        eglSwapBuffers(display, surface);
+        p_eglSwapBuffers(display, surface);
 }
