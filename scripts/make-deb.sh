@@ -64,8 +64,8 @@ depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${progs[@]}" 2>"$work/shlibdep
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # Beyond the libraries: the capture tool's labels need DejaVu Sans. The
 # Recommends (control.in): a sound route to a sound server, the video
-# encoder, and GTK+ 2 (the launcher) and libXss (the screen saver held off),
-# which the demo loads when present.
+# encoder, GTK+ 2 (the launcher), libXss (the screen saver held off) and EGL
+# (the capture tool without a display), which the programs load when present.
 depends="$depends, fonts-dejavu-core"
 
 # Installed-Size from the files' own sizes (KiB, rounded up per file), not

@@ -66,7 +66,7 @@ done
 appstreamcli validate --no-net "$work/x/usr/share/metainfo/io.github.vesperlume.Vesperlume.metainfo.xml" >"$work/as.txt" 2>&1 ||
     { cat "$work/as.txt"; fail "appstreamcli refuses the metainfo"; }
 desktop-file-validate "$work/x/usr/share/applications/vesperlume.desktop" || fail "desktop-file-validate"
-dpkg-deb -f "$deb" Recommends | grep -qx 'libasound2-plugins | pipewire-alsa, ffmpeg, libgtk2.0-0, libxss1' || fail "Recommends"
+dpkg-deb -f "$deb" Recommends | grep -qx 'libasound2-plugins | pipewire-alsa, ffmpeg, libgtk2.0-0, libxss1, libegl1, libegl-mesa0' || fail "Recommends"
 dpkg-deb -f "$deb" Depends | grep -q 'libgl\|libopengl0' || fail "Depends names no GL library"
 
 # --- installed in a clean root ------------------------------------------------------------
