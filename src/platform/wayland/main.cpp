@@ -150,8 +150,10 @@ struct Snapshot {
         png_destroy_write_struct(&png, &info);
         fclose(f);
         rename(part.c_str(), file);
-        fprintf(stderr, "vesperlume-wayland: snapshot %dx%d at %.2f s, scale %g, fullscreen %d, inhibitor %s\n", w,
-                h, t, wl_scale, wl_fullscreen, wl_inhibitor);
+        fprintf(stderr,
+                "vesperlume-wayland: snapshot window %dx%d picture %dx%d at %.2f s, scale %g, fullscreen %d, "
+                "inhibitor %s\n",
+                w, h, vl_width, vl_height, t, wl_scale, wl_fullscreen, wl_inhibitor);
     }
 };
 

@@ -1,0 +1,106 @@
+// Types keys into GNOME's compositor (mutter) as a user would, through its
+// remote-desktop interface on the session bus: the keys reach the focused
+// window through wl_seat like a keyboard's.
+//
+//   mutter_keys COMBO...   each COMBO is evdev key codes joined by '+',
+//                          pressed in order and released in reverse
+//                          (1: Escape; 42+1: Shift+Escape; 56+62: Alt+F4);
+//                          "move" moves the pointer by 20, 20 instead
+// Exits 0 once every key was sent, 1 (with the bus's words) otherwise.
+#include <dbus/dbus.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+DBusConnection *bus;
+const char *kService = "org.gnome.Mutter.RemoteDesktop";
+
+// Calls method on path with the given arguments; the reply, or null with the error printed.
+DBusMessage *call(const char *path, const char *iface, const char *method, int first_type, ...)
+{
+    DBusMessage *msg = dbus_message_new_method_call(kService, path, iface, method);
+    va_list ap;
+    va_start(ap, first_type);
+    dbus_message_append_args_valist(msg, first_type, ap);
+    va_end(ap);
+    DBusError err;
+    dbus_error_init(&err);
+    DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, msg, 5000, &err);
+    dbus_message_unref(msg);
+    if (!reply) {
+        fprintf(stderr, "mutter_keys: %s: %s\n", method, err.message);
+        dbus_error_free(&err);
+    }
+    return reply;
+}
+
+bool key(const char *session, unsigned code, bool pressed)
+{
+    dbus_uint32_t c = code;
+    dbus_bool_t p = pressed;
+    DBusMessage *r = call(session, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
+                          DBUS_TYPE_UINT32, &c, DBUS_TYPE_BOOLEAN, &p, DBUS_TYPE_INVALID);
+    if (r)
+        dbus_message_unref(r);
+    usleep(50 * 1000);
+    return r != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    DBusError err;
+    dbus_error_init(&err);
+    bus = dbus_bus_get(DBUS_BUS_SESSION, &err);
+    if (!bus) {
+        fprintf(stderr, "mutter_keys: no session bus: %s\n", err.message);
+        return 1;
+    }
+    DBusMessage *r = call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession",
+                          DBUS_TYPE_INVALID);
+    const char *path = nullptr;
+    if (!r || !dbus_message_get_args(r, &err, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID))
+        return 1;
+    std::string session = path;
+    dbus_message_unref(r);
+    r = call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start", DBUS_TYPE_INVALID);
+    if (!r)
+        return 1;
+    dbus_message_unref(r);
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "move")) {
+            double d = 20;
+            r = call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative",
+                     DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_INVALID);
+            if (!r)
+                return 1;
+            dbus_message_unref(r);
+            usleep(50 * 1000);
+            continue;
+        }
+        std::vector<unsigned> codes;
+        for (const char *s = argv[i]; *s;) {
+            char *end;
+            codes.push_back((unsigned)strtoul(s, &end, 10));
+            s = *end == '+' ? end + 1 : end + strlen(end);
+        }
+        for (unsigned c : codes)
+            if (!key(session.c_str(), c, true))
+                return 1;
+        for (size_t k = codes.size(); k-- > 0;)
+            if (!key(session.c_str(), codes[k], false))
+                return 1;
+    }
+    r = call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Stop", DBUS_TYPE_INVALID);
+    if (r)
+        dbus_message_unref(r);
+    return 0;
+}

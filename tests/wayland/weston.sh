@@ -1,0 +1,52 @@
+# The demo native on weston's headless backend, with no X display: fullscreen
+# (set_fullscreen sent, the picture scaled with its aspect kept), windowed,
+# "desktop" at the output's size, HiDPI at scale 2 drawn at device pixels,
+# and the signals ending it with 128 + the signal.
+# weston's headless output has no seat: keys and the close button are tested
+# on mutter (mutter.sh).
+. "$(dirname "$0")/common.sh"
+
+# start_weston NAME ARGS...: a headless weston in a runtime directory of its
+# own; $socket is its socket's full path.
+start_weston() {
+    local name=$1
+    shift
+    mkdir -m 700 "$work/$name"
+    XDG_RUNTIME_DIR=$work/$name weston --backend=headless-backend.so --socket=wl --idle-time=0 "$@" \
+        >"$work/$name.weston.log" 2>&1 &
+    comp_pid=$!
+    socket=$work/$name/wl
+    wait_socket "$socket" || { fail "weston $* did not start"; tail -n 5 "$work/$name.weston.log"; }
+}
+
+# name | weston's arguments | the demo's | window | picture | scale | fullscreen | bars | signal | status
+cases="
+full     |--width=1280 --height=1024          |                            |1280x1024|1024x768 |1|1|letterbox|TERM|143
+window   |--width=1280 --height=1024          |--windowed --size 640x480   |640x480  |640x480  |1|0|none     |INT |130
+desktop  |--width=1280 --height=1024          |--size desktop              |1280x1024|1280x1024|1|1|none     |HUP |129
+hidpi    |--width=1280 --height=1024 --scale=2|--size desktop              |2560x2048|2560x2048|2|1|none     |TERM|143
+hidpi-win|--width=1280 --height=1024 --scale=2|--windowed --size 640x480   |640x480  |640x480  |2|0|none     |TERM|143
+hidpi-box|--width=1280 --height=1024 --scale=2|--fullscreen --size 1024x768|2560x2048|1024x768 |2|1|letterbox|TERM|143
+"
+while IFS='|' read -r name wargs dargs window picture scale full bars sig want; do
+    # The table's padding goes.
+    read -r name window picture scale full bars sig want <<<"$name $window $picture $scale $full $bars $sig $want"
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    start_weston "$name" $wargs
+    # shellcheck disable=SC2086
+    start_demo "$name" $dargs
+    if wait_snapshot "$name"; then
+        check_frame "$name" "$window" "$picture" "$scale" "$full" "$bars"
+        check "$name: set_fullscreen sent" "$(sent "$name" set_fullscreen)" "$full"
+        [ "$scale" = 2 ] && check_more "$name: buffers at scale 2" "$(grep -c 'set_buffer_scale(2)' "$work/$name.log")" 0
+        check_more "$name: frames committed" "$(sent "$name" commit)" 10
+    fi
+    kill -"$sig" "$demo_pid" 2>/dev/null
+    finish_demo
+    check "$name: exit status after SIG$sig" "$status" "$want"
+    stop_compositor
+done <<<"$cases"
+
+[ $failures -eq 0 ] && echo "wayland on weston: all passed" || echo "wayland on weston: $failures failed"
+[ $failures -eq 0 ]
