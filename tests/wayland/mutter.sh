@@ -1,0 +1,110 @@
+# The demo native on GNOME's compositor (mutter, headless, one 1280x1024
+# virtual monitor) in a session bus of its own, with no X display: fullscreen
+# (set_fullscreen sent, the picture letterboxed, the pointer hidden over it),
+# the screen saver's Inhibit asked for on the session bus, the keys and the
+# close button (typed through mutter's remote-desktop interface, as a
+# keyboard would), and a minimised window that draws nothing while the music
+# plays on.
+if [ -z "${VL_WL_SESSION:-}" ]; then
+    exec env VL_WL_SESSION=1 dbus-run-session -- bash "$0" "$@"
+fi
+. "$(dirname "$0")/common.sh"
+
+# What is asked of the screen saver's services; mutter itself offers no idle
+# inhibitor, so the demo goes to the bus.
+dbus-monitor --session "type='method_call',interface='org.freedesktop.ScreenSaver'" \
+    "type='method_call',interface='org.gnome.SessionManager'" >"$work/bus.log" 2>&1 &
+monitor_pid=$!
+trap 'kill "$monitor_pid" 2>/dev/null; cleanup' EXIT
+
+mkdir -m 700 "$work/mutter"
+XDG_RUNTIME_DIR=$work/mutter mutter --wayland --no-x11 --headless --virtual-monitor 1280x1024 \
+    --wayland-display=wl >"$work/mutter.log" 2>&1 &
+comp_pid=$!
+socket=$work/mutter/wl
+if ! wait_socket "$socket"; then
+    fail "mutter did not start"
+    tail -n 20 "$work/mutter.log"
+    exit 1
+fi
+
+# wait_shown NAME: until the window has shown a few frames (at most 60 s).
+# Its keyboard comes later: mutter's seat has one only while a remote-desktop
+# session (mutter_keys) is open.
+wait_shown() {
+    local i
+    for i in $(seq 600); do
+        [ "$(sent "$1" commit)" -ge 3 ] && return 0
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "$1: the window showed no frames"
+    return 1
+}
+
+# Fullscreen: the frame, the pointer, the screen saver, and Escape.
+start_demo full
+if wait_snapshot full; then
+    check_frame full 1280x1024 1024x768 1 1 letterbox
+    check "full: set_fullscreen sent" "$(sent full set_fullscreen)" 1
+    "$keys" move move || fail "mutter_keys move"
+    sleep 0.5
+    check_more "full: the cursor hidden over the window" \
+        "$(grep -c ' -> wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)' "$work/full.log")" 0
+    "$keys" 1 || fail "mutter_keys Escape"
+fi
+finish_demo
+check "full: exit status after Escape" "$status" 0
+# No service on this bus answers the first; the second is asked in turn.
+check "full: Inhibit asked of org.freedesktop.ScreenSaver" \
+    "$(grep -A2 'destination=org.freedesktop.ScreenSaver .*member=Inhibit' "$work/bus.log" | grep -c 'string "vesperlume"')" 1
+check "full: Inhibit asked of org.gnome.SessionManager (idle)" \
+    "$(grep -A4 'destination=org.gnome.SessionManager .*member=Inhibit' "$work/bus.log" | grep -c 'uint32 8')" 1
+
+# The keys that end it and one that does not: name | keys | status. (Not
+# Alt+Escape: mutter keeps it for itself, to cycle the windows.)
+cases="
+shift-escape|42+1 |0
+ctrl-escape |29+1 |0
+ctrl-shift  |29+42+1|0
+close       |56+62|0
+letter-a    |30   |143
+"
+while IFS='|' read -r name combo want; do
+    read -r name combo want <<<"$name $combo $want"
+    [ -n "$name" ] || continue
+    start_demo "$name" --windowed --size 320x240
+    if wait_shown "$name"; then
+        "$keys" "$combo" || fail "$name: mutter_keys $combo"
+        for i in $(seq 30); do
+            kill -0 "$demo_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    # One that is still running after 3 s is ended the way a session would.
+    kill -TERM "$demo_pid" 2>/dev/null
+    finish_demo
+    check "$name: exit status" "$status" "$want"
+done <<<"$cases"
+
+# Minimised (Super+H): no frames drawn, the music goes on.
+start_demo hidden --windowed --size 640x480
+if wait_snapshot hidden; then
+    check_frame hidden 640x480 640x480 1 0 none
+    "$keys" 125+35 || fail "mutter_keys Super+H"
+    sleep 1.5
+    before=$(sent hidden commit)
+    # The sink hears the music meanwhile: its loudest sample over a second.
+    loudest=$(timeout 1 parec -d "$VL_SINK.monitor" --raw --format=s16le --channels=1 --rate=22050 |
+        od -An -v -td2 -w2 | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+    sleep 0.5
+    check "hidden: frames committed while minimised" "$(($(sent hidden commit) - before))" 0
+    check_more "hidden: the music's loudest sample while minimised" "$loudest" 100
+    check "hidden: still running" "$(kill -0 "$demo_pid" 2>/dev/null && echo yes)" yes
+fi
+kill -TERM "$demo_pid" 2>/dev/null
+finish_demo
+check "hidden: exit status after SIGTERM" "$status" 143
+
+[ $failures -eq 0 ] && echo "wayland on mutter: all passed" || echo "wayland on mutter: $failures failed"
+[ $failures -eq 0 ]

@@ -5,7 +5,8 @@
 //   mutter_keys COMBO...   each COMBO is evdev key codes joined by '+',
 //                          pressed in order and released in reverse
 //                          (1: Escape; 42+1: Shift+Escape; 56+62: Alt+F4);
-//                          "move" moves the pointer by 20, 20 instead
+//                          "move" moves the pointer by 20, 20 instead.
+// A lone Shift goes first (see below).
 // Exits 0 once every key was sent, 1 (with the bus's words) otherwise.
 #include <dbus/dbus.h>
 #include <unistd.h>
@@ -75,6 +76,13 @@ int main(int argc, char **argv)
     if (!r)
         return 1;
     dbus_message_unref(r);
+    // mutter adds the session's keyboard to the seat at its first key, and
+    // tells the focused window only after that key: a lone Shift first, then
+    // a moment for the window to take the keyboard (between two frames of a
+    // software renderer).
+    if (!key(session.c_str(), 42, true) || !key(session.c_str(), 42, false))
+        return 1;
+    usleep(1000 * 1000);
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "move")) {
             double d = 20;
