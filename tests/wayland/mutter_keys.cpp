@@ -46,8 +46,8 @@ bool key(const char *session, unsigned code, bool pressed)
 {
     dbus_uint32_t c = code;
     dbus_bool_t p = pressed;
-    DBusMessage *r = call(session, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
-                          DBUS_TYPE_UINT32, &c, DBUS_TYPE_BOOLEAN, &p, DBUS_TYPE_INVALID);
+    DBusMessage *r = call(session, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode", DBUS_TYPE_UINT32,
+                          &c, DBUS_TYPE_BOOLEAN, &p, DBUS_TYPE_INVALID);
     if (r)
         dbus_message_unref(r);
     usleep(50 * 1000);
@@ -65,8 +65,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "mutter_keys: no session bus: %s\n", err.message);
         return 1;
     }
-    DBusMessage *r = call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession",
-                          DBUS_TYPE_INVALID);
+    DBusMessage *r =
+        call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", DBUS_TYPE_INVALID);
     const char *path = nullptr;
     if (!r || !dbus_message_get_args(r, &err, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID))
         return 1;

@@ -84,9 +84,9 @@ wl_egl_window *egl_window;
 DBusConnection *bus;
 unsigned int bus_cookie;
 
-bool configured;       // the first configure has come and been acked
-int want_w, want_h;    // windowed: the size asked for, in device pixels
-int conf_w, conf_h;    // the last configure's logical size (0: ours to choose)
+bool configured;     // the first configure has come and been acked
+int want_w, want_h;  // windowed: the size asked for, in device pixels
+int conf_w, conf_h;  // the last configure's logical size (0: ours to choose)
 int logical_w, logical_h;
 double fractional_scale;  // 0 until the compositor names one
 int resized;              // WL_RESIZED since the last WlPumpEvents
@@ -254,9 +254,7 @@ void onMode(void *, wl_output *o, uint32_t flags, int32_t w, int32_t h, int32_t)
         out->mode_h = h;
     }
 }
-void onOutputDone(void *, wl_output *)
-{
-}
+void onOutputDone(void *, wl_output *) {}
 void onScale(void *, wl_output *o, int32_t factor)
 {
     if (Output *out = outputFor(o))
@@ -291,12 +289,8 @@ void onKeymap(void *, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size)
     keymap = map;
     key_state = xkb_state_new(keymap);
 }
-void onKeyboardEnter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *)
-{
-}
-void onKeyboardLeave(void *, wl_keyboard *, uint32_t, wl_surface *)
-{
-}
+void onKeyboardEnter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
+void onKeyboardLeave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
 void onKey(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t key, uint32_t state)
 {
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
@@ -318,17 +312,14 @@ void onKey(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t key, uint32_t sta
     if (key_state && xkb_state_key_get_one_sym(key_state, code) == XKB_KEY_Escape)
         wl_isrunning = 0;
 }
-void onModifiers(void *, wl_keyboard *, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
-                 uint32_t group)
+void onModifiers(void *, wl_keyboard *, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
     if (key_state)
         xkb_state_update_mask(key_state, depressed, latched, locked, 0, 0, group);
 }
-void onRepeatInfo(void *, wl_keyboard *, int32_t, int32_t)
-{
-}
-const wl_keyboard_listener keyboard_listener = {onKeymap,    onKeyboardEnter, onKeyboardLeave,
-                                                onKey,       onModifiers,     onRepeatInfo};
+void onRepeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
+const wl_keyboard_listener keyboard_listener = {onKeymap, onKeyboardEnter, onKeyboardLeave,
+                                                onKey,    onModifiers,     onRepeatInfo};
 
 void onPointerEnter(void *, wl_pointer *p, uint32_t serial, wl_surface *, wl_fixed_t, wl_fixed_t)
 {
@@ -336,30 +327,14 @@ void onPointerEnter(void *, wl_pointer *p, uint32_t serial, wl_surface *, wl_fix
     if (wl_fullscreen)
         wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
 }
-void onPointerLeave(void *, wl_pointer *, uint32_t, wl_surface *)
-{
-}
-void onPointerMotion(void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t)
-{
-}
-void onPointerButton(void *, wl_pointer *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-}
-void onPointerAxis(void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t)
-{
-}
-void onPointerFrame(void *, wl_pointer *)
-{
-}
-void onPointerAxisSource(void *, wl_pointer *, uint32_t)
-{
-}
-void onPointerAxisStop(void *, wl_pointer *, uint32_t, uint32_t)
-{
-}
-void onPointerAxisDiscrete(void *, wl_pointer *, uint32_t, int32_t)
-{
-}
+void onPointerLeave(void *, wl_pointer *, uint32_t, wl_surface *) {}
+void onPointerMotion(void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void onPointerButton(void *, wl_pointer *, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void onPointerAxis(void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {}
+void onPointerFrame(void *, wl_pointer *) {}
+void onPointerAxisSource(void *, wl_pointer *, uint32_t) {}
+void onPointerAxisStop(void *, wl_pointer *, uint32_t, uint32_t) {}
+void onPointerAxisDiscrete(void *, wl_pointer *, uint32_t, int32_t) {}
 // Bound at version 5: the later events (axis_value120 ...) never come.
 const wl_pointer_listener pointer_listener = {
     .enter = onPointerEnter,
@@ -391,9 +366,7 @@ void onCapabilities(void *, wl_seat *s, uint32_t caps)
         pointer = nullptr;
     }
 }
-void onSeatName(void *, wl_seat *, const char *)
-{
-}
+void onSeatName(void *, wl_seat *, const char *) {}
 const wl_seat_listener seat_listener = {onCapabilities, onSeatName};
 
 // ---- Registry ---------------------------------------------------------------
