@@ -33,6 +33,13 @@ endforeach()
 add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp ${VL_WAYLAND_GLUE})
 target_include_directories(vl_platform_wayland PUBLIC ${VL_SRC}/platform/wayland PRIVATE ${VL_WAYLAND_GEN})
 target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_WAYLAND)
+# Client-side window frames where the compositor draws none (GNOME); without
+# libdecor such a window has no frame.
+pkg_check_modules(VL_LIBDECOR IMPORTED_TARGET libdecor-0)
+if(VL_LIBDECOR_FOUND)
+  target_compile_definitions(vl_platform_wayland PRIVATE VL_HAVE_LIBDECOR)
+  target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_LIBDECOR)
+endif()
 
 # The clock and the ALSA device are compiled in from linux/ rather than
 # linked from vl_platform_linux, which would bring X11 and GTK along.

@@ -21,6 +21,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef VL_HAVE_LIBDECOR
+#include <libdecor.h>
+#endif
+
 #include "fractional-scale-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -80,6 +84,11 @@ EGLDisplay egl_display = EGL_NO_DISPLAY;
 EGLContext egl_context = EGL_NO_CONTEXT;
 EGLSurface egl_surface = EGL_NO_SURFACE;
 wl_egl_window *egl_window;
+
+#ifdef VL_HAVE_LIBDECOR
+libdecor *decor;
+libdecor_frame *decor_frame;
+#endif
 
 DBusConnection *bus;
 unsigned int bus_cookie;
@@ -233,6 +242,70 @@ void onFrameDone(void *, wl_callback *cb, uint32_t)
     wl_hidden = 0;
 }
 const wl_callback_listener frame_listener = {onFrameDone};
+
+// ---- Client-side decorations (libdecor) -------------------------------------
+
+#ifdef VL_HAVE_LIBDECOR
+void onDecorError(libdecor *, libdecor_error, const char *message)
+{
+    fprintf(stderr, "%s: window decorations: %s\n", program_invocation_short_name, message);
+    wl_isrunning = 0;
+}
+// Filled in by decorate(); the reserved entries stay null.
+libdecor_interface decor_interface;
+
+void onDecorConfigure(libdecor_frame *frame, libdecor_configuration *conf, void *)
+{
+    int w = 0, h = 0;
+    if (!libdecor_configuration_get_content_size(conf, frame, &w, &h))
+        w = h = 0;
+    libdecor_window_state state;
+    if (libdecor_configuration_get_window_state(conf, &state))
+        wl_fullscreen = (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+    conf_w = w;
+    conf_h = h;
+    configured = true;
+    applySize();
+    // The frame is drawn around the content's logical size.
+    libdecor_state *content = libdecor_state_new(logical_w, logical_h);
+    libdecor_frame_commit(frame, content, conf);
+    libdecor_state_free(content);
+}
+void onDecorClose(libdecor_frame *, void *)
+{
+    wl_isrunning = 0;
+}
+void onDecorCommit(libdecor_frame *, void *)
+{
+    wl_surface_commit(surface);
+}
+void onDecorDismissPopup(libdecor_frame *, const char *, void *) {}
+libdecor_frame_interface decor_frame_interface;
+
+// A window with a frame drawn by libdecor's plugin: GNOME draws none for its
+// clients. False where libdecor cannot start; the window then has none.
+bool decorate()
+{
+    decor_interface.error = onDecorError;
+    decor_frame_interface.configure = onDecorConfigure;
+    decor_frame_interface.close = onDecorClose;
+    decor_frame_interface.commit = onDecorCommit;
+    decor_frame_interface.dismiss_popup = onDecorDismissPopup;
+    decor = libdecor_new(display, &decor_interface);
+    if (!decor)
+        return false;
+    decor_frame = libdecor_decorate(decor, surface, &decor_frame_interface, nullptr);
+    if (!decor_frame) {
+        libdecor_unref(decor);
+        decor = nullptr;
+        return false;
+    }
+    libdecor_frame_set_title(decor_frame, title.c_str());
+    libdecor_frame_set_app_id(decor_frame, app_id.c_str());
+    libdecor_frame_map(decor_frame);
+    return true;
+}
+#endif
 
 // ---- Outputs ----------------------------------------------------------------
 
@@ -591,19 +664,27 @@ int WlCreateScene(int width, int height, int fullscreen)
         fractional = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager, surface);
         wp_fractional_scale_v1_add_listener(fractional, &fractional_listener, nullptr);
     }
-    shell_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
-    xdg_surface_add_listener(shell_surface, &shell_surface_listener, nullptr);
-    toplevel = xdg_surface_get_toplevel(shell_surface);
-    xdg_toplevel_add_listener(toplevel, &toplevel_listener, nullptr);
-    xdg_toplevel_set_title(toplevel, title.c_str());
-    xdg_toplevel_set_app_id(toplevel, app_id.c_str());
-    if (decoration_manager) {
-        decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager, toplevel);
-        zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    bool decorated = false;
+#ifdef VL_HAVE_LIBDECOR
+    // A window where the compositor draws no frame of its own.
+    if (!fullscreen && !decoration_manager)
+        decorated = decorate();
+#endif
+    if (!decorated) {
+        shell_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
+        xdg_surface_add_listener(shell_surface, &shell_surface_listener, nullptr);
+        toplevel = xdg_surface_get_toplevel(shell_surface);
+        xdg_toplevel_add_listener(toplevel, &toplevel_listener, nullptr);
+        xdg_toplevel_set_title(toplevel, title.c_str());
+        xdg_toplevel_set_app_id(toplevel, app_id.c_str());
+        if (decoration_manager) {
+            decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager, toplevel);
+            zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        if (fullscreen)
+            xdg_toplevel_set_fullscreen(toplevel, first ? first->output : nullptr);
+        wl_surface_commit(surface);
     }
-    if (fullscreen)
-        xdg_toplevel_set_fullscreen(toplevel, first ? first->output : nullptr);
-    wl_surface_commit(surface);
     while (!configured)
         if (wl_display_dispatch(display) < 0)
             return fail("the Wayland compositor went away before showing the window");
@@ -630,14 +711,21 @@ int WlCreateScene(int width, int height, int fullscreen)
     EGLint count = 0;
     if (!eglChooseConfig(egl_display, config_attribs, configs, 64, &count) || count < 1)
         return fail("no matching EGL configuration");
-    // An opaque one: a picture with alpha would show the desktop through it.
-    EGLConfig config = configs[0];
+    // 8 bits a channel and no alpha: EGL lists the deeper ones first, and a
+    // 10-bit buffer (XRGB2101010) is one that some compositors show black;
+    // alpha would show the desktop through the picture.
+    EGLConfig config = nullptr;
+    int best = -1;
     for (int i = 0; i < count; i++) {
-        EGLint alpha = 0;
-        eglGetConfigAttrib(egl_display, configs[i], EGL_ALPHA_SIZE, &alpha);
-        if (alpha == 0) {
+        EGLint r = 0, g = 0, b = 0, a = 0;
+        eglGetConfigAttrib(egl_display, configs[i], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(egl_display, configs[i], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(egl_display, configs[i], EGL_BLUE_SIZE, &b);
+        eglGetConfigAttrib(egl_display, configs[i], EGL_ALPHA_SIZE, &a);
+        const int rank = (r == 8 && g == 8 && b == 8) * 2 + (a == 0);
+        if (rank > best) {
+            best = rank;
             config = configs[i];
-            break;
         }
     }
     static const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -697,6 +785,11 @@ void WlRestoreScene()
     if (decoration)
         zxdg_toplevel_decoration_v1_destroy(decoration);
     decoration = nullptr;
+#ifdef VL_HAVE_LIBDECOR
+    if (decor_frame)
+        libdecor_frame_unref(decor_frame);
+    decor_frame = nullptr;
+#endif
     if (toplevel)
         xdg_toplevel_destroy(toplevel);
     toplevel = nullptr;
@@ -751,6 +844,11 @@ void WlRestoreScene()
     if (compositor)
         wl_compositor_destroy(compositor);
     compositor = nullptr;
+#ifdef VL_HAVE_LIBDECOR
+    if (decor)
+        libdecor_unref(decor);
+    decor = nullptr;
+#endif
     if (registry)
         wl_registry_destroy(registry);
     registry = nullptr;

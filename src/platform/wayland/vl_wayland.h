@@ -23,7 +23,9 @@
 //   and wp_viewporter the preferred fractional scale is used, else the
 //   integer wl_output scale through wl_surface.set_buffer_scale.
 // - Decorations: server-side through zxdg_decoration_manager_v1 where the
-//   compositor offers it; elsewhere (weston, GNOME) none are drawn.
+//   compositor offers it; elsewhere (weston, GNOME) a windowed window gets a
+//   client-side frame from libdecor (when built with it and its plugin is
+//   installed), else none. Fullscreen has none either way.
 // - Escape with any modifier and the compositor's close request end the
 //   demo (wl_isrunning = 0).
 // - The pointer is hidden over the fullscreen window.
