@@ -1,10 +1,11 @@
 // What the Wayland tests read from a frame the demo wrote: its size, and how
 // much of it is picture and how much black bar.
 //
-//   png_stats FILE   prints "W H COLOURS TOP BOTTOM LEFT RIGHT": the distinct
-//                    colours of the middle half (a real frame has hundreds,
-//                    a cleared one one), and the brightest channel value
-//                    found along each edge row or column (0: a black bar)
+//   png_stats FILE   prints "W H COLOURS TOP BOTTOM LEFT RIGHT ALL": the
+//                    distinct colours of the middle half (a real frame has
+//                    hundreds, a cleared one one), the brightest channel
+//                    value found along each edge row or column (0: a black
+//                    bar), and the distinct colours of the whole image
 // Exits 1 when the file is not an 8-bit RGB PNG.
 #include <png.h>
 
@@ -45,7 +46,13 @@ int main(int argc, char **argv)
             const unsigned char *p = at(x, y);
             colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
         }
-    printf("%d %d %zu %d %d %d %d\n", w, h, colours.size(), brightest(0, 0, 1, 0, w), brightest(0, h - 1, 1, 0, w),
-           brightest(0, 0, 0, 1, h), brightest(w - 1, 0, 0, 1, h));
+    std::set<unsigned> all;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned char *p = at(x, y);
+            all.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    printf("%d %d %zu %d %d %d %d %zu\n", w, h, colours.size(), brightest(0, 0, 1, 0, w),
+           brightest(0, h - 1, 1, 0, w), brightest(0, 0, 0, 1, h), brightest(w - 1, 0, 0, 1, h), all.size());
     return 0;
 }

@@ -1,7 +1,9 @@
 # The demo native on weston's headless backend, with no X display: fullscreen
 # (set_fullscreen sent, the picture scaled with its aspect kept), windowed,
 # "desktop" at the output's size, HiDPI at scale 2 drawn at device pixels,
-# and the signals ending it with 128 + the signal.
+# and the signals ending it with 128 + the signal. Each frame is checked
+# twice: as the demo drew it and as weston shows it (its screenshooter, on
+# the pixman renderer, which can read the output back).
 # weston's headless output has no seat: keys and the close button are tested
 # on mutter (mutter.sh).
 . "$(dirname "$0")/common.sh"
@@ -12,11 +14,30 @@ start_weston() {
     local name=$1
     shift
     mkdir -m 700 "$work/$name"
-    XDG_RUNTIME_DIR=$work/$name weston --backend=headless-backend.so --socket=wl --idle-time=0 "$@" \
+    # A plain desktop: any colours beyond a few in the picture are the demo's.
+    printf '%s\n' '[shell]' 'background-color=0xff203040' 'panel-position=none' >"$work/$name.ini"
+    XDG_RUNTIME_DIR=$work/$name weston --backend=headless-backend.so --use-pixman --debug \
+        --config="$work/$name.ini" --socket=wl --idle-time=0 "$@" \
         >"$work/$name.weston.log" 2>&1 &
     comp_pid=$!
     socket=$work/$name/wl
     wait_socket "$socket" || { fail "weston $* did not start"; tail -n 5 "$work/$name.weston.log"; }
+}
+
+# check_screen NAME FULLSCREEN BARS OUTPUT: what weston shows, read with its screenshooter.
+check_screen() {
+    local name=$1 st shot
+    mkdir "$work/$name.shot"
+    (cd "$work/$name.shot" && WAYLAND_DISPLAY=$socket timeout 20 weston-screenshooter) || fail "$name: weston-screenshooter"
+    shot=$(ls "$work/$name.shot"/*.png 2>/dev/null | head -n1)
+    [ -n "$shot" ] || { fail "$name: no screenshot"; return; }
+    read -r -a st <<<"$("$stats" "$shot")"
+    check "$name: the screen's size" "${st[0]}x${st[1]}" "$4"
+    check_more "$name: colours on the screen" "${st[7]:-0}" 100
+    if [ "$2" = 1 ]; then
+        check_more "$name: colours in the middle of the screen" "${st[2]:-0}" 100
+        [ "$3" = letterbox ] && check "$name: the screen's top and bottom rows black" "${st[3]} ${st[4]}" "0 0"
+    fi
 }
 
 # name | weston's arguments | the demo's | window | picture | scale | fullscreen | bars | signal | status
@@ -41,6 +62,7 @@ while IFS='|' read -r name wargs dargs window picture scale full bars sig want; 
         check "$name: set_fullscreen sent" "$(sent "$name" set_fullscreen)" "$full"
         [ "$scale" = 2 ] && check_more "$name: buffers at scale 2" "$(grep -c 'set_buffer_scale(2)' "$work/$name.log")" 0
         check_more "$name: frames committed" "$(sent "$name" commit)" 10
+        check_screen "$name" "$full" "$bars" "$([ "$scale" = 2 ] && echo 2560x2048 || echo 1280x1024)"
     fi
     kill -"$sig" "$demo_pid" 2>/dev/null
     finish_demo
