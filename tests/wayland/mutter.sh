@@ -3,8 +3,8 @@
 # (set_fullscreen sent, the picture letterboxed, the pointer hidden over it),
 # the screen saver's Inhibit asked for on the session bus, the keys and the
 # close button (typed through mutter's remote-desktop interface, as a
-# keyboard would), and a minimised window that draws nothing while the music
-# plays on.
+# keyboard would), and a window with libdecor's frame that, minimised, draws
+# nothing while the music plays on.
 if [ -z "${VL_WL_SESSION:-}" ]; then
     exec env VL_WL_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
@@ -47,6 +47,7 @@ start_demo full
 if wait_snapshot full; then
     check_frame full 1280x1024 1024x768 1 1 letterbox
     check "full: set_fullscreen sent" "$(sent full set_fullscreen)" 1
+    check "full: no window frame" "$(sent full get_subsurface)" 0
     "$keys" move move || fail "mutter_keys move"
     sleep 0.5
     check_more "full: the cursor hidden over the window" \
@@ -61,19 +62,23 @@ check "full: Inhibit asked of org.freedesktop.ScreenSaver" \
 check "full: Inhibit asked of org.gnome.SessionManager (idle)" \
     "$(grep -A4 'destination=org.gnome.SessionManager .*member=Inhibit' "$work/bus.log" | grep -c 'uint32 8')" 1
 
-# The keys that end it and one that does not: name | keys | status. (Not
-# Alt+Escape: mutter keeps it for itself, to cycle the windows.)
+# The keys that end it and one that does not: name | the demo's arguments |
+# keys | status. (Not Alt+Escape: mutter keeps it for itself, to cycle the
+# windows.) A window has libdecor's frame, a fullscreen one none: the close
+# request comes through either.
 cases="
-shift-escape|42+1 |0
-ctrl-escape |29+1 |0
-ctrl-shift  |29+42+1|0
-close       |56+62|0
-letter-a    |30   |143
+shift-escape|--windowed --size 320x240|42+1   |0
+ctrl-escape |--windowed --size 320x240|29+1   |0
+ctrl-shift  |--windowed --size 320x240|29+42+1|0
+close       |--windowed --size 320x240|56+62  |0
+close-full  |--size 320x240           |56+62  |0
+letter-a    |--windowed --size 320x240|30     |143
 "
-while IFS='|' read -r name combo want; do
+while IFS='|' read -r name args combo want; do
     read -r name combo want <<<"$name $combo $want"
     [ -n "$name" ] || continue
-    start_demo "$name" --windowed --size 320x240
+    # shellcheck disable=SC2086
+    start_demo "$name" $args
     if wait_shown "$name"; then
         "$keys" "$combo" || fail "$name: mutter_keys $combo"
         for i in $(seq 30); do
@@ -91,6 +96,11 @@ done <<<"$cases"
 start_demo hidden --windowed --size 640x480
 if wait_snapshot hidden; then
     check_frame hidden 640x480 640x480 1 0 none
+    # GNOME draws no frames for its clients: libdecor's, in subsurfaces around the picture.
+    check_more "hidden: window frame parts (subsurfaces)" "$(sent hidden get_subsurface)" 0
+    check "hidden: the window's geometry holds the picture and a title bar" \
+        "$(grep -c ' -> xdg_surface@[0-9]*\.set_window_geometry(0, -[1-9][0-9]*, 640, [5-9][0-9][0-9])' "$work/hidden.log" |
+            sed 's/^[1-9][0-9]*$/yes/')" yes
     "$keys" 125+35 || fail "mutter_keys Super+H"
     sleep 1.5
     before=$(sent hidden commit)
