@@ -38,12 +38,12 @@ stop_compositor() {
 }
 
 # start_demo NAME ARGS...: the demo on $socket with no X display, its log in
-# $work/NAME.log, the frame drawn at 4 s in $work/NAME.png.
+# $work/NAME.log, the frame drawn at 4 s (or $snapshot_at) in $work/NAME.png.
 start_demo() {
     local name=$1
     shift
     (cd "$build" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client \
-        VL_WL_SNAPSHOT="$work/$name.png" VL_WL_SNAPSHOT_AT=4 ./vesperlume-wayland "$@" >"$work/$name.log" 2>&1) &
+        VL_WL_SNAPSHOT="$work/$name.png" VL_WL_SNAPSHOT_AT=${snapshot_at:-4} ./vesperlume-wayland "$@" >"$work/$name.log" 2>&1) &
     demo_pid=$!
 }
 # wait_snapshot NAME: until the frame is written (at most 60 s, a sanitizer build loads slowly).

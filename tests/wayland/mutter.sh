@@ -92,6 +92,26 @@ while IFS='|' read -r name args combo want; do
     check "$name: exit status" "$status" "$want"
 done <<<"$cases"
 
+# Maximised (Super+Up): the window takes the monitor's width, the picture
+# keeps its size and aspect, scaled into it between black bars (the window
+# is 1280 wide and taller than 4:3 at that width: bars above and below).
+snapshot_at=9 start_demo maximised --windowed --size 640x480
+if wait_shown maximised; then
+    "$keys" 125+103 || fail "mutter_keys Super+Up"
+    if wait_snapshot maximised; then
+        read -r -a st <<<"$("$stats" "$work/maximised.png")"
+        read -r window picture _ <<<"$(snapshot_line maximised)"
+        check "maximised: the window's width" "${window%x*}" 1280
+        check "maximised: the picture's size" "$picture" 640x480
+        check "maximised: frame size as the window's" "${st[0]}x${st[1]}" "$window"
+        check "maximised: black bars top and bottom" "${st[3]} ${st[4]}" "0 0"
+        check_more "maximised: colours in the middle of the frame" "${st[2]:-0}" 100
+    fi
+fi
+kill -TERM "$demo_pid" 2>/dev/null
+finish_demo
+check "maximised: exit status after SIGTERM" "$status" 143
+
 # Minimised (Super+H): no frames drawn, the music goes on.
 start_demo hidden --windowed --size 640x480
 if wait_snapshot hidden; then

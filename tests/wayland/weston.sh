@@ -70,5 +70,17 @@ while IFS='|' read -r name wargs dargs window picture scale full bars sig want; 
     stop_compositor
 done <<<"$cases"
 
+# The compositor gone mid-run: one line and status 1, as when the X server goes.
+start_weston lost --width=640 --height=480
+start_demo lost --windowed --size 320x240
+if wait_snapshot lost; then
+    kill -KILL "$comp_pid"
+    wait "$comp_pid" 2>/dev/null
+    comp_pid=
+    finish_demo
+    check "lost: exit status" "$status" 1
+    check "lost: said so" "$(grep -c 'lost the connection to the Wayland compositor' "$work/lost.log")" 1
+fi
+
 [ $failures -eq 0 ] && echo "wayland on weston: all passed" || echo "wayland on weston: $failures failed"
 [ $failures -eq 0 ]
