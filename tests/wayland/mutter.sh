@@ -112,7 +112,7 @@ kill -TERM "$demo_pid" 2>/dev/null
 finish_demo
 check "maximised: exit status after SIGTERM" "$status" 143
 
-# Minimised (Super+H): no frames drawn, the music goes on.
+# Minimised (Super+H): no frames drawn, the music goes on; shown again, it draws.
 start_demo hidden --windowed --size 640x480
 if wait_snapshot hidden; then
     check_frame hidden 640x480 640x480 1 0 none
@@ -131,6 +131,11 @@ if wait_snapshot hidden; then
     check "hidden: frames committed while minimised" "$(($(sent hidden commit) - before))" 0
     check_more "hidden: the music's loudest sample while minimised" "$loudest" 100
     check "hidden: still running" "$(kill -0 "$demo_pid" 2>/dev/null && echo yes)" yes
+    # Alt+Tab brings it back: the compositor asks for frames again and gets them.
+    before=$(sent hidden commit)
+    "$keys" 56+15 || fail "mutter_keys Alt+Tab"
+    sleep 1.5
+    check_more "hidden: frames committed once shown again" "$(($(sent hidden commit) - before))" 10
 fi
 kill -TERM "$demo_pid" 2>/dev/null
 finish_demo
