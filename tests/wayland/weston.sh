@@ -8,6 +8,25 @@
 # on mutter (mutter.sh).
 . "$(dirname "$0")/common.sh"
 
+# The program carries no X11: it starts where no X libraries are installed.
+check "no X libraries needed" "$(readelf -d "$build/vesperlume-wayland" | grep -c -E 'NEEDED.*lib(X11|xcb|GLX|gtk)')" 0
+# Its command line, before any compositor: argument | status | what it prints
+while IFS='|' read -r args want words; do
+    read -r args <<<"$args"
+    [ -n "$args" ] || continue
+    # shellcheck disable=SC2086
+    out=$(cd "$build" && WAYLAND_DISPLAY=$work/no-compositor ./vesperlume-wayland $args 2>&1)
+    check "vesperlume-wayland $args: status" "$?" "$(echo $want)"
+    check "vesperlume-wayland $args: says '$words'" "$(echo "$out" | grep -c -F "$words" | sed 's/^[1-9][0-9]*$/yes/')" yes
+done <<'EOF_ARGS'
+--help          |0|usage: vesperlume-wayland
+--size          |2|missing value after --size
+--size 12       |2|bad size: 12
+--samples 1     |2|bad sample count: 1
+--platform x11  |2|unknown argument: --platform
+--windowed      |1|cannot connect to the Wayland compositor
+EOF_ARGS
+
 # start_weston NAME ARGS...: a headless weston in a runtime directory of its
 # own; $socket is its socket's full path.
 start_weston() {
