@@ -81,6 +81,9 @@ while IFS='|' read -r name wargs dargs window picture scale full bars sig want; 
         check "$name: set_fullscreen sent" "$(sent "$name" set_fullscreen)" "$full"
         [ "$scale" = 2 ] && check_more "$name: buffers at scale 2" "$(grep -c 'set_buffer_scale(2)' "$work/$name.log")" 0
         check_more "$name: frames committed" "$(sent "$name" commit)" 10
+        check "$name: the window's name and app id" \
+            "$(grep -o -E ' -> xdg_toplevel@[0-9]+\.set_(title|app_id)\("[^"]*"\)' "$work/$name.log" | sed 's/.*\.//' | sort -u | tr '\n' ' ')" \
+            'set_app_id("vesperlume") set_title("Vesperlume") '
         check_screen "$name" "$full" "$bars" "$([ "$scale" = 2 ] && echo 2560x2048 || echo 1280x1024)"
     fi
     kill -"$sig" "$demo_pid" 2>/dev/null
