@@ -49,3 +49,7 @@ target_include_directories(vesperlume-wayland PRIVATE ${VL_SRC}/platform/linux)
 target_compile_definitions(vesperlume-wayland PRIVATE VL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vesperlume-wayland PRIVATE vl_platform_wayland vl_platform_common vl_demo vl_kit
   PkgConfig::ALSA PNG::PNG)
+# The kit asks for libGL's GLX half too; only what is called is kept, so the
+# program runs where no X libraries are installed (GCC on Debian links this
+# way by default, Clang does not).
+target_link_options(vesperlume-wayland PRIVATE -Wl,--as-needed)
