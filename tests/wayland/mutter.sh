@@ -62,6 +62,29 @@ check "full: Inhibit asked of org.freedesktop.ScreenSaver" \
 check "full: Inhibit asked of org.gnome.SessionManager (idle)" \
     "$(grep -A4 'destination=org.gnome.SessionManager .*member=Inhibit' "$work/bus.log" | grep -c 'uint32 8')" 1
 
+# A session whose bus no variable names, only its socket in XDG_RUNTIME_DIR
+# (as systemd sets one up): the same calls go there.
+mkdir -m 700 "$work/runtime"
+dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" >/dev/null 2>&1 &
+bus_pid=$!
+wait_socket "$work/runtime/bus" || fail "no second bus"
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/runtime/bus dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.ScreenSaver'" >"$work/bus2.log" 2>&1 &
+monitor2_pid=$!
+trap 'kill "$monitor_pid" "$monitor2_pid" "$bus_pid" 2>/dev/null; cleanup' EXIT
+sleep 0.5
+(
+    unset DBUS_SESSION_BUS_ADDRESS
+    XDG_RUNTIME_DIR=$work/runtime start_demo runtime-bus --windowed --size 320x240
+    wait_shown runtime-bus
+    kill -TERM "$demo_pid"
+    finish_demo
+    check "runtime-bus: exit status after SIGTERM" "$status" 143
+    exit $failures
+) || failures=$((failures + $?))
+check "runtime-bus: Inhibit asked on the runtime directory's bus" \
+    "$(grep -A2 'member=Inhibit' "$work/bus2.log" | grep -c 'string "vesperlume"')" 1
+
 # The keys that end it and one that does not: name | the demo's arguments |
 # keys | status. (Not Alt+Escape: mutter keeps it for itself, to cycle the
 # windows.) A window has libdecor's frame, a fullscreen one none: the close

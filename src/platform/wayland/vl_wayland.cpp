@@ -560,11 +560,23 @@ void holdScreenSaver()
         wl_inhibitor = "idle-inhibit";
         return;
     }
-    if (!getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return;
     DBusError err;
     dbus_error_init(&err);
-    bus = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+    if (getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        bus = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+    } else if (const char *run = getenv("XDG_RUNTIME_DIR")) {
+        // A systemd session's bus, named by no variable. Never libdbus's own
+        // fallback: with DISPLAY set it would launch a bus of its own.
+        std::string socket = std::string(run) + "/bus";
+        if (access(socket.c_str(), F_OK) == 0) {
+            bus = dbus_connection_open_private(("unix:path=" + socket).c_str(), &err);
+            if (bus && !dbus_bus_register(bus, &err)) {
+                dbus_connection_close(bus);
+                dbus_connection_unref(bus);
+                bus = nullptr;
+            }
+        }
+    }
     dbus_error_free(&err);
     if (!bus)
         return;
