@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             const unsigned char *p = at(x, y);
             all.insert(p[0] << 16 | p[1] << 8 | p[2]);
         }
-    printf("%d %d %zu %d %d %d %d %zu\n", w, h, colours.size(), brightest(0, 0, 1, 0, w),
-           brightest(0, h - 1, 1, 0, w), brightest(0, 0, 0, 1, h), brightest(w - 1, 0, 0, 1, h), all.size());
+    printf("%d %d %zu %d %d %d %d %zu\n", w, h, colours.size(), brightest(0, 0, 1, 0, w), brightest(0, h - 1, 1, 0, w),
+           brightest(0, 0, 0, 1, h), brightest(w - 1, 0, 0, 1, h), all.size());
     return 0;
 }
