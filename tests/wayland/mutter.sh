@@ -42,19 +42,43 @@ wait_shown() {
     return 1
 }
 
+# type_keys NAME COMBO...: types the combos (see mutter_keys) through one
+# remote-desktop session, once NAME's window has the keyboard that session
+# brings (at most 30 s: a frame of a sanitizer build on a busy machine is
+# slow); NAME "-" types without waiting, for when no window has the focus.
+type_keys() {
+    local name=$1 fifo=$work/keys.fifo enters=0 i kp
+    shift
+    [ "$name" = - ] || enters=$(grep -c 'wl_keyboard@[0-9]*\.enter(' "$work/$name.log")
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$keys" <"$fifo" &
+    kp=$!
+    exec 9>"$fifo"
+    if [ "$name" != - ]; then
+        for i in $(seq 300); do
+            [ "$(grep -c 'wl_keyboard@[0-9]*\.enter(' "$work/$name.log")" -gt "$enters" ] && break
+            kill -0 "$kp" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    printf '%s\n' "$@" >&9
+    exec 9>&-
+    wait "$kp"
+}
+
 # Fullscreen: the frame, the pointer, the screen saver, and Escape.
 start_demo full
 if wait_snapshot full; then
     check_frame full 1280x1024 1024x768 1 1 letterbox
     check "full: set_fullscreen sent" "$(sent full set_fullscreen)" 1
     check "full: no window frame" "$(sent full get_subsurface)" 0
-    "$keys" move move || fail "mutter_keys move"
-    sleep 0.5
-    check_more "full: the cursor hidden over the window" \
-        "$(grep -c ' -> wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)' "$work/full.log")" 0
-    "$keys" 1 || fail "mutter_keys Escape"
+    # The pointer moved onto the window, then Escape.
+    type_keys full move move 1 || fail "mutter_keys move, Escape"
 fi
 finish_demo
+check_more "full: the cursor hidden over the window" \
+    "$(grep -c ' -> wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)' "$work/full.log")" 0
 check "full: exit status after Escape" "$status" 0
 # No service on this bus answers the first; the second is asked in turn.
 check "full: Inhibit asked of org.freedesktop.ScreenSaver" \
@@ -103,7 +127,7 @@ while IFS='|' read -r name args combo want; do
     # shellcheck disable=SC2086
     start_demo "$name" $args
     if wait_shown "$name"; then
-        "$keys" "$combo" || fail "$name: mutter_keys $combo"
+        type_keys "$name" "$combo" || fail "$name: mutter_keys $combo"
         for i in $(seq 30); do
             kill -0 "$demo_pid" 2>/dev/null || break
             sleep 0.1
@@ -120,7 +144,7 @@ done <<<"$cases"
 # is 1280 wide and taller than 4:3 at that width: bars above and below).
 snapshot_at=9 start_demo maximised --windowed --size 640x480
 if wait_shown maximised; then
-    "$keys" 125+103 || fail "mutter_keys Super+Up"
+    type_keys maximised 125+103 || fail "mutter_keys Super+Up"
     if wait_snapshot maximised; then
         read -r -a st <<<"$("$stats" "$work/maximised.png")"
         read -r window picture _ <<<"$(snapshot_line maximised)"
@@ -144,7 +168,7 @@ if wait_snapshot hidden; then
     check "hidden: the window's geometry holds the picture and a title bar" \
         "$(grep -c ' -> xdg_surface@[0-9]*\.set_window_geometry(0, -[1-9][0-9]*, 640, [5-9][0-9][0-9])' "$work/hidden.log" |
             sed 's/^[1-9][0-9]*$/yes/')" yes
-    "$keys" 125+35 || fail "mutter_keys Super+H"
+    type_keys hidden 125+35 || fail "mutter_keys Super+H"
     sleep 1.5
     before=$(sent hidden commit)
     # The sink hears the music meanwhile: its loudest sample over a second.
@@ -156,7 +180,7 @@ if wait_snapshot hidden; then
     check "hidden: still running" "$(kill -0 "$demo_pid" 2>/dev/null && echo yes)" yes
     # Alt+Tab brings it back: the compositor asks for frames again and gets them.
     before=$(sent hidden commit)
-    "$keys" 56+15 || fail "mutter_keys Alt+Tab"
+    type_keys - 56+15 || fail "mutter_keys Alt+Tab"
     sleep 1.5
     check_more "hidden: frames committed once shown again" "$(($(sent hidden commit) - before))" 10
 fi

@@ -6,6 +6,9 @@
 //                          pressed in order and released in reverse
 //                          (1: Escape; 42+1: Shift+Escape; 56+62: Alt+F4);
 //                          "move" moves the pointer by 20, 20 instead.
+//   mutter_keys            the same, one COMBO a line from standard input, the
+//                          session kept open until it ends: a script can wait
+//                          for the window to have the keyboard before typing.
 // A lone Shift goes first (see below).
 // Exits 0 once every key was sent, 1 (with the bus's words) otherwise.
 #include <dbus/dbus.h>
@@ -83,29 +86,43 @@ int main(int argc, char **argv)
     if (!key(session.c_str(), 42, true) || !key(session.c_str(), 42, false))
         return 1;
     usleep(1000 * 1000);
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "move")) {
+    auto type = [&](const char *combo) {
+        if (!strcmp(combo, "move")) {
             double d = 20;
-            r = call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative",
+            DBusMessage *m =
+                call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative",
                      DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_INVALID);
-            if (!r)
-                return 1;
-            dbus_message_unref(r);
+            if (!m)
+                return false;
+            dbus_message_unref(m);
             usleep(50 * 1000);
-            continue;
+            return true;
         }
         std::vector<unsigned> codes;
-        for (const char *s = argv[i]; *s;) {
+        for (const char *s = combo; *s;) {
             char *end;
             codes.push_back((unsigned)strtoul(s, &end, 10));
             s = *end == '+' ? end + 1 : end + strlen(end);
         }
         for (unsigned c : codes)
             if (!key(session.c_str(), c, true))
-                return 1;
+                return false;
         for (size_t k = codes.size(); k-- > 0;)
             if (!key(session.c_str(), codes[k], false))
+                return false;
+        return true;
+    };
+    if (argc > 1) {
+        for (int i = 1; i < argc; i++)
+            if (!type(argv[i]))
                 return 1;
+    } else {
+        char line[256];
+        while (fgets(line, sizeof line, stdin)) {
+            line[strcspn(line, "\r\n")] = 0;
+            if (*line && !type(line))
+                return 1;
+        }
     }
     r = call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Stop", DBUS_TYPE_INVALID);
     if (r)
