@@ -36,7 +36,9 @@
 //   by the frame callbacks instead.
 // - Screen saver: zwp_idle_inhibit_manager_v1 where offered, else the
 //   Inhibit call of org.freedesktop.ScreenSaver, else of
-//   org.gnome.SessionManager, on the session bus; released by WlRestoreScene.
+//   org.gnome.SessionManager, on the session bus (DBUS_SESSION_BUS_ADDRESS,
+//   else $XDG_RUNTIME_DIR/bus); held while the window exists, hidden or not,
+//   and released by WlRestoreScene.
 #pragma once
 
 // The window and its context; 0 when both exist and the context is current,
