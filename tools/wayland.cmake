@@ -3,11 +3,11 @@
 # and the sound device every Linux host shares. Built only where the Wayland,
 # EGL, xkbcommon and D-Bus development files are there: a build without them
 # goes on without the host.
-pkg_check_modules(VL_WAYLAND IMPORTED_TARGET wayland-client wayland-egl egl xkbcommon dbus-1)
+pkg_check_modules(VL_WAYLAND IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl xkbcommon dbus-1)
 pkg_check_modules(VL_WAYLAND_PROTOCOLS wayland-protocols)
 find_program(VL_WAYLAND_SCANNER wayland-scanner)
 if(NOT VL_WAYLAND_FOUND OR NOT VL_WAYLAND_PROTOCOLS_FOUND OR NOT VL_WAYLAND_SCANNER)
-  message(STATUS "vesperlume-wayland not built: it needs wayland-client, wayland-egl, egl, xkbcommon, dbus-1, "
+  message(STATUS "vesperlume-wayland not built: it needs wayland-client, wayland-cursor, wayland-egl, egl, xkbcommon, dbus-1, "
     "wayland-protocols and wayland-scanner")
   return()
 endif()

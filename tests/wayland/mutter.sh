@@ -168,7 +168,9 @@ if wait_snapshot hidden; then
     check "hidden: the window's geometry holds the picture and a title bar" \
         "$(grep -c ' -> xdg_surface@[0-9]*\.set_window_geometry(0, -[1-9][0-9]*, 640, [5-9][0-9][0-9])' "$work/hidden.log" |
             sed 's/^[1-9][0-9]*$/yes/')" yes
-    type_keys hidden 125+35 || fail "mutter_keys Super+H"
+    # The pointer moved over the window first (to the corner, then to the
+    # middle, where mutter puts a new window): the arrow, not the last shape.
+    type_keys hidden move:-5000,-5000 move:640,512 move:1,1 125+35 || fail "mutter_keys move, Super+H"
     sleep 1.5
     before=$(sent hidden commit)
     # The sink hears the music meanwhile: its loudest sample over a second.
@@ -178,6 +180,8 @@ if wait_snapshot hidden; then
     check "hidden: frames committed while minimised" "$(($(sent hidden commit) - before))" 0
     check_more "hidden: the music's loudest sample while minimised" "$loudest" 100
     check "hidden: still running" "$(kill -0 "$demo_pid" 2>/dev/null && echo yes)" yes
+    check_more "hidden: a cursor image set over the window" \
+        "$(grep -c ' -> wl_pointer@[0-9]*\.set_cursor([0-9]*, wl_surface@[0-9]*, ' "$work/hidden.log")" 0
     # Alt+Tab brings it back: the compositor asks for frames again and gets them.
     before=$(sent hidden commit)
     type_keys - 56+15 || fail "mutter_keys Alt+Tab"

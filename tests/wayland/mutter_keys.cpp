@@ -5,7 +5,8 @@
 //   mutter_keys COMBO...   each COMBO is evdev key codes joined by '+',
 //                          pressed in order and released in reverse
 //                          (1: Escape; 42+1: Shift+Escape; 56+62: Alt+F4);
-//                          "move" moves the pointer by 20, 20 instead.
+//                          "move" moves the pointer by 20, 20 instead,
+//                          "move:DX,DY" by DX, DY.
 //   mutter_keys            the same, one COMBO a line from standard input, the
 //                          session kept open until it ends: a script can wait
 //                          for the window to have the keyboard before typing.
@@ -87,15 +88,19 @@ int main(int argc, char **argv)
         return 1;
     usleep(1000 * 1000);
     auto type = [&](const char *combo) {
-        if (!strcmp(combo, "move")) {
-            double d = 20;
+        if (!strncmp(combo, "move", 4)) {
+            double dx = 20, dy = 20;
+            if (combo[4] == ':' && sscanf(combo + 5, "%lf,%lf", &dx, &dy) != 2)
+                return false;
             DBusMessage *m =
                 call(session.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative",
-                     DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_DOUBLE, &d, DBUS_TYPE_INVALID);
+                     DBUS_TYPE_DOUBLE, &dx, DBUS_TYPE_DOUBLE, &dy, DBUS_TYPE_INVALID);
             if (!m)
                 return false;
             dbus_message_unref(m);
-            usleep(50 * 1000);
+            // The first motion brings the session's pointer to the seat; a
+            // window sees it enter only at a motion after it has bound it.
+            usleep(300 * 1000);
             return true;
         }
         std::vector<unsigned> codes;

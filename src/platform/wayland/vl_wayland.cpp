@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <wayland-egl.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -58,6 +59,10 @@ wl_registry *registry;
 wl_compositor *compositor;
 xdg_wm_base *wm_base;
 wl_seat *seat;
+wl_shm *shm;
+wl_cursor_theme *cursor_theme;
+wl_surface *cursor_surface;
+int cursor_scale;
 wl_keyboard *keyboard;
 wl_pointer *pointer;
 wp_viewporter *viewporter;
@@ -394,11 +399,53 @@ void onRepeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
 const wl_keyboard_listener keyboard_listener = {onKeymap, onKeyboardEnter, onKeyboardLeave,
                                                 onKey,    onModifiers,     onRepeatInfo};
 
-void onPointerEnter(void *, wl_pointer *p, uint32_t serial, wl_surface *, wl_fixed_t, wl_fixed_t)
+// The arrow of the user's cursor theme (XCURSOR_THEME, XCURSOR_SIZE), else
+// wayland-cursor's own, at the window's integer scale; false without one.
+bool arrowCursor(wl_pointer *p, uint32_t serial)
 {
-    // No cursor over the fullscreen picture; a window keeps the compositor's.
+    const int scale = std::max(1, (int)std::ceil(wl_scale));
+    if (!shm || !compositor)
+        return false;
+    if (cursor_theme && cursor_scale != scale) {
+        wl_cursor_theme_destroy(cursor_theme);
+        cursor_theme = nullptr;
+    }
+    if (!cursor_theme) {
+        const char *size = getenv("XCURSOR_SIZE");
+        const int px = size && atoi(size) > 0 ? atoi(size) : 24;
+        cursor_theme = wl_cursor_theme_load(getenv("XCURSOR_THEME"), px * scale, shm);
+        cursor_scale = scale;
+    }
+    wl_cursor *arrow = cursor_theme ? wl_cursor_theme_get_cursor(cursor_theme, "left_ptr") : nullptr;
+    if (!arrow && cursor_theme)
+        arrow = wl_cursor_theme_get_cursor(cursor_theme, "default");
+    if (!arrow || arrow->image_count < 1)
+        return false;
+    wl_cursor_image *image = arrow->images[0];
+    wl_buffer *buffer = wl_cursor_image_get_buffer(image);
+    if (!buffer)
+        return false;
+    if (!cursor_surface)
+        cursor_surface = wl_compositor_create_surface(compositor);
+    wl_surface_set_buffer_scale(cursor_surface, scale);
+    wl_surface_attach(cursor_surface, buffer, 0, 0);
+    wl_surface_damage(cursor_surface, 0, 0, (int)image->width, (int)image->height);
+    wl_surface_commit(cursor_surface);
+    wl_pointer_set_cursor(p, serial, cursor_surface, (int)image->hotspot_x / scale, (int)image->hotspot_y / scale);
+    return true;
+}
+
+void onPointerEnter(void *, wl_pointer *p, uint32_t serial, wl_surface *entered, wl_fixed_t, wl_fixed_t)
+{
+    // The frame's parts (libdecor's) set their own cursors.
+    if (entered != surface)
+        return;
+    // No cursor over the fullscreen picture; over a window, the arrow: a
+    // Wayland client that sets none shows whatever the pointer last was.
     if (wl_fullscreen)
         wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
+    else
+        arrowCursor(p, serial);
 }
 void onPointerLeave(void *, wl_pointer *, uint32_t, wl_surface *) {}
 void onPointerMotion(void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {}
@@ -459,6 +506,8 @@ void onGlobal(void *, wl_registry *, uint32_t name, const char *iface, uint32_t 
     } else if (!strcmp(iface, wl_seat_interface.name) && !seat) {
         seat = (wl_seat *)bind(name, &wl_seat_interface, version, 5);
         wl_seat_add_listener(seat, &seat_listener, nullptr);
+    } else if (!strcmp(iface, wl_shm_interface.name) && !shm) {
+        shm = (wl_shm *)bind(name, &wl_shm_interface, version, 1);
     } else if (!strcmp(iface, wl_output_interface.name) && version >= 2 && noutputs < kMaxOutputs) {
         Output &o = outputs[noutputs++];
         o = Output{};
@@ -823,6 +872,15 @@ void WlRestoreScene()
     if (pointer)
         wl_pointer_destroy(pointer);
     pointer = nullptr;
+    if (cursor_surface)
+        wl_surface_destroy(cursor_surface);
+    cursor_surface = nullptr;
+    if (cursor_theme)
+        wl_cursor_theme_destroy(cursor_theme);
+    cursor_theme = nullptr;
+    if (shm)
+        wl_shm_destroy(shm);
+    shm = nullptr;
     if (key_state)
         xkb_state_unref(key_state);
     key_state = nullptr;

@@ -28,7 +28,9 @@
 //   installed), else none. Fullscreen has none either way.
 // - Escape with any modifier and the compositor's close request end the
 //   demo (wl_isrunning = 0).
-// - The pointer is hidden over the fullscreen window.
+// - The pointer is hidden over the fullscreen window; over a window it is the
+//   cursor theme's arrow (XCURSOR_THEME, XCURSOR_SIZE; wayland-cursor's own
+//   where no theme is installed).
 // - Hidden: a frame the compositor has not asked for within
 //   kWlHiddenAfterMs is taken as a hidden or minimised window (wl_hidden);
 //   the loop then draws nothing and keeps the music fed until the compositor
