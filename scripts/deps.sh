@@ -11,14 +11,16 @@ what=${1:-build}
 BUILD="build-essential cmake pkg-config libx11-dev libxrandr-dev libxss-dev libgl-dev libgl1-mesa-dri
   libasound2-dev libvorbis-dev libpng-dev libgtk2.0-dev libgtest-dev libfreetype-dev
   libglu1-mesa-dev fonts-dejavu-core
-  libopengl-dev libegl-dev libegl-mesa0"
+  libopengl-dev libegl-dev libegl-mesa0
+  libwayland-dev wayland-protocols libxkbcommon-dev libdbus-1-dev libdecor-0-dev"
 TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixes-dev
   x11-xserver-utils clang libclang-rt-14-dev sound-theme-freedesktop assimp-testmodels
   libsixel-examples python3-prody-tests pymol-data ffmpeg xdotool x11-utils valgrind
   weston xwayland librsvg2-bin glslang-tools
   emscripten dpkg-dev chromium
   debootstrap lintian appstream desktop-file-utils file
-  slurm-wlm munge"
+  slurm-wlm munge
+  mutter dbus libdecor-0-plugin-1-cairo"
 RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 
