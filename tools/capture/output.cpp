@@ -289,21 +289,11 @@ bool writeFileSafely(const std::string &final, const void *bytes, size_t size, s
     int fd = createTemporary(final, tmp, why);
     if (fd < 0)
         return false;
-    const char *p = static_cast<const char *>(bytes);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            why = reason("cannot write", final);
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
-        }
-        p += n;
-        size -= (size_t)n;
+    if (!writeAll(fd, static_cast<const char *>(bytes), size)) {
+        why = reason("cannot write", final);
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
     }
     return commitTemporary(fd, tmp, final, why);
 }
