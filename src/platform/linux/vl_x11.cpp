@@ -320,8 +320,18 @@ static bool restoreDesktopMode(Display *d)
                 status =
                     XRRSetScreenConfigAndRate(d, conf, root, i, desktop_mode.rotation, desktop_mode.rate, CurrentTime);
             });
-            if (error)
-                reportRandRError(d, error, "the desktop's screen mode");
+            if (error) {
+                // The size at a rate and rotation the server takes beats a
+                // screen left switched.
+                reportRandRError(d, error, "the desktop's screen mode; trying its size at the first rate listed");
+                int nrates = 0;
+                short *rates = XRRConfigRates(conf, i, &nrates);
+                short rate = nrates > 0 ? rates[0] : 0;
+                error = catchingXErrors(
+                    d, [&] { status = XRRSetScreenConfigAndRate(d, conf, root, i, r, rate, CurrentTime); });
+                if (error)
+                    reportRandRError(d, error, "the desktop's screen size");
+            }
             restored = !error && status == Success;
         }
         if (restored)
