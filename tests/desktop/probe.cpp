@@ -191,9 +191,10 @@ static int monitor(Display *d, int near_x, int near_y)
     return 0;
 }
 
-// A window manager that never maps anything: it takes the map requests of
-// the root's children and drops them.
-static int neverMap(Display *d)
+// A window manager that never shows anything: it takes the map requests of
+// the root's children and drops them, or (framed) maps each one inside a
+// frame of its own that it never maps.
+static int neverMap(Display *d, bool framed)
 {
     XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(d, False);
@@ -212,8 +213,15 @@ static int neverMap(Display *d)
                              0};
             XConfigureWindow(d, ev.xconfigurerequest.window, ev.xconfigurerequest.value_mask & 0xf, &c);
         }
-        if (ev.type == MapRequest)
-            printf("map request 0x%lx dropped\n", ev.xmaprequest.window);
+        if (ev.type == MapRequest) {
+            Window w = ev.xmaprequest.window;
+            if (framed) {
+                Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1280, 1024, 0, 0, 0);
+                XReparentWindow(d, w, frame, 0, 0);
+                XMapWindow(d, w);
+            }
+            printf("map request 0x%lx %s\n", w, framed ? "framed" : "dropped");
+        }
         fflush(stdout);
     }
 }
@@ -257,7 +265,7 @@ int main(int argc, char **argv)
     else if (!strcmp(argv[1], "name") && argc > 2)
         status = name(d, parseWindow(argv[2]));
     else if (!strcmp(argv[1], "nevermap"))
-        status = neverMap(d);
+        status = neverMap(d, argc > 2 && !strcmp(argv[2], "framed"));
     else if (!strcmp(argv[1], "holder") && argc > 3)
         status = holder(d, atol(argv[2]), atol(argv[3]));
     else if (!strcmp(argv[1], "saver"))

@@ -105,31 +105,35 @@ cleanup_demo
 xrandr -s 1280x1024
 xprop -root -remove "$atom"
 
-# A window manager that never maps the window: the mode is never switched, the
-# demo says so once, draws nothing and still ends on SIGTERM.
-"$probe" nevermap >"$work/wm" &
-helper_pid=$!
-for i in $(seq 50); do grep -q "never mapping" "$work/wm" && break; sleep 0.1; done
-start_demo --size 800x600 --fullscreen
-switched=0
-for i in $(seq 40); do
-    [ "$(screen_size)" = 800x600 ] && switched=1
-    grep -q "not mapped within" "$work/err" && break
-    sleep 0.1
-done
-check "never mapped: screen while waiting" "$switched" 0
-check "never mapped: map request dropped" "$(grep -c 'map request' "$work/wm")" 1
-grep -q "the window was not mapped within 2 s" "$work/err" || fail "never mapped: not reported: $(cat "$work/err")"
-# Not drawing: well under half a core over two seconds.
+# A window manager that never shows the window (drops its map request, or
+# maps it inside a frame it never maps): the mode is never switched, the demo
+# says so once, draws nothing and still ends on SIGTERM.
 ticks() { awk '{print $14 + $15}' "/proc/$demo_pid/stat"; }
-t0=$(ticks)
-sleep 2
-used=$(( ($(ticks) - t0) * 100 / $(getconf CLK_TCK) / 2 ))
-[ "$used" -lt 50 ] && echo "ok: never mapped: ${used}% of a core" || fail "never mapped: ${used}% of a core"
-end_demo "never mapped" 1280x1024
-kill -KILL "$helper_pid"
-wait "$helper_pid" 2>/dev/null
-helper_pid=
+for how in dropped framed; do
+    what="never shown ($how)"
+    "$probe" nevermap $how >"$work/wm" &
+    helper_pid=$!
+    for i in $(seq 50); do grep -q "never mapping" "$work/wm" && break; sleep 0.1; done
+    start_demo --size 800x600 --fullscreen
+    switched=0
+    for i in $(seq 40); do
+        [ "$(screen_size)" = 800x600 ] && switched=1
+        grep -q "not shown within" "$work/err" && break
+        sleep 0.1
+    done
+    check "$what: screen switched while waiting" "$switched" 0
+    check "$what: map requests" "$(grep -c "map request .* $how" "$work/wm")" 1
+    grep -q "the window was not shown within 2 s" "$work/err" || fail "$what: not reported: $(cat "$work/err")"
+    # Not drawing: well under half a core over two seconds.
+    t0=$(ticks)
+    sleep 2
+    used=$(( ($(ticks) - t0) * 100 / $(getconf CLK_TCK) / 2 ))
+    [ "$used" -lt 50 ] && echo "ok: $what: ${used}% of a core" || fail "$what: ${used}% of a core"
+    end_demo "$what" 1280x1024
+    kill -KILL "$helper_pid"
+    wait "$helper_pid" 2>/dev/null
+    helper_pid=
+done
 
 [ $failures -eq 0 ] && echo "record: passed" || echo "record: $failures failure(s)"
 exit $failures

@@ -693,6 +693,12 @@ void SetScreenSize(int width, int height, XVisualInfo *visual)
     switchScreen(width, height, visual->screen);
 }
 
+static bool windowViewable()
+{
+    XWindowAttributes wa;
+    return XGetWindowAttributes(vl_display, vl_window, &wa) && wa.map_state == IsViewable;
+}
+
 // The first map of a window that is to switch the mode: switch now, or, when
 // that is refused, cover the monitor at the mode in force.
 static void switchOnMap()
@@ -788,9 +794,6 @@ bool TrackVisibility(const XEvent &ev)
     switch (ev.type) {
     case MapNotify:
         is_mapped = was_mapped = true;
-        map_overdue = false;
-        if (switch_pending)
-            switchOnMap();
         break;
     case UnmapNotify:
         is_mapped = false;
@@ -807,7 +810,13 @@ bool TrackVisibility(const XEvent &ev)
         return false;
     }
     // Until the first map the window is on its way, not hidden.
-    bool hidden = was_mapped ? !is_mapped || is_iconic || is_obscured : map_overdue;
+    // Mapped inside a frame the window manager has not mapped is not shown yet.
+    if ((switch_pending || map_overdue) && is_mapped && windowViewable()) {
+        map_overdue = false;
+        if (switch_pending)
+            switchOnMap();
+    }
+    bool hidden = map_overdue || (was_mapped && (!is_mapped || is_iconic || is_obscured));
     if (hidden == (vl_hidden != 0)) {
         if (!hidden)
             takeModeBack();
@@ -828,14 +837,13 @@ void WaitForEvents(int timeout_ms)
 void KeepScreenAwake()
 {
     double t = monotonicNow();
-    if (!was_mapped && !map_overdue && t - created_at >= kMapDeadline) {
-        // Mapped as far as the server knows, but the event not read yet: wait for it.
-        XWindowAttributes wa;
-        if (!XGetWindowAttributes(vl_display, vl_window, &wa) || wa.map_state == IsUnmapped) {
+    if ((switch_pending || !was_mapped) && !map_overdue && t - created_at >= kMapDeadline) {
+        // Shown as far as the server knows, but the event not read yet: wait for it.
+        if (!windowViewable()) {
             // A window manager that does not map it: nothing is seen, so
             // nothing is drawn; the screen keeps the desktop's mode until a map.
             map_overdue = true;
-            fprintf(stderr, "%s: the window was not mapped within %.0f s; waiting for it without drawing\n",
+            fprintf(stderr, "%s: the window was not shown within %.0f s; waiting for it without drawing\n",
                     program_invocation_short_name, kMapDeadline);
             setHidden(true);
         }
