@@ -128,15 +128,16 @@ public:
     }
     Display *display() const { return d_; }
 
-    // Waits for the map request of `w`, records the state, then maps it and
-    // reads the cursor shown with the pointer inside.
-    AtMap takeMap(Window w)
+    // Waits for the first map request, records the state, then maps the
+    // window and reads the cursor shown with the pointer inside.
+    AtMap takeMap()
     {
         AtMap at;
         XEvent ev;
         do {
             XNextEvent(d_, &ev);
-        } while (!(ev.type == MapRequest && ev.xmaprequest.window == w));
+        } while (ev.type != MapRequest);
+        Window w = ev.xmaprequest.window;
         Atom type;
         int format;
         unsigned long n, left;
@@ -165,6 +166,17 @@ public:
                     at.cursor_invisible = false;
             XFree(img);
         }
+        return at;
+    }
+
+    // CreateScene while this stand-in, on a thread of its own, takes the map
+    // request: a fullscreen start waits for its window to show.
+    AtMap createScene(int width, int height, int mode, int *result)
+    {
+        AtMap at;
+        std::thread manager([&] { at = takeMap(); });
+        *result = CreateScene(width, height, mode);
+        manager.join();
         return at;
     }
 
@@ -232,8 +244,9 @@ TEST_F(Window11, WindowedSetsNoPropertyKeepsCursorAndNeverTouchesXRandR)
     StandInWM wm;
     ASSERT_NE(wm.display(), nullptr);
     ScreenSize before = currentSize(wm.display());
-    ASSERT_EQ(CreateScene(640, 480, 0), 0);
-    AtMap at = wm.takeMap(vl_window);
+    int created = -1;
+    AtMap at = wm.createScene(640, 480, 0, &created);
+    ASSERT_EQ(created, 0);
     EXPECT_TRUE(at.state.empty());
     EXPECT_FALSE(at.cursor_invisible) << "the default cursor should stay visible";
     EXPECT_EQ(vl_screen_mode, 0);
@@ -258,16 +271,15 @@ TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapSwitchesOnceMappedAndTheModeCome
         ASSERT_NE(wm.display(), nullptr);
         ScreenSize before = currentSize(wm.display());
         ASSERT_EQ(before, (ScreenSize{1280, 1024}));
-        ASSERT_EQ(CreateScene(c.w, c.h, 1), 0);
-        AtMap at = wm.takeMap(vl_window);
+        int created = -1;
+        AtMap at = wm.createScene(c.w, c.h, 1, &created);
+        ASSERT_EQ(created, 0);
 
         Atom fs = XInternAtom(wm.display(), "_NET_WM_STATE_FULLSCREEN", False);
         EXPECT_EQ(at.state, std::vector<Atom>{fs});
-        // Not switched before the window shows: a window manager that never
-        // maps it leaves the screen alone.
+        // Not switched before the window shows (a window manager that never
+        // maps it leaves the screen alone), switched before CreateScene returns.
         EXPECT_EQ(at.screen, before);
-        EXPECT_TRUE(randr_sets.empty());
-        ASSERT_TRUE(pumpUntilMapped());
         EXPECT_EQ(currentSize(wm.display()), c.listed ? (ScreenSize{c.w, c.h}) : before);
         EXPECT_TRUE(at.cursor_invisible);
         EXPECT_EQ(at.cursor_w, 8);

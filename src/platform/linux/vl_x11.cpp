@@ -112,6 +112,8 @@ static bool findSaverExtension(Display *d)
 }
 static double saver_reset_at;
 static double monotonicNow();
+static bool windowViewable();
+static void switchOnMap();
 
 // A server that cannot give the asked context answers with an X error, whose
 // default handler would end the process; catch it so CreateScene can fail.
@@ -607,6 +609,15 @@ int CreateScene(int width, int height, int mode)
     vl_screen_mode = mode;
     XMapWindow(vl_display, vl_window);
     created_at = monotonicNow();
+    // Loading runs at the mode it will play at, as soon as the window manager
+    // shows the window; one that does not within the deadline gets the frame
+    // loop's wait instead. The events stay queued for the loop.
+    while (switch_pending && monotonicNow() - created_at < kMapDeadline) {
+        if (windowViewable())
+            switchOnMap();
+        else
+            poll(nullptr, 0, 10);
+    }
     glXMakeCurrent(vl_display, vl_window, vl_context);
 
     saver_extension = findSaverExtension(vl_display);
