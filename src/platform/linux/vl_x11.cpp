@@ -60,11 +60,12 @@ static const char kDesktopModeAtom[] = "_VESPERLUME_DESKTOP_MODE";
 static const int kRecordLongs = 8;
 // This process's token, on its window while it relies on the record.
 static long record_token[2];
-// The window's first map: the mode is switched only once it shows.
+// Fullscreen at a switched mode, until the window first shows: the mode is
+// switched only then.
 static bool switch_pending;
 static double created_at;
 static const double kMapDeadline = 2.0;
-// Past the deadline and never mapped: nobody sees the window.
+// Not shown within kMapDeadline of the map: nobody sees the window.
 static bool map_overdue;
 static VlMonitor switch_monitor;
 // The mode this process set and the server's time of that change: the mode
@@ -590,8 +591,8 @@ int CreateScene(int width, int height, int mode)
     if (!vl_context || context_failed)
         return fail("no OpenGL 3.2 forward-compatible context");
 
-    // Everything the window manager and the screen need is in place before
-    // the map, so the window never shows up windowed first.
+    // Everything the window manager needs is in place before the map, so the
+    // window never shows up windowed first.
     if (mode == 1) {
         Atom fullscreen = XInternAtom(vl_display, "_NET_WM_STATE_FULLSCREEN", False);
         Atom state = XInternAtom(vl_display, "_NET_WM_STATE", False);
@@ -601,8 +602,8 @@ int CreateScene(int width, int height, int mode)
         XChangeProperty(vl_display, vl_window, XInternAtom(vl_display, "_NET_WM_BYPASS_COMPOSITOR", False), XA_CARDINAL,
                         32, PropModeReplace, (unsigned char *)&bypass, 1);
         HideCursor();
-        // The switch waits for the window's first map (switchOnMap): a
-        // window manager that never maps it must not leave the screen switched.
+        // The switch waits until the window shows (switchOnMap): a window
+        // manager that never maps it must not leave the screen switched.
         switch_pending = switchable;
         switch_monitor = monitor;
     }
@@ -710,8 +711,8 @@ static bool windowViewable()
     return XGetWindowAttributes(vl_display, vl_window, &wa) && wa.map_state == IsViewable;
 }
 
-// The first map of a window that is to switch the mode: switch now, or, when
-// that is refused, cover the monitor at the mode in force.
+// The window to switch the mode for shows for the first time: switch now,
+// or, when that is refused, cover the monitor at the mode in force.
 static void switchOnMap()
 {
     switch_pending = false;
@@ -851,8 +852,8 @@ void KeepScreenAwake()
     if ((switch_pending || !was_mapped) && !map_overdue && t - created_at >= kMapDeadline) {
         // Shown as far as the server knows, but the event not read yet: wait for it.
         if (!windowViewable()) {
-            // A window manager that does not map it: nothing is seen, so
-            // nothing is drawn; the screen keeps the desktop's mode until a map.
+            // A window manager that does not show it: nothing is seen, so
+            // nothing is drawn; the screen keeps the desktop's mode until it shows.
             map_overdue = true;
             fprintf(stderr, "%s: the window was not shown within %.0f s; waiting for it without drawing\n",
                     program_invocation_short_name, kMapDeadline);
