@@ -14,7 +14,7 @@ add_executable(desktop_probe tests/desktop/probe.cpp src/platform/linux/vl_x11.c
 target_include_directories(desktop_probe PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
 
-foreach(group scaling restore launcher cli dual saver minimise twice)
+foreach(group scaling restore launcher cli dual saver minimise twice record)
   add_test(NAME desktop_${group}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
       bash ${CMAKE_SOURCE_DIR}/tests/desktop/${group}.sh ${VL_STAGE} $<TARGET_FILE:desktop_probe>
@@ -22,10 +22,11 @@ foreach(group scaling restore launcher cli dual saver minimise twice)
   set_tests_properties(desktop_${group} PROPERTIES TIMEOUT 240)
 endforeach()
 # Screen saver, minimising and two instances at once: with openbox; the first
-# two wait out a timeout or measure the processor time of an idle window.
+# two wait out a timeout or measure the processor time of an idle window, as
+# the desktop-mode record's test does for a window that is never mapped.
 # All of them start the demo and wait on what the window manager does.
 set_tests_properties(desktop_scaling desktop_restore desktop_launcher desktop_cli desktop_dual desktop_saver
-  desktop_minimise PROPERTIES LABELS "wm;timing")
+  desktop_minimise desktop_record PROPERTIES LABELS "wm;timing")
 set_tests_properties(desktop_twice PROPERTIES LABELS "wm")
 
 # The demo, the studio and the capture tool each name their own window.

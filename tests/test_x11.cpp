@@ -37,11 +37,18 @@ struct SetCall {
     short rate;
 };
 std::vector<SetCall> randr_sets;
+// The next calls, this many, go to the server with a rate no size lists, so
+// that the server itself answers BadValue.
+int randr_refusals;
 
 Status __wrap_XRRSetScreenConfigAndRate(Display *d, XRRScreenConfiguration *c, Drawable w, int size, Rotation r,
                                         short rate, Time t)
 {
     randr_sets.push_back({size, r, rate});
+    if (randr_refusals > 0) {
+        randr_refusals--;
+        rate = 7;
+    }
     return __real_XRRSetScreenConfigAndRate(d, c, w, size, r, rate, t);
 }
 XRRScreenConfiguration *__wrap_XRRGetScreenInfo(Display *d, Window w)
@@ -121,15 +128,16 @@ public:
     }
     Display *display() const { return d_; }
 
-    // Waits for the map request of `w`, records the state, then maps it and
-    // reads the cursor shown with the pointer inside.
-    AtMap takeMap(Window w)
+    // Waits for the first map request, records the state, then maps the
+    // window and reads the cursor shown with the pointer inside.
+    AtMap takeMap()
     {
         AtMap at;
         XEvent ev;
         do {
             XNextEvent(d_, &ev);
-        } while (!(ev.type == MapRequest && ev.xmaprequest.window == w));
+        } while (ev.type != MapRequest);
+        Window w = ev.xmaprequest.window;
         Atom type;
         int format;
         unsigned long n, left;
@@ -161,9 +169,37 @@ public:
         return at;
     }
 
+    // CreateScene while this stand-in, on a thread of its own, takes the map
+    // request: a fullscreen start waits for its window to show.
+    AtMap createScene(int width, int height, int mode, int *result)
+    {
+        AtMap at;
+        std::thread manager([&] { at = takeMap(); });
+        *result = CreateScene(width, height, mode);
+        manager.join();
+        return at;
+    }
+
 private:
     Display *d_ = nullptr;
 };
+
+// Reads the window module's events as the frame loop does until the demo's
+// window is mapped; false after 5 s.
+bool pumpUntilMapped()
+{
+    for (int i = 0; i < 500; i++) {
+        while (XPending(vl_display) > 0) {
+            XEvent ev;
+            XNextEvent(vl_display, &ev);
+            TrackVisibility(ev);
+            if (ev.type == MapNotify && ev.xmap.window == vl_window)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 class Window11 : public ::testing::Test {
 protected:
@@ -208,8 +244,9 @@ TEST_F(Window11, WindowedSetsNoPropertyKeepsCursorAndNeverTouchesXRandR)
     StandInWM wm;
     ASSERT_NE(wm.display(), nullptr);
     ScreenSize before = currentSize(wm.display());
-    ASSERT_EQ(CreateScene(640, 480, 0), 0);
-    AtMap at = wm.takeMap(vl_window);
+    int created = -1;
+    AtMap at = wm.createScene(640, 480, 0, &created);
+    ASSERT_EQ(created, 0);
     EXPECT_TRUE(at.state.empty());
     EXPECT_FALSE(at.cursor_invisible) << "the default cursor should stay visible";
     EXPECT_EQ(vl_screen_mode, 0);
@@ -219,7 +256,7 @@ TEST_F(Window11, WindowedSetsNoPropertyKeepsCursorAndNeverTouchesXRandR)
     EXPECT_EQ(currentSize(wm.display()), before);
 }
 
-TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
+TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapSwitchesOnceMappedAndTheModeComesBack)
 {
     // A listed size is a real switch; any other covers the monitor unswitched.
     struct Case {
@@ -234,12 +271,16 @@ TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
         ASSERT_NE(wm.display(), nullptr);
         ScreenSize before = currentSize(wm.display());
         ASSERT_EQ(before, (ScreenSize{1280, 1024}));
-        ASSERT_EQ(CreateScene(c.w, c.h, 1), 0);
-        AtMap at = wm.takeMap(vl_window);
+        int created = -1;
+        AtMap at = wm.createScene(c.w, c.h, 1, &created);
+        ASSERT_EQ(created, 0);
 
         Atom fs = XInternAtom(wm.display(), "_NET_WM_STATE_FULLSCREEN", False);
         EXPECT_EQ(at.state, std::vector<Atom>{fs});
-        EXPECT_EQ(at.screen, c.listed ? (ScreenSize{c.w, c.h}) : before);
+        // Not switched before the window shows (a window manager that never
+        // maps it leaves the screen alone), switched before CreateScene returns.
+        EXPECT_EQ(at.screen, before);
+        EXPECT_EQ(currentSize(wm.display()), c.listed ? (ScreenSize{c.w, c.h}) : before);
         EXPECT_TRUE(at.cursor_invisible);
         EXPECT_EQ(at.cursor_w, 8);
         EXPECT_EQ(at.cursor_h, 8);
@@ -271,6 +312,58 @@ TEST_F(Window11, FullscreenIsInPlaceBeforeTheMapAndTheModeComesBack)
             EXPECT_EQ(randr_sets.back().size, orig_size);
         }
         EXPECT_EQ(currentSize(wm.display()), before);
+    }
+}
+
+// The server refusing a switch or the way back is reported in one line each,
+// never fatal, and the screen ends at the desktop's mode.
+TEST_F(Window11, RefusedRandRCallsAreReportedAndTheDesktopsModeComesBack)
+{
+    struct Case {
+        const char *what;
+        bool refuse_switch;
+        int refuse_restore;
+        const char *said;
+    };
+    for (Case c : {Case{"switch refused", true, 0, "refused the switch of the screen mode"},
+                   Case{"way back refused once", false, 1, "refused the desktop's screen mode; trying"},
+                   Case{"way back refused twice", false, 2, "refused the desktop's screen size"}}) {
+        SCOPED_TRACE(c.what);
+        randr_refusals = c.refuse_switch ? 1 : 0;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(CreateScene(800, 600, 1), 0);
+        ASSERT_TRUE(pumpUntilMapped());
+        EXPECT_EQ(vl_mode_switched, c.refuse_switch ? 0 : 1);
+        EXPECT_EQ(currentSize(vl_display), c.refuse_switch ? (ScreenSize{1280, 1024}) : (ScreenSize{800, 600}));
+        // Refused: the window covers the monitor at the mode in force.
+        EXPECT_EQ(vl_window_width, c.refuse_switch ? 1280 : 800);
+        randr_refusals = c.refuse_restore;
+        RestoreScene();
+        randr_refusals = 0;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+        Display *d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        if (c.refuse_restore < 2) {
+            EXPECT_EQ(currentSize(d), (ScreenSize{1280, 1024}));
+        } else {
+            // Both tries refused: left as it is, said so, and put back here
+            // for the next case.
+            EXPECT_EQ(currentSize(d), (ScreenSize{800, 600}));
+            XRRScreenConfiguration *conf = XRRGetScreenInfo(d, DefaultRootWindow(d));
+            Rotation r;
+            XRRConfigCurrentConfiguration(conf, &r);
+            int n = 0;
+            XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
+            for (int i = 0; i < n; i++)
+                if (sizes[i].width == 1280)
+                    __real_XRRSetScreenConfigAndRate(d, conf, DefaultRootWindow(d), i, r, 0, CurrentTime);
+            XRRFreeScreenConfigInfo(conf);
+            XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_VESPERLUME_DESKTOP_MODE", False));
+            XSync(d, False);
+        }
+        XCloseDisplay(d);
     }
 }
 
@@ -337,15 +430,7 @@ TEST_F(Window11, OpenboxShowsTheFullscreenWindowUndecoratedAtTheOrigin)
         ASSERT_EQ(CreateScene(640, 480, c.mode), 0);
         // Wait (bounded) for the manager to map the window, then for it to settle.
         int x = -1, y = -1;
-        bool viewable = false;
-        for (int i = 0; i < 200 && !viewable; i++) {
-            XWindowAttributes wa;
-            XGetWindowAttributes(vl_display, vl_window, &wa);
-            viewable = wa.map_state == IsViewable;
-            if (!viewable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(viewable);
+        ASSERT_TRUE(pumpUntilMapped());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Window child;
         XTranslateCoordinates(vl_display, vl_window, DefaultRootWindow(vl_display), 0, 0, &x, &y, &child);

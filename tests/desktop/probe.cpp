@@ -191,12 +191,65 @@ static int monitor(Display *d, int near_x, int near_y)
     return 0;
 }
 
+// A window manager that never shows anything: it takes the map requests of
+// the root's children and drops them, or (framed) maps each one inside a
+// frame of its own that it never maps.
+static int neverMap(Display *d, bool framed)
+{
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(d, False);
+    printf("never mapping\n");
+    fflush(stdout);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == ConfigureRequest) {
+            XWindowChanges c{ev.xconfigurerequest.x,
+                             ev.xconfigurerequest.y,
+                             ev.xconfigurerequest.width,
+                             ev.xconfigurerequest.height,
+                             0,
+                             0,
+                             0};
+            XConfigureWindow(d, ev.xconfigurerequest.window, ev.xconfigurerequest.value_mask & 0xf, &c);
+        }
+        if (ev.type == MapRequest) {
+            Window w = ev.xmaprequest.window;
+            if (framed) {
+                Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1280, 1024, 0, 0, 0);
+                XReparentWindow(d, w, frame, 0, 0);
+                XMapWindow(d, w);
+            }
+            printf("map request 0x%lx %s\n", w, framed ? "framed" : "dropped");
+        }
+        fflush(stdout);
+    }
+}
+
+// An unmapped window carrying the token A B the way a running demo carries
+// its own, so that a record naming it passes as written by a live demo.
+static int holder(Display *d, long a, long b)
+{
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    long token[2] = {a, b};
+    XChangeProperty(d, w, XInternAtom(d, "_VESPERLUME_DESKTOP_MODE", False), XA_CARDINAL, 32, PropModeReplace,
+                    (const unsigned char *)token, 2);
+    XSync(d, False);
+    printf("0x%lx\n", w);
+    fflush(stdout);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+    }
+}
+
 int main(int argc, char **argv)
 {
     Display *d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
         fprintf(stderr,
-                "usage: probe box [WINDOW] | close WINDOW | watch | modes | name WINDOW | monitor [X Y] | saver"
+                "usage: probe box [WINDOW] | close WINDOW | watch | modes | name WINDOW | monitor [X Y] | saver | "
+                "nevermap | holder A B"
                 "  (needs DISPLAY)\n");
         return 2;
     }
@@ -211,6 +264,10 @@ int main(int argc, char **argv)
         status = modes(d);
     else if (!strcmp(argv[1], "name") && argc > 2)
         status = name(d, parseWindow(argv[2]));
+    else if (!strcmp(argv[1], "nevermap"))
+        status = neverMap(d, argc > 2 && !strcmp(argv[2], "framed"));
+    else if (!strcmp(argv[1], "holder") && argc > 3)
+        status = holder(d, atol(argv[2]), atol(argv[3]));
     else if (!strcmp(argv[1], "saver"))
         status = saver(d);
     else if (!strcmp(argv[1], "monitor"))

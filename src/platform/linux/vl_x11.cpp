@@ -43,9 +43,13 @@ static std::string display_name;
 
 // The desktop's own mode. Several demos may run at once, and the second one
 // to switch finds the first one's mode in force; so the first to switch
-// writes the desktop's mode on the root window (width, height, rate,
-// rotation, and the window of the demo that last relied on it), later ones
-// take it from there, and whoever puts the mode back removes it.
+// writes the desktop's mode on the root window, later ones take it from
+// there, and whoever puts the mode back removes it. The record is
+// width, height, rate, rotation, the writer's window, its pid and a token that
+// the writer also keeps on its window: X reuses the ids of windows whose
+// client was killed, so a record counts only while a window carrying the same
+// token is there. Anyone may write the root's properties, so the mode is also
+// checked against what the screen offers.
 struct DesktopMode {
     int width, height;
     short rate;
@@ -53,6 +57,17 @@ struct DesktopMode {
 };
 static DesktopMode desktop_mode;
 static const char kDesktopModeAtom[] = "_VESPERLUME_DESKTOP_MODE";
+static const int kRecordLongs = 8;
+// This process's token, on its window while it relies on the record.
+static long record_token[2];
+// Fullscreen at a switched mode, until the window first shows: the mode is
+// switched only then.
+static bool switch_pending;
+static double created_at;
+static const double kMapDeadline = 2.0;
+// Not shown within kMapDeadline of the map: nobody sees the window.
+static bool map_overdue;
+static VlMonitor switch_monitor;
 // The mode this process set and the server's time of that change: the mode
 // is put back only while nobody has changed it since.
 static int switched_width, switched_height;
@@ -97,6 +112,9 @@ static bool findSaverExtension(Display *d)
     return query(d, &event, &error) && version(d, &major, &minor) && major * 100 + minor >= 101;
 }
 static double saver_reset_at;
+static double monotonicNow();
+static bool windowViewable();
+static void switchOnMap();
 
 // A server that cannot give the asked context answers with an X error, whose
 // default handler would end the process; catch it so CreateScene can fail.
@@ -138,49 +156,147 @@ static int missing_window_handler(Display *, XErrorEvent *e)
     return 0;
 }
 
-static bool windowExists(Display *d, Window w)
+// An X error from a RandR request ends the process through Xlib's default
+// handler; caught here, the caller decides (a forged or stale mode the server
+// refuses, a server that changed its mind).
+static int randr_error;
+static int randr_error_handler(Display *, XErrorEvent *e)
+{
+    if (!randr_error)
+        randr_error = e->error_code;
+    return 0;
+}
+template <typename F>
+static int catchingXErrors(Display *d, F call)
 {
     XSync(d, False);
-    window_missing = false;
-    int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(missing_window_handler);
-    XWindowAttributes wa;
-    XGetWindowAttributes(d, w, &wa);
+    randr_error = 0;
+    int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(randr_error_handler);
+    call();
     XSync(d, False);
     XSetErrorHandler(old_handler);
-    return !window_missing;
+    return randr_error;
+}
+static void reportRandRError(Display *d, int code, const char *what)
+{
+    char text[120] = "";
+    XGetErrorText(d, code, text, sizeof text);
+    fprintf(stderr, "%s: the X server refused %s (%s)\n", program_invocation_short_name, what, text);
 }
 
-// The record on the root window, when there is one whose writer's window
-// still exists: a demo that was killed leaves its record behind, and the
-// screen may have been set by hand since.
-static bool readDesktopMode(Display *d, DesktopMode *m)
+// True when the screen lists width x height with that rate (0, "any rate",
+// only for a size that lists none) and that rotation.
+static bool screenOffers(XRRScreenConfiguration *conf, const DesktopMode &m)
+{
+    int n = 0;
+    XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
+    Rotation current;
+    Rotation offered = XRRConfigRotations(conf, &current);
+    Rotation angle = m.rotation & (RR_Rotate_0 | RR_Rotate_90 | RR_Rotate_180 | RR_Rotate_270);
+    // Exactly one angle, and nothing the screen does not offer.
+    if (angle == 0 || (angle & (angle - 1)) != 0 || (m.rotation & ~offered) != 0)
+        return false;
+    for (int i = 0; i < n; i++) {
+        if (sizes[i].width != m.width || sizes[i].height != m.height)
+            continue;
+        int nrates = 0;
+        short *rates = XRRConfigRates(conf, i, &nrates);
+        if (nrates == 0)
+            return m.rate == 0;
+        for (int k = 0; k < nrates; k++)
+            if (rates[k] == m.rate)
+                return true;
+    }
+    return false;
+}
+
+static Atom recordAtom(Display *d)
+{
+    return XInternAtom(d, kDesktopModeAtom, False);
+}
+
+// The token a window carries, or false when it is gone or carries none.
+static bool windowToken(Display *d, Window w, long token[2])
 {
     Atom type;
     int format;
     unsigned long n = 0, left;
     unsigned char *data = nullptr;
-    Atom atom = XInternAtom(d, kDesktopModeAtom, False);
-    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 5, False, XA_CARDINAL, &type, &format, &n, &left, &data) !=
-        Success)
-        return false;
-    bool ok = data && format == 32 && n == 5;
-    long v[5] = {};
+    XSync(d, False);
+    window_missing = false;
+    int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(missing_window_handler);
+    int got = XGetWindowProperty(d, w, recordAtom(d), 0, 2, False, XA_CARDINAL, &type, &format, &n, &left, &data);
+    XSync(d, False);
+    XSetErrorHandler(old_handler);
+    bool ok = !window_missing && got == Success && data && format == 32 && n == 2;
     if (ok)
-        memcpy(v, data, sizeof v);
+        memcpy(token, data, 2 * sizeof(long));
     if (data)
         XFree(data);
-    if (!ok || v[0] <= 0 || v[1] <= 0 || !windowExists(d, (Window)v[4]))
+    return ok;
+}
+
+// The record on the root window when its writer still runs and the screen
+// offers its mode. Anything else (an older record, a killed writer whose
+// window id went to someone else, a forged mode) is removed.
+static bool readDesktopMode(Display *d, XRRScreenConfiguration *conf, DesktopMode *m)
+{
+    Atom type;
+    int format;
+    unsigned long n = 0, left;
+    unsigned char *data = nullptr;
+    Window root = DefaultRootWindow(d);
+    if (XGetWindowProperty(d, root, recordAtom(d), 0, kRecordLongs + 1, False, AnyPropertyType, &type, &format, &n,
+                           &left, &data) != Success)
         return false;
-    *m = DesktopMode{(int)v[0], (int)v[1], (short)v[2], (Rotation)v[3]};
+    if (!data)
+        return false;
+    bool ok = type == XA_CARDINAL && format == 32 && n == kRecordLongs && left == 0;
+    long v[kRecordLongs] = {};
+    if (ok)
+        memcpy(v, data, sizeof v);
+    XFree(data);
+    long token[2];
+    DesktopMode found{(int)v[0], (int)v[1], (short)v[2], (Rotation)v[3]};
+    ok = ok && v[2] == found.rate && v[3] == found.rotation && v[0] > 0 && v[1] > 0 &&
+         windowToken(d, (Window)v[4], token) && token[0] == v[6] && token[1] == v[7] && screenOffers(conf, found);
+    if (!ok) {
+        fprintf(stderr, "%s: ignored a stale or invalid desktop-mode record on the root window\n",
+                program_invocation_short_name);
+        XDeleteProperty(d, root, recordAtom(d));
+        return false;
+    }
+    *m = found;
     return true;
+}
+
+static void newToken()
+{
+    long t[2] = {0, 0};
+    FILE *f = fopen("/dev/urandom", "rb");
+    if (!f || fread(t, sizeof t, 1, f) != 1) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        t[0] = (long)now.tv_nsec ^ ((long)getpid() << 20);
+        t[1] = (long)now.tv_sec;
+    }
+    if (f)
+        fclose(f);
+    // Format 32 properties carry 32 bits in each long.
+    record_token[0] = t[0] & 0xffffffffL;
+    record_token[1] = t[1] & 0xffffffffL;
 }
 
 static void writeDesktopMode(Display *d, const DesktopMode &m, Window owner)
 {
+    if (record_token[0] == 0 && record_token[1] == 0)
+        newToken();
+    XChangeProperty(d, owner, recordAtom(d), XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)record_token, 2);
     // Format 32 properties travel as C longs.
-    long v[5] = {m.width, m.height, m.rate, m.rotation, (long)owner};
-    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, kDesktopModeAtom, False), XA_CARDINAL, 32, PropModeReplace,
-                    (const unsigned char *)v, 5);
+    long v[kRecordLongs] = {m.width,     m.height,       m.rate,          m.rotation,
+                            (long)owner, (long)getpid(), record_token[0], record_token[1]};
+    XChangeProperty(d, DefaultRootWindow(d), recordAtom(d), XA_CARDINAL, 32, PropModeReplace, (const unsigned char *)v,
+                    kRecordLongs);
 }
 
 // Puts the desktop's mode back when the screen still runs at the mode this
@@ -199,12 +315,30 @@ static bool restoreDesktopMode(Display *d)
         XRRScreenSize *sizes = XRRConfigSizes(conf, &n);
         bool mine = current >= 0 && current < n && sizes[current].width == switched_width &&
                     sizes[current].height == switched_height && set_time == switched_at;
-        for (int i = 0; mine && i < n && !restored; i++)
-            if (sizes[i].width == desktop_mode.width && sizes[i].height == desktop_mode.height)
-                restored = XRRSetScreenConfigAndRate(d, conf, root, i, desktop_mode.rotation, desktop_mode.rate,
-                                                     CurrentTime) == Success;
+        for (int i = 0; mine && i < n && !restored; i++) {
+            if (sizes[i].width != desktop_mode.width || sizes[i].height != desktop_mode.height)
+                continue;
+            Status status = Success;
+            int error = catchingXErrors(d, [&] {
+                status =
+                    XRRSetScreenConfigAndRate(d, conf, root, i, desktop_mode.rotation, desktop_mode.rate, CurrentTime);
+            });
+            if (error) {
+                // The size at a rate and rotation the server takes beats a
+                // screen left switched.
+                reportRandRError(d, error, "the desktop's screen mode; trying its size at the first rate listed");
+                int nrates = 0;
+                short *rates = XRRConfigRates(conf, i, &nrates);
+                short rate = nrates > 0 ? rates[0] : 0;
+                error = catchingXErrors(
+                    d, [&] { status = XRRSetScreenConfigAndRate(d, conf, root, i, r, rate, CurrentTime); });
+                if (error)
+                    reportRandRError(d, error, "the desktop's screen size");
+            }
+            restored = !error && status == Success;
+        }
         if (restored)
-            XDeleteProperty(d, root, XInternAtom(d, kDesktopModeAtom, False));
+            XDeleteProperty(d, root, recordAtom(d));
         XRRFreeScreenConfigInfo(conf);
     }
     XUngrabServer(d);
@@ -380,6 +514,8 @@ int CreateScene(int width, int height, int mode)
     vl_hidden = 0;
     was_mapped = is_mapped = is_iconic = is_obscured = false;
     mode_wanted = false;
+    switch_pending = map_overdue = false;
+    record_token[0] = record_token[1] = 0;
     saver_held = false;
     vl_display = XOpenDisplay(nullptr);
     if (!vl_display) {
@@ -455,8 +591,8 @@ int CreateScene(int width, int height, int mode)
     if (!vl_context || context_failed)
         return fail("no OpenGL 3.2 forward-compatible context");
 
-    // Everything the window manager and the screen need is in place before
-    // the map, so the window never shows up windowed first.
+    // Everything the window manager needs is in place before the map, so the
+    // window never shows up windowed first.
     if (mode == 1) {
         Atom fullscreen = XInternAtom(vl_display, "_NET_WM_STATE_FULLSCREEN", False);
         Atom state = XInternAtom(vl_display, "_NET_WM_STATE", False);
@@ -466,25 +602,23 @@ int CreateScene(int width, int height, int mode)
         XChangeProperty(vl_display, vl_window, XInternAtom(vl_display, "_NET_WM_BYPASS_COMPOSITOR", False), XA_CARDINAL,
                         32, PropModeReplace, (unsigned char *)&bypass, 1);
         HideCursor();
-        if (switchable) {
-            SetScreenSize(width, height, visual);
-            vl_mode_switched = screenIs(width, height);
-            mode_wanted = vl_mode_switched;
-            int randr_error_base;
-            if (XRRQueryExtension(vl_display, &randr_event_base, &randr_error_base))
-                XRRSelectInput(vl_display, DefaultRootWindow(vl_display), RRScreenChangeNotifyMask);
-            else
-                randr_event_base = -1;
-            if (!vl_mode_switched) {
-                // Refused or without effect: cover the monitor instead.
-                vl_window_width = monitor.width;
-                vl_window_height = monitor.height;
-                XMoveResizeWindow(vl_display, vl_window, monitor.x, monitor.y, monitor.width, monitor.height);
-            }
-        }
+        // The switch waits until the window shows (switchOnMap): a window
+        // manager that never maps it must not leave the screen switched.
+        switch_pending = switchable;
+        switch_monitor = monitor;
     }
     vl_screen_mode = mode;
     XMapWindow(vl_display, vl_window);
+    created_at = monotonicNow();
+    // Loading runs at the mode it will play at, as soon as the window manager
+    // shows the window; one that does not within the deadline gets the frame
+    // loop's wait instead. The events stay queued for the loop.
+    while (switch_pending && monotonicNow() - created_at < kMapDeadline) {
+        if (windowViewable())
+            switchOnMap();
+        else
+            poll(nullptr, 0, 10);
+    }
     glXMakeCurrent(vl_display, vl_window, vl_context);
 
     saver_extension = findSaverExtension(vl_display);
@@ -515,7 +649,7 @@ static void switchScreen(int width, int height, int screen)
     // Held from reading the record to the switch, so that two demos
     // starting together agree on what the desktop's mode is.
     XGrabServer(vl_display);
-    bool recorded = readDesktopMode(vl_display, &desktop_mode);
+    bool recorded = readDesktopMode(vl_display, vl_screen_conf, &desktop_mode);
     if (!recorded)
         desktop_mode = DesktopMode{now[found].width, now[found].height, found_rate, vl_rotation};
     writeDesktopMode(vl_display, desktop_mode, vl_window);
@@ -535,7 +669,12 @@ static void switchScreen(int width, int height, int screen)
         // A size with no rate listed is set with rate 0, which the server
         // reads as "any rate", instead of reading past an empty list.
         short rate = nrates > 0 ? rates[0] : 0;
-        XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, i, vl_rotation, rate, CurrentTime);
+        int error = catchingXErrors(vl_display, [&] {
+            XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, i, vl_rotation, rate, CurrentTime);
+        });
+        if (error)
+            reportRandRError(vl_display, error, "the switch of the screen mode");
+        break;
     }
     XUngrabServer(vl_display);
 
@@ -550,9 +689,13 @@ static void switchScreen(int width, int height, int screen)
     if (!screenIs(width, height)) {
         // Refused or without effect: put back the mode found, and the record
         // unless it was there before.
-        XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, found, vl_rotation, found_rate, CurrentTime);
+        int error = catchingXErrors(vl_display, [&] {
+            XRRSetScreenConfigAndRate(vl_display, vl_screen_conf, root, found, vl_rotation, found_rate, CurrentTime);
+        });
+        if (error)
+            reportRandRError(vl_display, error, "the screen mode found before the switch");
         if (!recorded)
-            XDeleteProperty(vl_display, root, XInternAtom(vl_display, kDesktopModeAtom, False));
+            XDeleteProperty(vl_display, root, recordAtom(vl_display));
     }
     XSync(vl_display, False);
 }
@@ -560,6 +703,33 @@ static void switchScreen(int width, int height, int screen)
 void SetScreenSize(int width, int height, XVisualInfo *visual)
 {
     switchScreen(width, height, visual->screen);
+}
+
+static bool windowViewable()
+{
+    XWindowAttributes wa;
+    return XGetWindowAttributes(vl_display, vl_window, &wa) && wa.map_state == IsViewable;
+}
+
+// The window to switch the mode for shows for the first time: switch now,
+// or, when that is refused, cover the monitor at the mode in force.
+static void switchOnMap()
+{
+    switch_pending = false;
+    switchScreen(vl_width, vl_height, DefaultScreen(vl_display));
+    vl_mode_switched = screenIs(vl_width, vl_height);
+    mode_wanted = vl_mode_switched;
+    int randr_error_base;
+    if (XRRQueryExtension(vl_display, &randr_event_base, &randr_error_base))
+        XRRSelectInput(vl_display, DefaultRootWindow(vl_display), RRScreenChangeNotifyMask);
+    else
+        randr_event_base = -1;
+    if (!vl_mode_switched) {
+        vl_window_width = switch_monitor.width;
+        vl_window_height = switch_monitor.height;
+        XMoveResizeWindow(vl_display, vl_window, switch_monitor.x, switch_monitor.y, switch_monitor.width,
+                          switch_monitor.height);
+    }
 }
 
 void HideCursor()
@@ -652,7 +822,13 @@ bool TrackVisibility(const XEvent &ev)
         return false;
     }
     // Until the first map the window is on its way, not hidden.
-    bool hidden = was_mapped && (!is_mapped || is_iconic || is_obscured);
+    // Mapped inside a frame the window manager has not mapped is not shown yet.
+    if ((switch_pending || map_overdue) && is_mapped && windowViewable()) {
+        map_overdue = false;
+        if (switch_pending)
+            switchOnMap();
+    }
+    bool hidden = map_overdue || (was_mapped && (!is_mapped || is_iconic || is_obscured));
     if (hidden == (vl_hidden != 0)) {
         if (!hidden)
             takeModeBack();
@@ -673,6 +849,17 @@ void WaitForEvents(int timeout_ms)
 void KeepScreenAwake()
 {
     double t = monotonicNow();
+    if ((switch_pending || !was_mapped) && !map_overdue && t - created_at >= kMapDeadline) {
+        // Shown as far as the server knows, but the event not read yet: wait for it.
+        if (!windowViewable()) {
+            // A window manager that does not show it: nothing is seen, so
+            // nothing is drawn; the screen keeps the desktop's mode until it shows.
+            map_overdue = true;
+            fprintf(stderr, "%s: the window was not shown within %.0f s; waiting for it without drawing\n",
+                    program_invocation_short_name, kMapDeadline);
+            setHidden(true);
+        }
+    }
     if (vl_hidden && vl_mode_switched && t - hidden_since >= kModeBackAfterHidden) {
         restoreDesktopMode(vl_display);
         vl_mode_switched = 0;
@@ -712,6 +899,7 @@ void RestoreScene()
     }
     vl_mode_switched = 0;
     mode_wanted = false;
+    switch_pending = map_overdue = false;
     randr_event_base = -1;
     holdScreenSaver(false);
     vl_hidden = 0;

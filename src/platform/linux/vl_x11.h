@@ -56,7 +56,9 @@ bool TrackWindowSize(const XEvent &ev);
 // True when ev is the window manager asking the window to close.
 bool IsCloseRequest(const XEvent &ev);
 // Takes map, unmap, visibility and WM_STATE events into vl_hidden; true when
-// it changed. Hidden, the screen saver may run, and once hidden for a second a
+// it changed. A fullscreen switch waits until the window shows (CreateScene
+// waits up to 2 s for that, the events then come here); a window not shown
+// within 2 s counts as hidden until it shows. Hidden, the screen saver may run, and once hidden for a second a
 // switched screen gets the desktop's mode back (KeepScreenAwake sees to it);
 // shown again, the saver is held off and the mode switched once more, as soon
 // as no other demo holds the screen at a mode of its own (a screen change
