@@ -502,6 +502,8 @@ TEST_F(FinaleGL, ColonyDrawsANucleusAtEveryCellAndNowhereElse)
 // and a fresh few, whose larger cells reach across the dish's wrapped edges.
 TEST_F(FinaleGL, ColonyFieldPathDrawsWhatTheWalkDraws)
 {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(PrepareColonyField(kW, kH));
     for (double t : {60.0, 2.5}) {
         restartCells();
         quillox_colony_splat = false;

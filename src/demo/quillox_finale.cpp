@@ -639,10 +639,39 @@ bool celldivideByField(int bc)
 
 bool PrepareColonyField(int width, int height)
 {
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    const bool ready = colonyPrograms() && fieldTarget(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)target);
+    // What the draw changes, put back: the first frame meets the state it
+    // would have met without it.
+    GLint view[4], program, active, vao, buffer, framebuffer, texture, src, dst, srca, dsta;
+    glGetIntegerv(GL_VIEWPORT, view);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srca);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dsta);
+    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST);
+
+    glViewport(0, 0, width, height);
+    // One draw of the colony as loading left it (no step): a software
+    // rasteriser compiles its code for these targets and blend modes on the
+    // first draw, tens of milliseconds otherwise paid at the colony's first frame.
+    const bool ready = celldivideByField((int)std::max(cells.bornedcells, 1u));
+
+    glViewport(view[0], view[1], view[2], view[3]);
+    glUseProgram((GLuint)program);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    glActiveTexture((GLenum)active);
+    glBindVertexArray((GLuint)vao);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
+    glBlendFuncSeparate((GLenum)src, (GLenum)dst, (GLenum)srca, (GLenum)dsta);
+    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     return ready;
 }
 

@@ -109,8 +109,9 @@ void resolveOffscreen();
 // RGBA32F; off by default (the host sets it where it is the faster path).
 extern bool quillox_colony_splat;
 // Builds the field path's programs and its target for a frame of this size
-// ahead of the colony's first frame (which otherwise builds them); false
-// when this GL cannot draw it.
+// and draws the colony once through them into the bound framebuffer (which
+// the next frame clears), ahead of the colony's first frame, which otherwise
+// pays for it; the colony does not step. False when this GL cannot draw it.
 bool PrepareColonyField(int width, int height);
 // Everything the scenes of acts three and four made for themselves.
 void freeFinaleTargets();
