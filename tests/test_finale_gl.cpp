@@ -497,6 +497,47 @@ TEST_F(FinaleGL, ColonyDrawsANucleusAtEveryCellAndNowhereElse)
     EXPECT_GT(clear, kW * kH / 2);
 }
 
+// The field path (each cell splatted into a float target, then coloured)
+// draws the picture the one-pass walk draws, on the same colony: a full one
+// and a fresh few, whose larger cells reach across the dish's wrapped edges.
+TEST_F(FinaleGL, ColonyFieldPathDrawsWhatTheWalkDraws)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(PrepareColonyField(kW, kH));
+    for (double t : {60.0, 2.5}) {
+        restartCells();
+        quillox_colony_splat = false;
+        SetUp();
+        celldivide(t);
+        const Pixels walk = readScreen();
+        quillox_colony_splat = true;
+        SetUp();
+        celldivide(t);  // the same instant: the colony does not step
+        quillox_colony_splat = false;
+        EXPECT_EQ(boundFramebuffer(), 0);
+        // The field path drew (its colouring program is the last one used), not the walk.
+        GLint last = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &last);
+        ASSERT_NE(last, 0) << t;
+        ASSERT_NE((GLuint)last, cell_shader) << t;
+        const Pixels field = readScreen();
+        double se = 0;
+        int worst = 0;
+        for (size_t i = 0; i < walk.rgba.size(); i++) {
+            if (i % 4 == 3)
+                continue;
+            const int d = std::abs(walk.rgba[i] - field.rgba[i]);
+            se += d * d;
+            worst = std::max(worst, d);
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(se / (kW * kH * 3), 1e-9));
+        // Measured on llvmpipe: 78 and 88 dB, no channel off by more than 1
+        // (the sums taken in another order).
+        EXPECT_GT(psnr, 50.0) << t;
+        EXPECT_LE(worst, 4) << t;
+    }
+}
+
 TEST_F(FinaleGL, LogosFillTheMiddleOfTheView)
 {
     for (float t : {315.915f, 318.0f, 330.0f}) {

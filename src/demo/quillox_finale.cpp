@@ -7,6 +7,7 @@
 
 #include "celldivide.h"
 #include "matrix.h"
+#include "shader.h"
 #include "quillox_finale.h"
 #include "texture.h"
 
@@ -515,9 +516,170 @@ void greetings(double time)
     compositeLetters(dof_shader, depthbuffer, "depth");
 }
 
+bool quillox_colony_splat = false;
+
+namespace {
+
+GLuint splat_shader, field_shader;
+GLuint splat_src[2], field_src[2];
+// The field's float target: red the bumps added up, alpha the nearest
+// centre's distance (the least kept).
+GLuint fieldframebuffer, fieldtexture;
+int fieldwidth, fieldheight;
+bool colony_shaders_read = false;
+
+GLuint colonyShader(GLenum type, const char *fn)
+{
+    return colony_shaders_read ? shaderFromKeptText(type, fn) : loadShader(type, fn);
+}
+
+// The two programs of the field path, made on first use and again after a
+// lost context from the texts kept.
+bool colonyPrograms()
+{
+    if (splat_shader && field_shader)
+        return true;
+    splat_src[0] = colonyShader(GL_VERTEX_SHADER, "shaders/cellsplat.vs");
+    splat_src[1] = colonyShader(GL_FRAGMENT_SHADER, "shaders/cellsplat.fs");
+    field_src[0] = colonyShader(GL_VERTEX_SHADER, "shaders/square.vs");
+    field_src[1] = colonyShader(GL_FRAGMENT_SHADER, "shaders/cellfield.fs");
+    colony_shaders_read = true;
+    if (!splat_src[0] || !splat_src[1] || !field_src[0] || !field_src[1])
+        return false;
+    splat_shader = createProgram(2, splat_src);
+    field_shader = createProgram(2, field_src);
+    if (!splat_shader || !field_shader)
+        return false;
+    glBindVertexArray(square);
+    bindVarToBuff(field_shader, "vertex", squarevbo, 2);
+    return true;
+}
+
+void freeFieldTarget()
+{
+    if (fieldframebuffer) {
+        glDeleteFramebuffers(1, &fieldframebuffer);
+        glDeleteTextures(1, &fieldtexture);
+    }
+    fieldframebuffer = fieldtexture = 0;
+    fieldwidth = fieldheight = 0;
+}
+
+bool fieldTarget(int width, int height)
+{
+    if (fieldframebuffer && fieldwidth == width && fieldheight == height)
+        return true;
+    freeFieldTarget();
+    glGenTextures(1, &fieldtexture);
+    glBindTexture(GL_TEXTURE_2D, fieldtexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    setTextureSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fieldframebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, fieldframebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fieldtexture, 0);
+    fieldwidth = width;
+    fieldheight = height;
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete)
+        freeFieldTarget();
+    return complete;
+}
+
+// The field drawn cell by cell into a float target, then coloured in one
+// full-screen pass. False when this GL cannot (the one-pass program then
+// draws).
+bool celldivideByField(int bc)
+{
+    GLint view[4], target = 0;
+    glGetIntegerv(GL_VIEWPORT, view);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    const bool ready = colonyPrograms() && fieldTarget(view[2], view[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)(ready ? fieldframebuffer : target));
+    if (!ready)
+        return false;
+
+    const float radius = 0.11f * std::pow((float)std::max(bc, 1), -0.3f);
+    const float reach = 2.0f * radius;
+    glViewport(0, 0, view[2], view[3]);
+    // Alpha holds the nearest centre's distance: nothing within reach is far.
+    glClearColor(0, 0, 0, 4);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, celltexture);
+    glUseProgram(splat_shader);
+    glUniform1i(glGetUniformLocation(splat_shader, "celldata"), 0);
+    glUniform1f(glGetUniformLocation(splat_shader, "reach"), reach);
+    glUniform1f(glGetUniformLocation(splat_shader, "reach2"), reach * reach);
+    glUniform1f(glGetUniformLocation(splat_shader, "aspect"), (float)view[2] / (float)view[3]);
+    glUniform2f(glGetUniformLocation(splat_shader, "size"), (float)view[2], (float)view[3]);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_MIN);
+    // All the squares in one draw of plain triangles (six corners each, from
+    // the vertex number): a software rasteriser pays for every instance.
+    glBindVertexArray(square);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * 9 * std::min(bc, (int)CELLS_MAX));
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)target);
+    glViewport(view[0], view[1], view[2], view[3]);
+    glBindTexture(GL_TEXTURE_2D, fieldtexture);
+    glUseProgram(field_shader);
+    glUniform1i(glGetUniformLocation(field_shader, "cellfield"), 0);
+    glUniform2i(glGetUniformLocation(field_shader, "origin"), view[0], view[1]);
+    drawSquare();
+    return true;
+}
+
+}  // namespace
+
+bool PrepareColonyField(int width, int height)
+{
+    // What the draw changes, put back: the first frame meets the state it
+    // would have met without it.
+    GLint view[4], program, active, vao, buffer, framebuffer, texture, src, dst, srca, dsta;
+    glGetIntegerv(GL_VIEWPORT, view);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srca);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dsta);
+    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST);
+
+    glViewport(0, 0, width, height);
+    // One draw of the colony as loading left it (no step): a software
+    // rasteriser compiles its code for these targets and blend modes on the
+    // first draw, tens of milliseconds otherwise paid at the colony's first frame.
+    const bool ready = celldivideByField((int)std::max(cells.bornedcells, 1u));
+
+    glViewport(view[0], view[1], view[2], view[3]);
+    glUseProgram((GLuint)program);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+    glActiveTexture((GLenum)active);
+    glBindVertexArray((GLuint)vao);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
+    glBlendFuncSeparate((GLenum)src, (GLenum)dst, (GLenum)srca, (GLenum)dsta);
+    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    return ready;
+}
+
 void celldivide(double time)
 {
     int bc = updateCells(time);
+    if (quillox_colony_splat && celldivideByField(bc))
+        return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, celltexture);
     glUseProgram(cell_shader);
@@ -546,6 +708,13 @@ void freeFinaleTargets()
 {
     freeCreditTargets();
     freeDofTargets();
+    freeFieldTarget();
+    if (splat_shader)
+        deleteProgram(splat_shader, 2, splat_src);
+    if (field_shader)
+        deleteProgram(field_shader, 2, field_src);
+    splat_shader = field_shader = 0;
+    colony_shaders_read = false;
     if (resolveframebuffer)
         glDeleteFramebuffers(1, &resolveframebuffer);
     resolveframebuffer = 0;
@@ -558,4 +727,7 @@ void forgetFinaleTargets()
     dofframebuffer = dofblurred = dofnearer = 0;
     dofwidth = dofheight = 0;
     resolveframebuffer = 0;
+    fieldframebuffer = fieldtexture = 0;
+    fieldwidth = fieldheight = 0;
+    splat_shader = field_shader = 0;
 }

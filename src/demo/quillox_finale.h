@@ -103,6 +103,16 @@ void freeCreditTargets();
 // of field's taps, which need each texel's own distance.
 extern GLuint resolveframebuffer;
 void resolveOffscreen();
+// The colony drawn cell by cell into a float field, then coloured in one
+// pass, instead of every pixel walking the cell list: the faster way on a
+// software rasteriser whose branches cost both sides. Needs blending into
+// RGBA32F; off by default (the host sets it where it is the faster path).
+extern bool quillox_colony_splat;
+// Builds the field path's programs and its target for a frame of this size
+// and draws the colony once through them into the bound framebuffer (which
+// the next frame clears), ahead of the colony's first frame, which otherwise
+// pays for it; the colony does not step. False when this GL cannot draw it.
+bool PrepareColonyField(int width, int height);
 // Everything the scenes of acts three and four made for themselves.
 void freeFinaleTargets();
 // The same after a lost context: the names forgotten, nothing deleted.

@@ -13,7 +13,8 @@
 //     is the track at the pictures' time (cross-correlated with the track);
 //   - Escape ends the demo and brings the launcher back; Enter on a focused
 //     "Die" leaves, Escape there brings the launcher back with "Demo" focused;
-//   - default settings on SwiftShader draw with no samples;
+//   - default settings on SwiftShader draw with no samples, and the colony
+//     through its field path, whose frames match the per-pixel walk's;
 //   - "fit the window" at device pixel ratio 2 (and a size equal to the
 //     canvas) shows the picture at the device's pixels with 4 samples, and
 //     follows a resize; a lost WebGL context comes back with the picture and
@@ -455,6 +456,7 @@ async function run(browser, url, reference) {
   // drawn after them, while the kitchen still plays its first two shots.
   await page.waitForFunction(() => Module._vl_web_clock() > 6, { timeout: 30000 });
   await compareFrames(page, reference);
+  await colonyPaths(page);
   await page.screenshot({ path: join(outDir, 'playing.png') });
   await playAndListen(browser, page);
   await suspendAndResume(page);
@@ -658,6 +660,42 @@ async function noWebGL(browser, base) {
 
 // The chosen instants drawn and read back through the program (the canvas
 // is cleared once shown), against the native capture tool's frames.
+// The colony's two ways of drawing on one context, at the same instant of
+// one colony (a second draw at the same time does not step it): on SwiftShader
+// the page chooses the field path, and its frames are the walk's but for
+// rounding (measured: 71-72 dB, no channel off by more than 1).
+async function colonyPaths(page) {
+  const r = await page.evaluate(() => {
+    const grab = (t, field) => {
+      Module._vl_web_colony_field(field);
+      const w = Module._vl_web_render_width(), h = Module._vl_web_render_height();
+      const ptr = Module._vl_web_snapshot(t);
+      return Module.HEAPU8.slice(ptr, ptr + w * h * 4);
+    };
+    const chosen = Module._vl_web_colony_field(1);
+    const out = [];
+    for (const t of [222.0, 262.0]) {
+      grab(t - 0.5, 0);
+      const walk = grab(t, 0), field = grab(t, 1);
+      let se = 0, worst = 0, n = 0;
+      for (let i = 0; i < walk.length; i++) {
+        if (i % 4 === 3) continue;
+        const d = walk[i] - field[i];
+        se += d * d;
+        worst = Math.max(worst, Math.abs(d));
+        n++;
+      }
+      out.push({ t, psnr: 10 * Math.log10(255 * 255 / Math.max(se / n, 1e-9)), worst });
+    }
+    Module._vl_web_colony_field(chosen);
+    return { chosen, out };
+  });
+  report.colonyPaths = r;
+  check(r.chosen === 1, 'the colony is not drawn through its field path on SwiftShader');
+  for (const c of r.out)
+    check(c.psnr > 50 && c.worst <= 4, `colony at ${c.t} s, field path against the walk: ${c.psnr.toFixed(1)} dB, worst ${c.worst}`);
+}
+
 async function compareFrames(page, reference) {
   const dir = join(outDir, 'browser');
   mkdirSync(dir, { recursive: true });

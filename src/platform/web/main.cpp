@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quillox.h"
+#include "quillox_finale.h"
 #include "vl_music.h"
 #include "vl_present.h"
 #include "vl_start.h"
@@ -73,6 +74,19 @@ void frame()
     SyncPlay();
 }
 
+// The colony's field path wants float targets it can blend into; SwiftShader
+// and every WebGL 2 GPU with the two extensions draw it several times sooner
+// than the per-pixel walk. Built here, after the warm-up that drew the walk,
+// so the colony's first frame compiles nothing; asked again after a restore
+// (extensions belong to a context).
+void chooseColonyPath()
+{
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_get_current_context();
+    quillox_colony_splat = gl && emscripten_webgl_enable_extension(gl, "EXT_color_buffer_float") &&
+                           emscripten_webgl_enable_extension(gl, "EXT_float_blend") &&
+                           PrepareColonyField(render_w, render_h);
+}
+
 void restored()
 {
     if (!running)
@@ -89,7 +103,9 @@ void restored()
     if (RebuildQuilloxGL(render_w, render_h) != 0) {
         broken = true;
         vlwPageContextFailed();
+        return;
     }
+    chooseColonyPath();
 }
 
 void feed(void *)
@@ -126,6 +142,7 @@ EMSCRIPTEN_KEEPALIVE int vl_web_start(int width, int height, int fullscreen, int
         return started;
     render_w = vl_width;
     render_h = vl_height;
+    chooseColonyPath();
     running = true;
     feed_timer = emscripten_set_interval(feed, kFeedIntervalMs, nullptr);
     // The first frame now, inside the gesture: its music starts the clock.
@@ -213,6 +230,15 @@ EMSCRIPTEN_KEEPALIVE double vl_web_time_frame(double t)
     glBindFramebuffer(GL_FRAMEBUFFER, PresentPicture());
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return emscripten_get_now() - t0;
+}
+
+// Which way the colony is drawn (the field path where 1), for comparing the
+// two on one context; the previous choice comes back.
+EMSCRIPTEN_KEEPALIVE int vl_web_colony_field(int on)
+{
+    const int was = quillox_colony_splat ? 1 : 0;
+    quillox_colony_splat = on != 0;
+    return was;
 }
 
 }  // extern "C"
