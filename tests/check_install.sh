@@ -25,12 +25,16 @@ done
 err=$(cd / && DISPLAY= "$p/libexec/vesperlume/vesperlume" --windowed 2>&1)
 [ "$err" = "vesperlume: cannot open the X display (DISPLAY is not set)" ] || { echo "FAIL: run from /: '$err'"; status=1; }
 # The tools, started through their links on the PATH from a directory
-# without data, find the moved tree too (the data are looked for first).
-for tool in "vesperlume-capture --at 1" vesperlume-studio; do
-  err=$(cd / && DISPLAY= $p/bin/$tool 2>&1)
-  tool=${tool%% *}
-  [ "$err" = "$tool: cannot open the X display (DISPLAY is not set)" ] || { echo "FAIL: $tool from /: '$err'"; status=1; }
-done
+# without data, find the moved tree too (the data are looked for first). The
+# capture tool draws without a display, so it gets as far as a frame.
+shot=$(mktemp -d)
+err=$(cd / && DISPLAY= "$p/bin/vesperlume-capture" --at 1 --size 64x48 --out "$shot" 2>&1)
+[ "$err" = "vesperlume-capture: wrote 1 frame to $shot" ] && [ -s "$shot/t0001.000.png" ] ||
+  { echo "FAIL: vesperlume-capture from /: '$err'"; status=1; }
+rm -rf "$shot"
+err=$(cd / && DISPLAY= "$p/bin/vesperlume-studio" 2>&1)
+[ "$err" = "vesperlume-studio: cannot open the X display (DISPLAY is not set)" ] ||
+  { echo "FAIL: vesperlume-studio from /: '$err'"; status=1; }
 # Each manual page names the version it documents.
 version=$("$p/libexec/vesperlume/vesperlume" --version)
 for page in man6/vesperlume.6 man1/vesperlume-capture.1 man1/vesperlume-studio.1; do

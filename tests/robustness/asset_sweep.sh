@@ -7,7 +7,7 @@
 # file is named and the demo goes on without sound; a broken shader is
 # reported on standard output ("No shader for dinner" or its log), named with
 # its stage on standard error, and ends the start-up with status 1 like any
-# other refused asset.
+# other refused asset. The shaders only the browser reads are not needed.
 #   asset_sweep.sh STAGE_DIR STARTUP_PROGRAM [MODES]    (MODES default "removed empty half")
 # Needs DISPLAY and a sound server (scripts/harness.sh).
 set -u
@@ -88,6 +88,12 @@ for f in "${files[@]}"; do
                     [ $status -eq 1 ] || fail "$tag" "status $status, expected 1"
                     [ $named -eq 1 ] || fail "$tag" "standard error does not name the file: $err"
                 fi
+                ;;
+            shaders/cellsplat.vs | shaders/cellsplat.fs | shaders/cellfield.fs)
+                # The browser's way of drawing the colony; the desktop never
+                # reads them, and the browser falls back to the colony's own
+                # shader without them.
+                [ $status -eq 0 ] || fail "$tag" "status $status, expected the desktop to start without it"
                 ;;
             shaders/*)
                 [ $status -eq 1 ] || fail "$tag" "status $status, expected 1"
