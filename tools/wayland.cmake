@@ -1,13 +1,18 @@
-# The native Wayland host (src/platform/wayland) as vl_platform_wayland, and
-# vesperlume-wayland: the demo on it, with the start-up, the music, the clock
-# and the sound device every Linux host shares. Built only where the Wayland,
-# EGL, xkbcommon and D-Bus development files are there: a build without them
-# goes on without the host.
+# The native Wayland host (src/platform/wayland) as vl_platform_wayland,
+# built into vesperlume beside the X11 host (VL_HAVE_WAYLAND). Built only where
+# the Wayland, EGL, xkbcommon and D-Bus development files are there: a build
+# without them has the X11 host alone.
+# The portable programs link only libGL, libX11 and libXrandr dynamically:
+# they keep to X11 (XWayland on a Wayland desktop).
+if(VL_PORTABLE)
+  message(STATUS "vesperlume built without Wayland: VL_PORTABLE keeps to X11")
+  return()
+endif()
 pkg_check_modules(VL_WAYLAND IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl xkbcommon dbus-1)
 pkg_check_modules(VL_WAYLAND_PROTOCOLS wayland-protocols)
 find_program(VL_WAYLAND_SCANNER wayland-scanner)
 if(NOT VL_WAYLAND_FOUND OR NOT VL_WAYLAND_PROTOCOLS_FOUND OR NOT VL_WAYLAND_SCANNER)
-  message(STATUS "vesperlume-wayland not built: it needs wayland-client, wayland-cursor, wayland-egl, egl, xkbcommon, dbus-1, "
+  message(STATUS "vesperlume built without Wayland: it needs wayland-client, wayland-cursor, wayland-egl, egl, xkbcommon, dbus-1, "
     "wayland-protocols and wayland-scanner")
   return()
 endif()
@@ -41,15 +46,7 @@ if(VL_LIBDECOR_FOUND)
   target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_LIBDECOR)
 endif()
 
-# The clock and the ALSA device are compiled in from linux/ rather than
-# linked from vl_platform_linux, which would bring X11 and GTK along.
-add_executable(vesperlume-wayland ${VL_SRC}/platform/wayland/main.cpp ${VL_SRC}/platform/wayland/vl_wayland_scene.cpp
-  ${VL_SRC}/platform/linux/vl_time.cpp ${VL_SRC}/platform/linux/vl_alsa.cpp)
-target_include_directories(vesperlume-wayland PRIVATE ${VL_SRC}/platform/linux)
-target_compile_definitions(vesperlume-wayland PRIVATE VL_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vesperlume-wayland PRIVATE vl_platform_wayland vl_platform_common vl_demo vl_kit
-  PkgConfig::ALSA PNG::PNG)
-# The kit asks for libGL's GLX half too; only what is called is kept, so the
-# program runs where no X libraries are installed (GCC on Debian links this
-# way by default, Clang does not).
-target_link_options(vesperlume-wayland PRIVATE -Wl,--as-needed)
+# The host's hooks for the frame loop; the program chooses X11 or Wayland.
+target_sources(vesperlume PRIVATE ${VL_SRC}/platform/wayland/vl_host_wayland.cpp)
+target_compile_definitions(vesperlume PRIVATE VL_HAVE_WAYLAND)
+target_link_libraries(vesperlume PRIVATE vl_platform_wayland PNG::PNG)

@@ -1,8 +1,8 @@
 // Entry point: options or launcher, window, loading, music, the frame loop, teardown.
-#include <X11/keysym.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,22 +11,25 @@
 #include "vl_args.h"
 #include "vl_dialog.h"
 #include "vl_frametimes.h"
+#include "vl_host.h"
 #include "vl_music.h"
 #include "vl_paths.h"
-#include "vl_present.h"
 #include "vl_start.h"
-#include "vl_time.h"
 #include "vl_x11.h"
 
 #ifndef VL_VERSION
 #define VL_VERSION "unknown"
 #endif
 
+#ifdef VL_HAVE_WAYLAND
+extern const VlHost vl_host_wayland;  // src/platform/wayland
+#endif
+
 namespace {
 
 const char usage[] =
     "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed] [--samples N]\n"
-    "                  [--frame-times FILE]\n"
+    "                  [--frame-times FILE] [--platform x11|wayland]\n"
     "       vesperlume --help | --version\n"
     "\n"
     "Plays the demo. With no options a launcher asks for the size and whether\n"
@@ -39,6 +42,8 @@ const char usage[] =
     "  --samples N     anti-aliasing with N samples per pixel (2..8), 0 for\n"
     "                  none (default: 4, none on a software GL renderer)\n"
     "  --frame-times FILE   write each frame's demo time and its time since the last swap to FILE\n"
+    "  --platform x11|wayland  the display system to play on (default: Wayland\n"
+    "                  when WAYLAND_DISPLAY is set, else X11)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -56,17 +61,19 @@ struct Choice {
     int width = 1024, height = 768, fullscreen = 1;
     int samples = -1;                  // chosen by the renderer
     const char *frameTimes = nullptr;  // --frame-times FILE
+    const char *platform = nullptr;    // --platform: "x11", "wayland", null to choose
 };
 
 // -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
 int parseArguments(int argc, char **argv, Choice &c)
 {
-    enum { SIZE = VL_OPT_FIRST, FULLSCREEN, WINDOWED, SAMPLES, FRAME_TIMES };
+    enum { SIZE = VL_OPT_FIRST, FULLSCREEN, WINDOWED, SAMPLES, FRAME_TIMES, PLATFORM };
     static const option table[] = {{"size", required_argument, nullptr, SIZE},
                                    {"fullscreen", no_argument, nullptr, FULLSCREEN},
                                    {"windowed", no_argument, nullptr, WINDOWED},
                                    {"samples", required_argument, nullptr, SAMPLES},
                                    {"frame-times", required_argument, nullptr, FRAME_TIMES},
+                                   {"platform", required_argument, nullptr, PLATFORM},
                                    VL_STANDARD_OPTIONS};
     auto bad = [](const char *what, const char *arg) { return badArgument("vesperlume", what, arg); };
     int status = 0;
@@ -100,6 +107,11 @@ int parseArguments(int argc, char **argv, Choice &c)
                 return bad("no file name after ", "--frame-times");
             c.frameTimes = v;
             break;
+        case PLATFORM:
+            if (strcmp(v, "x11") && strcmp(v, "wayland"))
+                return bad("bad platform: ", v);
+            c.platform = v;
+            break;
         }
     }
     return -1;
@@ -130,6 +142,28 @@ void catchQuitSignals()
     }
 }
 
+bool isSet(const char *variable)
+{
+    const char *v = getenv(variable);
+    return v && *v;
+}
+
+// The host to play on, or null (said why) when the one forced is not built in.
+const VlHost *chooseHost(const char *forced)
+{
+    const bool wayland = forced ? !strcmp(forced, "wayland") : isSet("WAYLAND_DISPLAY");
+    if (!wayland)
+        return &vl_host_x11;
+#ifdef VL_HAVE_WAYLAND
+    return &vl_host_wayland;
+#else
+    if (!forced)
+        return &vl_host_x11;  // XWayland, then
+    warning("vesperlume", 0, "this build has no Wayland support: use --platform x11");
+    return nullptr;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -141,8 +175,16 @@ int main(int argc, char **argv)
     if (ChangeToDataDir("vesperlume") != 0)
         return 1;
 
+    vl_host = chooseHost(choice.platform);
+    if (!vl_host)
+        return 1;
+
     int width = choice.width, height = choice.height, fullscreen = choice.fullscreen;
-    if (choice.launcher) {
+    if (choice.launcher && vl_host != &vl_host_x11 && !isSet("DISPLAY")) {
+        // The launcher is an X11 program: with no X server it plays its default.
+        warning("vesperlume", 0, "no X display for the launcher: playing %dx%d %s", width, height,
+                fullscreen ? "fullscreen" : "windowed");
+    } else if (choice.launcher) {
         if (vlDialog(&width, &height, &fullscreen) == 1)
             return 0;
         // Fullscreen goes to the monitor the launcher was on.
@@ -174,38 +216,7 @@ int main(int argc, char **argv)
     height = vl_height;
     frame_log.begin();
 
-    while (vl_isrunning && !quit_signal) {
-        while (XPending(vl_display) > 0) {
-            XNextEvent(vl_display, &vl_event);
-            TrackVisibility(vl_event);
-            if (vl_event.type == Expose)
-                break;
-            if (vl_event.type == KeyPress) {
-                // Index 0 ignores the modifiers: Shift+Escape ends the demo too.
-                vl_ks = XLookupKeysym(&vl_event.xkey, 0);
-                if (vl_ks == XK_Escape)
-                    vl_isrunning = 0;
-            } else if (IsCloseRequest(vl_event)) {
-                vl_isrunning = 0;
-            } else if (TrackWindowSize(vl_event)) {
-                screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
-            }
-        }
-        KeepScreenAwake();
-        if (vl_hidden) {
-            // Nobody sees the frames: draw none, but the clock runs on and the
-            // music is kept fed, 50 times a second (the device holds 0.5 s).
-            SyncPlay();
-            WaitForEvents(20);
-            continue;
-        }
-        const double t = getTimeInterval();
-        PlayQuillox(t);
-        PresentFrame();
-        SyncPlay();
-        glXSwapBuffers(vl_display, vl_window);
-        frame_log.swapped(t);
-    }
+    vlRunFrames(width, height, &quit_signal, choice.frameTimes ? &frame_log : nullptr);
 
     vlStop();
     // A log cut short is a failed run, however it ended.
