@@ -139,6 +139,27 @@ else
     kill -TERM "$demo_pid" 2>/dev/null
     finish_demo
     check "x11: exit status after SIGTERM" "$status" 143
+    # No options with an X server there: the launcher asks on it, and its
+    # choice (Return: the default) plays on Wayland.
+    x_display=$xd start_demo launcher
+    lw=
+    for i in $(seq 300); do
+        lw=$(DISPLAY=$xd xdotool search --onlyvisible --name '^Vesperlume$' 2>/dev/null | head -n1)
+        [ -n "$lw" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$lw" ]; then
+        fail "launcher: no launcher window on XWayland"
+    else
+        sleep 1   # let GTK draw
+        # weston gives an X window no keyboard focus of its own: the key is sent to it.
+        DISPLAY=$xd xdotool key --window "$lw" Return 2>/dev/null
+        wait_snapshot launcher && check "launcher: its default on Wayland" "$(snapshot_line launcher)" "640x480 1024x768 1 1"
+    fi
+    kill -TERM "$demo_pid" 2>/dev/null
+    finish_demo
+    check "launcher: exit status after SIGTERM" "$status" 143
 fi
 stop_compositor
 
