@@ -9,8 +9,8 @@ target_include_directories(test_timeline PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_timeline PRIVATE GTest::gtest_main)
 gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
-# main with the real window module; launcher, demo and music are recorders.
-add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/platform/linux/vl_x11.cpp
+# The desktop program with the real window module; launcher, demo and music are recorders.
+add_executable(test_mainloop tests/test_mainloop.cpp src/platform/linux/vl_desktop.cpp src/platform/linux/vl_x11.cpp
   src/platform/linux/vl_host.cpp src/platform/linux/vl_frameloop.cpp
   src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/vl_present.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/platform/vl_frametimes.cpp
