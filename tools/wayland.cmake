@@ -35,9 +35,12 @@ foreach(p stable/xdg-shell/xdg-shell stable/viewporter/viewporter
   list(APPEND VL_WAYLAND_GLUE ${VL_WAYLAND_GEN}/${n}-client-protocol.h ${VL_WAYLAND_GEN}/${n}-protocol.c)
 endforeach()
 
-add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp ${VL_WAYLAND_GLUE})
+# With its hooks for the desktop frame loop (vl_host_wayland.cpp), over the
+# window functions and sizes the X11 host's library defines.
+add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp
+  ${VL_SRC}/platform/wayland/vl_host_wayland.cpp ${VL_WAYLAND_GLUE})
 target_include_directories(vl_platform_wayland PUBLIC ${VL_SRC}/platform/wayland PRIVATE ${VL_WAYLAND_GEN})
-target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_WAYLAND)
+target_link_libraries(vl_platform_wayland PUBLIC vl_platform_linux PkgConfig::VL_WAYLAND PNG::PNG)
 # Client-side window frames where the compositor draws none (GNOME); without
 # libdecor such a window has no frame.
 pkg_check_modules(VL_LIBDECOR IMPORTED_TARGET libdecor-0)
@@ -46,7 +49,7 @@ if(VL_LIBDECOR_FOUND)
   target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_LIBDECOR)
 endif()
 
-# The host's hooks for the frame loop; the program chooses X11 or Wayland.
-target_sources(vesperlume PRIVATE ${VL_SRC}/platform/wayland/vl_host_wayland.cpp)
-target_compile_definitions(vesperlume PRIVATE VL_HAVE_WAYLAND)
-target_link_libraries(vesperlume PRIVATE vl_platform_wayland PNG::PNG)
+# vl_platform is both hosts; a program that names vl_host_wayland (the
+# desktop's main, under VL_HAVE_WAYLAND) can choose between them.
+target_link_libraries(vl_platform INTERFACE vl_platform_wayland)
+target_compile_definitions(vl_platform INTERFACE VL_HAVE_WAYLAND)
