@@ -1,7 +1,9 @@
 # The demo native on weston's headless backend, with no X display: fullscreen
 # (set_fullscreen sent, the picture scaled with its aspect kept), windowed,
 # "desktop" at the output's size, HiDPI at scale 2 drawn at device pixels,
-# and the signals ending it with 128 + the signal. Each frame is checked
+# and the signals ending it with 128 + the signal; with an X server there too
+# (weston's XWayland) Wayland is still used, --platform x11 takes the X
+# server, and the launcher asks there. Each frame is checked
 # twice: as the demo drew it and as weston shows it (its screenshooter, on
 # the pixman renderer, which can read the output back).
 # weston's headless output has no seat: keys and the close button are tested
