@@ -121,7 +121,7 @@ done
 if [ -z "$xd" ]; then
     fail "both: weston's XWayland did not start"
 else
-    x_display=$xd start_demo both --windowed --size 320x240
+    x_display=$xd start_demo both --windowed --size 320x240 --frame-times "$work/both.frames"
     if wait_snapshot both; then
         check "both: drawn on Wayland" "$(snapshot_line both)" "320x240 320x240 1 0"
         check "both: the window is Wayland's" "$(sent both set_title)" 1
@@ -129,6 +129,7 @@ else
     kill -TERM "$demo_pid" 2>/dev/null
     finish_demo
     check "both: exit status after SIGTERM" "$status" 143
+    check_more "both: --frame-times lines" "$(awk 'NF == 2 && $2 >= 0' "$work/both.frames" 2>/dev/null | wc -l)" 10
     # Forced to X11: a window on XWayland, no Wayland connection of its own.
     x_display=$xd start_demo x11 --platform x11 --windowed --size 320x240
     for i in $(seq 300); do
