@@ -9,8 +9,9 @@ target_include_directories(test_timeline PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_timeline PRIVATE GTest::gtest_main)
 gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
-# main with the real window module; launcher, demo and music are recorders.
-add_executable(test_mainloop tests/test_mainloop.cpp tests/harness/main_seam.cpp src/platform/linux/vl_x11.cpp
+# The desktop program with the real window module; launcher, demo and music are recorders.
+add_executable(test_mainloop tests/test_mainloop.cpp src/platform/linux/vl_desktop.cpp src/platform/linux/vl_x11.cpp
+  src/platform/linux/vl_host.cpp src/platform/linux/vl_frameloop.cpp
   src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/vl_present.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/platform/vl_frametimes.cpp
   src/kit/assetfile.cpp)
@@ -20,7 +21,8 @@ gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_L
 vl_test_labels(test_mainloop timing)
 
 # The window module; XRandR set calls and saver resets are counted through --wrap.
-add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
+add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp
+  src/platform/linux/vl_host.cpp)
 target_include_directories(test_x11 PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss ${VL_XFIXES_LIB}
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo"

@@ -1,7 +1,7 @@
-// The life of the program as main runs it: start-up order, the event drain,
-// the frame after Escape, teardown order and the early ends. The real window
-// module runs on the harness display; the launcher, the demo and the music
-// are recorders linked in their place.
+// The life of the program as vlDesktopMain runs it for main on X11: start-up
+// order, the event drain, the frame after Escape, teardown order and the
+// early ends. The real window module runs on the harness display; the
+// launcher, the demo and the music are recorders linked in their place.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "quillox.h"
+#include "vl_desktop.h"
 #include "vl_dialog.h"
 #include "vl_music.h"
 #include "vl_time.h"
 #include "vl_x11.h"
-
-int vesperlume_main(int, char **);
 
 namespace {
 
@@ -112,7 +111,7 @@ int runMain()
 {
     char name[] = "vesperlume";
     char *argv[] = {name, nullptr};
-    return vesperlume_main(1, argv);
+    return vlDesktopMain(1, argv, "test", nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # headless backend (at scale 1 and 2) and GNOME's mutter, headless, in a
 # session bus of its own. tools/wayland.cmake builds the program only where
 # its packages are there; the test command installs them.
-if(NOT TARGET vesperlume-wayland)
+if(NOT TARGET vl_platform_wayland)
   return()
 endif()
 # Keys typed into mutter as a keyboard would (its remote-desktop interface).

@@ -1,13 +1,18 @@
-# The native Wayland host (src/platform/wayland) as vl_platform_wayland, and
-# vesperlume-wayland: the demo on it, with the start-up, the music, the clock
-# and the sound device every Linux host shares. Built only where the Wayland,
-# EGL, xkbcommon and D-Bus development files are there: a build without them
-# goes on without the host.
+# The native Wayland host (src/platform/wayland) as vl_platform_wayland,
+# built into vesperlume beside the X11 host (VL_HAVE_WAYLAND). Built only where
+# the Wayland, EGL, xkbcommon and D-Bus development files are there: a build
+# without them has the X11 host alone.
+# The portable programs link only libGL, libX11 and libXrandr dynamically:
+# they keep to X11 (XWayland on a Wayland desktop).
+if(VL_PORTABLE)
+  message(STATUS "vesperlume built without Wayland: VL_PORTABLE keeps to X11")
+  return()
+endif()
 pkg_check_modules(VL_WAYLAND IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl xkbcommon dbus-1)
 pkg_check_modules(VL_WAYLAND_PROTOCOLS wayland-protocols)
 find_program(VL_WAYLAND_SCANNER wayland-scanner)
 if(NOT VL_WAYLAND_FOUND OR NOT VL_WAYLAND_PROTOCOLS_FOUND OR NOT VL_WAYLAND_SCANNER)
-  message(STATUS "vesperlume-wayland not built: it needs wayland-client, wayland-cursor, wayland-egl, egl, xkbcommon, dbus-1, "
+  message(STATUS "vesperlume built without Wayland: it needs wayland-client, wayland-cursor, wayland-egl, egl, xkbcommon, dbus-1, "
     "wayland-protocols and wayland-scanner")
   return()
 endif()
@@ -30,9 +35,12 @@ foreach(p stable/xdg-shell/xdg-shell stable/viewporter/viewporter
   list(APPEND VL_WAYLAND_GLUE ${VL_WAYLAND_GEN}/${n}-client-protocol.h ${VL_WAYLAND_GEN}/${n}-protocol.c)
 endforeach()
 
-add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp ${VL_WAYLAND_GLUE})
+# With its hooks for the desktop frame loop (vl_host_wayland.cpp), over the
+# window functions and sizes the X11 host's library defines.
+add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp
+  ${VL_SRC}/platform/wayland/vl_host_wayland.cpp ${VL_WAYLAND_GLUE})
 target_include_directories(vl_platform_wayland PUBLIC ${VL_SRC}/platform/wayland PRIVATE ${VL_WAYLAND_GEN})
-target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_WAYLAND)
+target_link_libraries(vl_platform_wayland PUBLIC vl_platform_linux PkgConfig::VL_WAYLAND PNG::PNG)
 # Client-side window frames where the compositor draws none (GNOME); without
 # libdecor such a window has no frame.
 pkg_check_modules(VL_LIBDECOR IMPORTED_TARGET libdecor-0)
@@ -41,15 +49,7 @@ if(VL_LIBDECOR_FOUND)
   target_link_libraries(vl_platform_wayland PUBLIC PkgConfig::VL_LIBDECOR)
 endif()
 
-# The clock and the ALSA device are compiled in from linux/ rather than
-# linked from vl_platform_linux, which would bring X11 and GTK along.
-add_executable(vesperlume-wayland ${VL_SRC}/platform/wayland/main.cpp ${VL_SRC}/platform/wayland/vl_wayland_scene.cpp
-  ${VL_SRC}/platform/linux/vl_time.cpp ${VL_SRC}/platform/linux/vl_alsa.cpp)
-target_include_directories(vesperlume-wayland PRIVATE ${VL_SRC}/platform/linux)
-target_compile_definitions(vesperlume-wayland PRIVATE VL_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vesperlume-wayland PRIVATE vl_platform_wayland vl_platform_common vl_demo vl_kit
-  PkgConfig::ALSA PNG::PNG)
-# The kit asks for libGL's GLX half too; only what is called is kept, so the
-# program runs where no X libraries are installed (GCC on Debian links this
-# way by default, Clang does not).
-target_link_options(vesperlume-wayland PRIVATE -Wl,--as-needed)
+# vl_platform is both hosts; a program that names vl_host_wayland (the
+# desktop's main, under VL_HAVE_WAYLAND) can choose between them.
+target_link_libraries(vl_platform INTERFACE vl_platform_wayland)
+target_compile_definitions(vl_platform INTERFACE VL_HAVE_WAYLAND)

@@ -14,7 +14,8 @@ exe=$build/vesperlume
 check "--version" "$("$exe" --version)" "vesperlume $version"
 "$exe" --help >"$work/help"; status=$?
 check "--help: status" "$status" 0
-grep -q -- "--size WxH|desktop" "$work/help" && grep -q -- "--windowed" "$work/help" ||
+grep -q -- "--size WxH|desktop" "$work/help" && grep -q -- "--windowed" "$work/help" &&
+    grep -q -- "--platform x11|wayland" "$work/help" ||
     fail "--help does not list the options: $(head -n3 "$work/help")"
 
 # Refused, each with its one line: ARGS|the line after "vesperlume: ". A
@@ -36,6 +37,10 @@ done <<'ROWS'
 --samples 1|bad sample count: 1
 --frame-times|missing value after --frame-times
 --frame-times=|no file name after --frame-times
+--platform windows|bad platform: windows
+--platform=|bad platform: 
+--platform|missing value after --platform
+--platform X11|bad platform: X11
 --fullscreen --bogus|unknown or ambiguous argument: --bogus
 --bogus=3|unknown or ambiguous argument: --bogus=3
 --f|unknown or ambiguous argument: --f
@@ -66,6 +71,19 @@ done <<ROWS
 --size 320x240 --windowed --frame-times $work/frames|320|240
 --size=desktop --window --samples=0|1280|1024
 ROWS
+
+# --platform x11 plays on the X server even where a Wayland compositor is named.
+(cd / && WAYLAND_DISPLAY=$work/no-compositor exec "$exe" --platform x11 --windowed --size 320x240 \
+    >"$work/out" 2>"$work/err") &
+demo_pid=$!
+if win=$(demo_window) && wait_frame "$win"; then
+    check "--platform x11 with WAYLAND_DISPLAY set: window" "$(window_geometry "$win" | cut -d' ' -f3-)" "320 240"
+    xdotool key --window "$win" Escape
+else
+    fail "--platform x11 with WAYLAND_DISPLAY set: no window with a frame ($(cat "$work/err"))"
+fi
+finish_demo
+check "--platform x11 with WAYLAND_DISPLAY set: exit status" "$status" 0
 
 # An executable with no data/ and shaders/ beside it, started where there are none.
 mkdir -p "$work/bare"

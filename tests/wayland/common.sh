@@ -37,13 +37,16 @@ stop_compositor() {
     comp_pid=
 }
 
-# start_demo NAME ARGS...: the demo on $socket with no X display, its log in
-# $work/NAME.log, the frame drawn at 4 s (or $snapshot_at) in $work/NAME.png.
+# start_demo NAME ARGS...: the demo on $socket with no X display (or the one
+# $x_display names), its log in $work/NAME.log, the frame drawn at 4 s (or
+# $snapshot_at) in $work/NAME.png.
 start_demo() {
-    local name=$1
+    local name=$1 x
     shift
-    (cd "$build" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client \
-        VL_WL_SNAPSHOT="$work/$name.png" VL_WL_SNAPSHOT_AT=${snapshot_at:-4} ./vesperlume-wayland "$@" >"$work/$name.log" 2>&1) &
+    x=(-u DISPLAY)
+    [ -n "${x_display:-}" ] && x=(DISPLAY="$x_display")
+    (cd "$build" && exec env "${x[@]}" WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client \
+        VL_WL_SNAPSHOT="$work/$name.png" VL_WL_SNAPSHOT_AT=${snapshot_at:-4} ./vesperlume "$@" >"$work/$name.log" 2>&1) &
     demo_pid=$!
 }
 # wait_snapshot NAME: until the frame is written (at most 60 s, a sanitizer build loads slowly).

@@ -1,30 +1,32 @@
 # The demo native on weston's headless backend, with no X display: fullscreen
 # (set_fullscreen sent, the picture scaled with its aspect kept), windowed,
 # "desktop" at the output's size, HiDPI at scale 2 drawn at device pixels,
-# and the signals ending it with 128 + the signal. Each frame is checked
+# and the signals ending it with 128 + the signal; with an X server there too
+# (weston's XWayland) Wayland is still used, --platform x11 takes the X
+# server, and the launcher asks there. Each frame is checked
 # twice: as the demo drew it and as weston shows it (its screenshooter, on
 # the pixman renderer, which can read the output back).
 # weston's headless output has no seat: keys and the close button are tested
 # on mutter (mutter.sh).
 . "$(dirname "$0")/common.sh"
 
-# The program carries no X11: it starts where no X libraries are installed.
-check "no X libraries needed" "$(readelf -d "$build/vesperlume-wayland" | grep -c -E 'NEEDED.*lib(X11|xcb|GLX|gtk)')" 0
 # Its command line, before any compositor: argument | status | what it prints
 while IFS='|' read -r args want words; do
     read -r args <<<"$args"
     [ -n "$args" ] || continue
     # shellcheck disable=SC2086
-    out=$(cd "$build" && WAYLAND_DISPLAY=$work/no-compositor ./vesperlume-wayland $args 2>&1)
-    check "vesperlume-wayland $args: status" "$?" "$(echo $want)"
-    check "vesperlume-wayland $args: says '$words'" "$(echo "$out" | grep -c -F "$words" | sed 's/^[1-9][0-9]*$/yes/')" yes
+    out=$(cd "$build" && WAYLAND_DISPLAY=$work/no-compositor ./vesperlume $args 2>&1)
+    check "vesperlume $args: status" "$?" "$(echo $want)"
+    check "vesperlume $args: says '$words'" "$(echo "$out" | grep -c -F "$words" | sed 's/^[1-9][0-9]*$/yes/')" yes
 done <<'EOF_ARGS'
---help          |0|usage: vesperlume-wayland
+--help          |0|[--platform x11|wayland]
 --size          |2|missing value after --size
 --size 12       |2|bad size: 12
 --samples 1     |2|bad sample count: 1
---platform x11  |2|unknown argument: --platform
+--platform x12  |2|bad platform: x12
+--platform      |2|missing value after --platform
 --windowed      |1|cannot connect to the Wayland compositor
+--platform=wayland --windowed|1|cannot connect to the Wayland compositor
 EOF_ARGS
 
 # start_weston NAME ARGS...: a headless weston in a runtime directory of its
@@ -78,6 +80,9 @@ while IFS='|' read -r name wargs dargs window picture scale full bars sig want; 
     start_demo "$name" $dargs
     if wait_snapshot "$name"; then
         check_frame "$name" "$window" "$picture" "$scale" "$full" "$bars"
+        # With no options and no X server for the launcher, its default plays.
+        [ -z "${dargs// /}" ] && check "$name: the launcher skipped, said once" \
+            "$(grep -c 'no X display for the launcher: playing 1024x768 fullscreen' "$work/$name.log")" 1
         check "$name: set_fullscreen sent" "$(sent "$name" set_fullscreen)" "$full"
         [ "$scale" = 2 ] && check_more "$name: buffers at scale 2" "$(grep -c 'set_buffer_scale(2)' "$work/$name.log")" 0
         check_more "$name: frames committed" "$(sent "$name" commit)" 10
@@ -103,6 +108,63 @@ if wait_snapshot lost; then
     check "lost: exit status" "$status" 1
     check "lost: said so" "$(grep -c 'lost the connection to the Wayland compositor' "$work/lost.log")" 1
 fi
+
+# Both DISPLAY and WAYLAND_DISPLAY set (a session with XWayland): Wayland is
+# used unless --platform x11 asks for the X server.
+start_weston both --width=640 --height=480 --xwayland
+xd=
+for i in $(seq 100); do
+    xd=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/both.weston.log" | head -n1)
+    [ -n "$xd" ] && break
+    sleep 0.1
+done
+if [ -z "$xd" ]; then
+    fail "both: weston's XWayland did not start"
+else
+    x_display=$xd start_demo both --windowed --size 320x240 --frame-times "$work/both.frames"
+    if wait_snapshot both; then
+        check "both: drawn on Wayland" "$(snapshot_line both)" "320x240 320x240 1 0"
+        check "both: the window is Wayland's" "$(sent both set_title)" 1
+    fi
+    kill -TERM "$demo_pid" 2>/dev/null
+    finish_demo
+    check "both: exit status after SIGTERM" "$status" 143
+    check_more "both: --frame-times lines" "$(awk 'NF == 2 && $2 >= 0' "$work/both.frames" 2>/dev/null | wc -l)" 10
+    # Forced to X11: a window on XWayland, no Wayland connection of its own.
+    x_display=$xd start_demo x11 --platform x11 --windowed --size 320x240
+    for i in $(seq 300); do
+        DISPLAY=$xd xwininfo -root -tree 2>/dev/null | grep -q '"Vesperlume"' && break
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    check "x11: a window on XWayland" "$(DISPLAY=$xd xwininfo -root -tree 2>/dev/null | grep -c '"Vesperlume"')" 1
+    check "x11: no Wayland requests" "$(grep -c ' -> ' "$work/x11.log")" 0
+    kill -TERM "$demo_pid" 2>/dev/null
+    finish_demo
+    check "x11: exit status after SIGTERM" "$status" 143
+    # No options with an X server there: the launcher asks on it, and its
+    # choice (Return: the default) plays on Wayland.
+    x_display=$xd start_demo launcher
+    lw=
+    for i in $(seq 300); do
+        lw=$(DISPLAY=$xd xdotool search --onlyvisible --name '^Vesperlume$' 2>/dev/null | head -n1)
+        [ -n "$lw" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$lw" ]; then
+        fail "launcher: no launcher window on XWayland"
+    else
+        sleep 1   # let GTK draw
+        # weston gives an X window no keyboard focus of its own: the key is sent to it.
+        DISPLAY=$xd xdotool key --window "$lw" Return 2>/dev/null
+        wait_snapshot launcher && check "launcher: its default on Wayland" "$(snapshot_line launcher)" "640x480 1024x768 1 1"
+    fi
+    kill -TERM "$demo_pid" 2>/dev/null
+    finish_demo
+    check "launcher: exit status after SIGTERM" "$status" 143
+fi
+stop_compositor
 
 [ $failures -eq 0 ] && echo "wayland on weston: all passed" || echo "wayland on weston: $failures failed"
 [ $failures -eq 0 ]

@@ -441,7 +441,7 @@ VlMonitor FindMonitor(Display *d, int near_x, int near_y, int *count)
 // can tell the window apart and close it politely.
 static std::string window_title = "Vesperlume", window_res_name = "vesperlume", window_res_class = "Vesperlume";
 
-void NameScene(const char *title, const char *res_name, const char *res_class)
+void X11NameScene(const char *title, const char *res_name, const char *res_class)
 {
     window_title = title;
     window_res_name = res_name;
@@ -507,7 +507,7 @@ static void holdScreenSaver(bool hold)
     saver_reset_at = 0;
 }
 
-int CreateScene(int width, int height, int mode)
+int X11CreateScene(int width, int height, int mode)
 {
     vl_scene_error = nullptr;
     vl_mode_switched = 0;
@@ -889,7 +889,7 @@ bool IsCloseRequest(const XEvent &ev)
            (Atom)ev.xclient.data.l[0] == vl_wm_delete_window && vl_wm_delete_window != None;
 }
 
-void RestoreScene()
+void X11RestoreScene()
 {
     if (vl_mode_switched)
         restoreDesktopMode(vl_display);

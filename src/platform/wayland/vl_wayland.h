@@ -3,14 +3,16 @@
 // build), its keyboard, its visibility and the screen saver.
 //
 // It mirrors the X11 host (linux/vl_x11.h) under names of its own, so that one
-// program can carry both and choose at start-up:
-//   WlCreateScene / WlRestoreScene   CreateScene / RestoreScene
-//   WlPumpEvents                     the XPending loop of the entry point
+// program carries both and chooses at start-up; vl_host_wayland.cpp gives
+// them to the desktop frame loop as its hooks (linux/vl_host.h):
+//   WlCreateScene / WlRestoreScene   X11CreateScene / X11RestoreScene
+//   WlPumpEvents                     the X11 host's event drain
+//   WlFrameDue                       !vl_hidden
 //   WlWaitForEvents                  WaitForEvents
 //   WlSwap                           glXSwapBuffers
 //   wl_isrunning, wl_hidden          vl_isrunning, vl_hidden
 // The sizes it reports (wl_width ...) are copied into vl_platform.h's
-// vl_width ... by whoever dispatches (see vl_wayland_scene.cpp).
+// vl_width ... there.
 //
 // Defaults and choices:
 // - Fullscreen is xdg_toplevel.set_fullscreen on the first output. Wayland
