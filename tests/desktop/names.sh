@@ -11,7 +11,7 @@ check() {  # program title res_name res_class -- args
     shift 5
     "$prog" "$@" >/dev/null 2>&1 &
     local pid=$! win
-    win=$(timeout 60 xdotool search --sync --pid "$pid" --name . 2>/dev/null | head -n1)
+    win=$(timeout 60 xdotool search --sync --all --pid "$pid" --name . 2>/dev/null | head -n1)
     local got_title got_class
     got_title=$(xprop -id "$win" WM_NAME 2>/dev/null)
     got_class=$(xprop -id "$win" WM_CLASS 2>/dev/null)

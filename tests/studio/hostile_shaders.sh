@@ -62,7 +62,7 @@ errors() { grep -c "old program stays" err; }
 
 (exec "$studio" --size 160x120 --at 30.12 --paused) >log 2>err &
 pid=$!
-win=$(xdotool search --sync --pid "$pid" --name Vesperlume | head -1)
+win=$(xdotool search --sync --all --pid "$pid" --name Vesperlume | head -1)
 
 case="start"
 drawing || { failed "no first frame"; finish; }

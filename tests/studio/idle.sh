@@ -11,7 +11,7 @@ mkdir -p "$work"
 cd "$stage"
 ("$studio" --size 800x600 --at 100 --paused) >"$work/log" 2>"$work/err" &
 pid=$!
-win=$(xdotool search --sync --onlyvisible --pid "$pid" --name Vesperlume | head -1)
+win=$(xdotool search --sync --all --onlyvisible --pid "$pid" --name Vesperlume | head -1)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 sleep 1
 before=$(ticks)

@@ -58,7 +58,7 @@ keys() { xdotool key --window "$win" "$@"; }
 
 (exec "$studio" --size 320x240 --at 2.73 --paused) >log 2>err &
 pid=$!
-win=$(xdotool search --sync --pid "$pid" --name Vesperlume | head -1)
+win=$(xdotool search --sync --all --pid "$pid" --name Vesperlume | head -1)
 
 # 2.73 + 25 = 27.73: 0.61 s into kitchen_lampblink, inside its first flash.
 keys shift+Right shift+Right Right Right Right Right Right bracketleft

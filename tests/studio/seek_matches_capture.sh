@@ -25,7 +25,7 @@ wait_for() {
 
 (cd "$work/studio" && exec "$studio" --size $size --at 262 --paused) >"$work/log" 2>&1 &
 pid=$!
-win=$(xdotool search --sync --pid "$pid" --name Vesperlume | head -1)
+win=$(xdotool search --sync --all --pid "$pid" --name Vesperlume | head -1)
 keys() { xdotool key --window "$win" "$@"; }
 # 262 -> 230: inside the colony's row, backwards.
 keys shift+Left shift+Left shift+Left Left Left F12

@@ -16,7 +16,7 @@ cd "$work"
 
 (exec "$studio" --size 160x120 --at 30.12 --paused) >"$work/log" 2>"$work/err" &
 pid=$!
-win=$(xdotool search --sync --pid "$pid" --name Vesperlume | head -1)
+win=$(xdotool search --sync --all --pid "$pid" --name Vesperlume | head -1)
 shot() {
     rm -f t0030.120.png
     # Now and then (2 of 30 runs on a busy machine) the window was gone by
