@@ -5,3 +5,6 @@ target_link_libraries(docs_compare PRIVATE vl_kit)
 add_test(NAME docs_pictures_current
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs/check.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
     $<TARGET_FILE:docs_compare>)
+
+# In-page links of the README and the docs name headings that exist.
+add_test(NAME docs_anchors COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/docs/anchors.py ${CMAKE_SOURCE_DIR})
