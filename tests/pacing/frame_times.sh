@@ -11,13 +11,18 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Runs the demo for $1 seconds with the rest as its arguments; sets status.
+# Runs the demo for $1 seconds with the rest as its arguments; sets status,
+# and first_line to the tenths of a second until $work/ft held a line.
 play() {
-    local secs=$1
+    local tenths=$(($1 * 10)) i
     shift
     ./vesperlume --size 160x120 --windowed "$@" >"$work/out" 2>"$work/err" &
     local pid=$!
-    sleep "$secs"
+    first_line=
+    for ((i = 1; i <= tenths; i++)); do
+        sleep 0.1
+        [ -z "$first_line" ] && [ -s "$work/ft" ] && first_line=$i
+    done
     running_size=$(stat -c %s "$work/ft" 2>/dev/null || echo 0)
     kill -TERM $pid 2>/dev/null
     wait $pid
@@ -48,7 +53,9 @@ if abs(span - total) > 2 * max(ms) + 20:
 print(f"{len(lines)} frames, {total:.0f} ms against the clock's {span:.0f} ms")
 PY
 
-play 2 --frame-times /dev/full
+# The failed write is seen only once a frame is shown: the same start-up
+# again, with time to spare (a sanitizer build on two cores starts slowly).
+play $(((${first_line:-40} + 9) / 10 * 2 + 1)) --frame-times /dev/full
 [ "$status" -eq 1 ] || fail "/dev/full: status $status, not 1"
 grep -q "frame times in /dev/full are incomplete: No space left on device" "$work/err" ||
     fail "/dev/full: no message: $(cat "$work/err")"
