@@ -22,21 +22,7 @@ start_demo() {
     demo_pid=$!
 }
 
-# finish_demo: waits (at most 30 s) and sets $status to the exit status.
-finish_demo() {
-    local i
-    for i in $(seq 300); do
-        kill -0 "$demo_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$demo_pid" 2>/dev/null; then
-        echo "demo did not end" >&2
-        kill -KILL "$demo_pid"
-    fi
-    wait "$demo_pid"
-    status=$?
-    demo_pid=
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../harness/finish_demo.sh"
 
 # demo_window: the id of the demo's window (WM_CLASS vesperlume, demo-sized
 # or bigger), waiting up to 60 s.

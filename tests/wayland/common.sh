@@ -61,21 +61,7 @@ wait_snapshot() {
     tail -n 5 "$work/$1.log" | cut -c1-200
     return 1
 }
-# finish_demo: waits (at most 20 s) and sets $status to the exit status.
-finish_demo() {
-    local i
-    for i in $(seq 200); do
-        kill -0 "$demo_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$demo_pid" 2>/dev/null; then
-        echo "demo did not end" >&2
-        kill -KILL "$demo_pid"
-    fi
-    wait "$demo_pid"
-    status=$?
-    demo_pid=
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../harness/finish_demo.sh"
 # The demo's own line about the frame it wrote: window WxH, picture WxH, scale, fullscreen.
 snapshot_line() { # snapshot_line NAME
     sed -n 's/.*snapshot window \([0-9x]*\) picture \([0-9x]*\) at .* s, scale \([0-9.]*\), fullscreen \([01]\).*/\1 \2 \3 \4/p' \

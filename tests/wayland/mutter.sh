@@ -76,7 +76,7 @@ if wait_snapshot full; then
     # The pointer moved onto the window, then Escape.
     type_keys full move move 1 || fail "mutter_keys move, Escape"
 fi
-finish_demo
+finish_demo 20
 check_more "full: the cursor hidden over the window" \
     "$(grep -c ' -> wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)' "$work/full.log")" 0
 check "full: exit status after Escape" "$status" 0
@@ -102,7 +102,7 @@ sleep 0.5
     XDG_RUNTIME_DIR=$work/runtime start_demo runtime-bus --windowed --size 320x240
     wait_shown runtime-bus
     kill -TERM "$demo_pid"
-    finish_demo
+    finish_demo 20
     check "runtime-bus: exit status after SIGTERM" "$status" 143
     exit $failures
 ) || failures=$((failures + $?))
@@ -135,7 +135,7 @@ while IFS='|' read -r name args combo want; do
     fi
     # One that is still running after 3 s is ended the way a session would.
     kill -TERM "$demo_pid" 2>/dev/null
-    finish_demo
+    finish_demo 20
     check "$name: exit status" "$status" "$want"
 done <<<"$cases"
 
@@ -156,7 +156,7 @@ if wait_shown maximised; then
     fi
 fi
 kill -TERM "$demo_pid" 2>/dev/null
-finish_demo
+finish_demo 20
 check "maximised: exit status after SIGTERM" "$status" 143
 
 # Minimised (Super+H): no frames drawn, the music goes on; shown again, it draws.
@@ -189,7 +189,7 @@ if wait_snapshot hidden; then
     check_more "hidden: frames committed once shown again" "$(($(sent hidden commit) - before))" 10
 fi
 kill -TERM "$demo_pid" 2>/dev/null
-finish_demo
+finish_demo 20
 check "hidden: exit status after SIGTERM" "$status" 143
 
 [ $failures -eq 0 ] && echo "wayland on mutter: all passed" || echo "wayland on mutter: $failures failed"

@@ -92,7 +92,7 @@ while IFS='|' read -r name wargs dargs window picture scale full bars sig want; 
         check_screen "$name" "$full" "$bars" "$([ "$scale" = 2 ] && echo 2560x2048 || echo 1280x1024)"
     fi
     kill -"$sig" "$demo_pid" 2>/dev/null
-    finish_demo
+    finish_demo 20
     check "$name: exit status after SIG$sig" "$status" "$want"
     stop_compositor
 done <<<"$cases"
@@ -104,7 +104,7 @@ if wait_snapshot lost; then
     kill -KILL "$comp_pid"
     wait "$comp_pid" 2>/dev/null
     comp_pid=
-    finish_demo
+    finish_demo 20
     check "lost: exit status" "$status" 1
     check "lost: said so" "$(grep -c 'lost the connection to the Wayland compositor' "$work/lost.log")" 1
 fi
@@ -127,7 +127,7 @@ else
         check "both: the window is Wayland's" "$(sent both set_title)" 1
     fi
     kill -TERM "$demo_pid" 2>/dev/null
-    finish_demo
+    finish_demo 20
     check "both: exit status after SIGTERM" "$status" 143
     check_more "both: --frame-times lines" "$(awk 'NF == 2 && $2 >= 0' "$work/both.frames" 2>/dev/null | wc -l)" 10
     # Forced to X11: a window on XWayland, no Wayland connection of its own.
@@ -140,7 +140,7 @@ else
     check "x11: a window on XWayland" "$(DISPLAY=$xd xwininfo -root -tree 2>/dev/null | grep -c '"Vesperlume"')" 1
     check "x11: no Wayland requests" "$(grep -c ' -> ' "$work/x11.log")" 0
     kill -TERM "$demo_pid" 2>/dev/null
-    finish_demo
+    finish_demo 20
     check "x11: exit status after SIGTERM" "$status" 143
     # No options with an X server there: the launcher asks on it, and its
     # choice (Return: the default) plays on Wayland.
@@ -161,7 +161,7 @@ else
         wait_snapshot launcher && check "launcher: its default on Wayland" "$(snapshot_line launcher)" "640x480 1024x768 1 1"
     fi
     kill -TERM "$demo_pid" 2>/dev/null
-    finish_demo
+    finish_demo 20
     check "launcher: exit status after SIGTERM" "$status" 143
 fi
 stop_compositor
