@@ -10,7 +10,7 @@ target_link_libraries(test_present PRIVATE GTest::gtest_main OpenGL::GL)
 gtest_discover_tests(test_present DISCOVERY_MODE PRE_TEST)
 
 # The probe asks the window module itself which monitor it would take.
-add_executable(desktop_probe tests/desktop/probe.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp)
+add_executable(desktop_probe tests/desktop/probe.cpp src/platform/x11/vl_x11.cpp src/platform/x11/vl_icon.cpp)
 target_include_directories(desktop_probe PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(desktop_probe PRIVATE X11::X11 X11::Xrandr X11::Xss OpenGL::GL OpenGL::GLX)
 
@@ -36,7 +36,7 @@ add_test(NAME desktop_names
 
 # The window icon table is the shipped SVG icon as rendered now.
 add_test(NAME desktop_icon_table
-  COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/linux/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")
+  COMMAND sh -c "${CMAKE_SOURCE_DIR}/tools/install/make-icon.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/vl_icon.check.cpp && cmp ${CMAKE_SOURCE_DIR}/src/platform/x11/vl_icon.cpp ${CMAKE_BINARY_DIR}/vl_icon.check.cpp")
 
 # The fisheye shot's frames at wide and narrow aspects, checked for black
 # holes along their borders.

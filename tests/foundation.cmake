@@ -10,9 +10,9 @@ target_link_libraries(test_timeline PRIVATE GTest::gtest_main)
 gtest_discover_tests(test_timeline DISCOVERY_MODE PRE_TEST)
 
 # The desktop program with the real window module; launcher, demo and music are recorders.
-add_executable(test_mainloop tests/test_mainloop.cpp src/platform/linux/vl_desktop.cpp src/platform/linux/vl_x11.cpp
-  src/platform/linux/vl_host.cpp src/platform/linux/vl_frameloop.cpp
-  src/platform/linux/vl_icon.cpp src/platform/linux/vl_time.cpp src/platform/vl_present.cpp
+add_executable(test_mainloop tests/test_mainloop.cpp src/platform/posix/vl_desktop.cpp src/platform/x11/vl_x11.cpp
+  src/platform/posix/vl_host.cpp src/platform/x11/vl_host_x11.cpp src/platform/posix/vl_frameloop.cpp
+  src/platform/x11/vl_icon.cpp src/platform/posix/vl_time.cpp src/platform/vl_present.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/platform/vl_frametimes.cpp
   src/kit/assetfile.cpp)
 target_include_directories(test_mainloop PRIVATE ${VL_SRC_DIRS})
@@ -21,8 +21,8 @@ gtest_discover_tests(test_mainloop DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_L
 vl_test_labels(test_mainloop timing)
 
 # The window module; XRandR set calls and saver resets are counted through --wrap.
-add_executable(test_x11 tests/test_x11.cpp src/platform/linux/vl_x11.cpp src/platform/linux/vl_icon.cpp
-  src/platform/linux/vl_host.cpp)
+add_executable(test_x11 tests/test_x11.cpp src/platform/x11/vl_x11.cpp src/platform/x11/vl_icon.cpp
+  src/platform/posix/vl_host.cpp src/platform/x11/vl_host_x11.cpp)
 target_include_directories(test_x11 PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_x11 PRIVATE GTest::gtest_main X11::X11 X11::Xrandr X11::Xss ${VL_XFIXES_LIB}
   OpenGL::GL OpenGL::GLX "-Wl,--wrap=XRRSetScreenConfigAndRate,--wrap=XRRGetScreenInfo"
@@ -35,7 +35,7 @@ vl_test_labels(test_x11 wm timing)
 
 # The launcher loads the same GTK+ 2 the test links (scripts/deps.sh installs it).
 if(GTK2_FOUND)
-  add_executable(test_dialog tests/test_dialog.cpp src/platform/linux/vl_dialog.cpp)
+  add_executable(test_dialog tests/test_dialog.cpp src/platform/x11/vl_dialog.cpp)
   target_include_directories(test_dialog PRIVATE ${VL_SRC_DIRS})
   target_link_libraries(test_dialog PRIVATE GTest::gtest_main PkgConfig::GTK2 X11::X11 ${CMAKE_DL_LIBS})
   gtest_discover_tests(test_dialog DISCOVERY_MODE PRE_TEST)
@@ -43,7 +43,7 @@ if(GTK2_FOUND)
 endif()
 
 # Music through the real paced sink; every write is observed through --wrap.
-add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/linux/vl_alsa.cpp)
+add_executable(test_music tests/test_music.cpp src/platform/vl_music.cpp src/platform/posix/vl_alsa.cpp)
 target_include_directories(test_music PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS
   PkgConfig::VL_VORBISENC "-Wl,--wrap=snd_pcm_writei,--wrap=snd_pcm_avail_update")
@@ -52,7 +52,7 @@ gtest_discover_tests(test_music DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 R
 vl_test_labels(test_music sound timing)
 
 add_executable(test_music_nodevice tests/test_music_nodevice.cpp src/platform/vl_music.cpp
-  src/platform/linux/vl_alsa.cpp)
+  src/platform/posix/vl_alsa.cpp)
 target_include_directories(test_music_nodevice PRIVATE ${VL_SRC_DIRS})
 target_link_libraries(test_music_nodevice PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 gtest_discover_tests(test_music_nodevice DISCOVERY_MODE PRE_TEST)

@@ -2,12 +2,12 @@
 # its file through the asset checks; refusals of broken and special files; a
 # private sound server that is killed, restarted and suspended.
 foreach(t test_music test_music_nodevice)
-  target_sources(${t} PRIVATE src/platform/linux/vl_time.cpp src/kit/assetfile.cpp)
+  target_sources(${t} PRIVATE src/platform/posix/vl_time.cpp src/kit/assetfile.cpp)
 endforeach()
 
 # A PulseAudio server of the test's own: killed, restarted, its sink suspended.
 add_executable(test_sound_server tests/hostile/test_sound_server.cpp src/platform/vl_music.cpp
-  src/platform/linux/vl_alsa.cpp src/platform/linux/vl_time.cpp src/kit/assetfile.cpp)
+  src/platform/posix/vl_alsa.cpp src/platform/posix/vl_time.cpp src/kit/assetfile.cpp)
 target_include_directories(test_sound_server PRIVATE ${VL_SRC_DIRS})
 target_compile_definitions(test_sound_server PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_sound_server PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)

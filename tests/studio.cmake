@@ -33,7 +33,7 @@ set_tests_properties(studio_seek_matches_capture studio_shader_reload studio_scr
 # A seek heard through the harness's paced sink; alone, since every other
 # sound played there would be in the recording.
 add_executable(test_studio_seek_sound tests/test_studio_seek_sound.cpp src/platform/vl_music.cpp
-  src/platform/linux/vl_alsa.cpp src/kit/assetfile.cpp)
+  src/platform/posix/vl_alsa.cpp src/kit/assetfile.cpp)
 target_include_directories(test_studio_seek_sound PRIVATE ${VL_SRC_DIRS})
 target_compile_definitions(test_studio_seek_sound PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_studio_seek_sound PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)

@@ -75,6 +75,6 @@ endif()
 # The programs find an installed tree by the prefix they were built for.
 target_compile_definitions(vl_platform_common PRIVATE VL_INSTALLED_DATA="${CMAKE_INSTALL_FULL_DATADIR}/vesperlume")
 
-# Turns a PNG rendering of the icon into src/platform/linux/vl_icon.cpp (tools/install/make-icon.sh).
+# Turns a PNG rendering of the icon into src/platform/x11/vl_icon.cpp (tools/install/make-icon.sh).
 add_executable(icon_table tools/install/icon_table.cpp)
 target_link_libraries(icon_table PRIVATE vl_kit)

@@ -40,7 +40,7 @@ endforeach()
 add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp
   ${VL_SRC}/platform/wayland/vl_host_wayland.cpp ${VL_WAYLAND_GLUE})
 target_include_directories(vl_platform_wayland PUBLIC ${VL_SRC}/platform/wayland PRIVATE ${VL_WAYLAND_GEN})
-target_link_libraries(vl_platform_wayland PUBLIC vl_platform_linux PkgConfig::VL_WAYLAND PNG::PNG)
+target_link_libraries(vl_platform_wayland PUBLIC vl_platform_posix PkgConfig::VL_WAYLAND PNG::PNG)
 # Client-side window frames where the compositor draws none (GNOME); without
 # libdecor such a window has no frame.
 pkg_check_modules(VL_LIBDECOR IMPORTED_TARGET libdecor-0)

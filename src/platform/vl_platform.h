@@ -1,6 +1,7 @@
 // What a platform provides to the host code beside this file (start-up and
-// teardown, the music) and to the programs on top of it. src/platform/linux
-// implements it with gettimeofday, X11 and GLX, and ALSA; a browser build
+// teardown, the music) and to the programs on top of it. The desktop
+// implements it with gettimeofday and ALSA (src/platform/posix) under X11 and
+// GLX (src/platform/x11) or Wayland and EGL (src/platform/wayland); a browser build
 // implements the same declarations over its canvas, WebGL2 and Web Audio.
 //
 // The demo itself (src/demo) sees none of this: the host starts the clock,

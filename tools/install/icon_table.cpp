@@ -1,6 +1,6 @@
 // Writes the window icon as C++ source: a PNG rendering of the shipped SVG
 // icon turned into the ARGB words that _NET_WM_ICON carries.
-//   icon_table ICON.png > src/platform/linux/vl_icon.cpp
+//   icon_table ICON.png > src/platform/x11/vl_icon.cpp
 // tools/install/make-icon.sh renders the PNG and runs this.
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The sound device in the browser (vl_sound_device.h) over Web Audio
-// (web/vl_web_audio.js): a queue of frames scheduled back to back on the
+// (vl_web_audio.js): a queue of frames scheduled back to back on the
 // audio context's clock, with the semantics the music module expects of a
 // device. A stream starts with the first write after a prepare, a little
 // ahead of the context's clock, and plays its frames contiguously from there;

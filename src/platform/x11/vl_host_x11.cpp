@@ -1,9 +1,7 @@
-// vl_platform.h's window functions over the chosen host, and the X11 host's
-// hooks for the frame loop.
-#include "vl_host.h"
-
+// The X11 host's hooks for the desktop frame loop (vl_host.h).
 #include <X11/keysym.h>
 
+#include "vl_host.h"
 #include "vl_x11.h"
 
 namespace {
@@ -53,19 +51,3 @@ const VlHost vl_host_x11 = {
     "x11",      X11CreateScene, X11RestoreScene, X11NameScene, x11PumpEvents,
     x11Running, x11FrameDue,    WaitForEvents,   x11Swap,
 };
-const VlHost *vl_host = &vl_host_x11;
-
-int CreateScene(int width, int height, int mode)
-{
-    return vl_host->createScene(width, height, mode);
-}
-
-void RestoreScene()
-{
-    vl_host->restoreScene();
-}
-
-void NameScene(const char *title, const char *res_name, const char *res_class)
-{
-    vl_host->nameScene(title, res_name, res_class);
-}
