@@ -32,14 +32,14 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-const char *wl_scene_error;
-int wl_width, wl_height;
-int wl_window_width, wl_window_height;
-double wl_scale = 1;
-char wl_isrunning;
-int wl_hidden;
-int wl_fullscreen;
-const char *wl_inhibitor = "none";
+const char *vl_wl_scene_error;
+int vl_wl_width, vl_wl_height;
+int vl_wl_window_width, vl_wl_window_height;
+double vl_wl_scale = 1;
+char vl_wl_isrunning;
+int vl_wl_hidden;
+int vl_wl_fullscreen;
+const char *vl_wl_inhibitor = "none";
 
 namespace {
 
@@ -103,7 +103,7 @@ int want_w, want_h;  // windowed: the size asked for, in device pixels
 int conf_w, conf_h;  // the last configure's logical size (0: ours to choose)
 int logical_w, logical_h;
 double fractional_scale;  // 0 until the compositor names one
-int resized;              // WL_RESIZED since the last WlPumpEvents
+int resized;              // VL_WL_RESIZED since the last WlPumpEvents
 double frame_asked_at;    // when the pending frame callback was asked for
 
 double nowMs()
@@ -115,9 +115,9 @@ double nowMs()
 
 int fail(const char *why)
 {
-    wl_scene_error = why;
+    vl_wl_scene_error = why;
     WlRestoreScene();
-    wl_scene_error = why;
+    vl_wl_scene_error = why;
     return -1;
 }
 
@@ -139,7 +139,7 @@ double currentScale(bool *fractional_out)
 }
 
 // Takes the logical size and the scale into the buffer's size, the viewport
-// and the opaque region; marks WL_RESIZED when the buffer changed.
+// and the opaque region; marks VL_WL_RESIZED when the buffer changed.
 void applySize()
 {
     bool frac;
@@ -164,17 +164,17 @@ void applySize()
         bh = logical_h * s;
         wl_surface_set_buffer_scale(surface, s);
     }
-    wl_scale = scale;
+    vl_wl_scale = scale;
     wl_region *opaque = wl_compositor_create_region(compositor);
     wl_region_add(opaque, 0, 0, logical_w, logical_h);
     wl_surface_set_opaque_region(surface, opaque);
     wl_region_destroy(opaque);
-    if (bw != wl_window_width || bh != wl_window_height) {
-        wl_window_width = bw;
-        wl_window_height = bh;
+    if (bw != vl_wl_window_width || bh != vl_wl_window_height) {
+        vl_wl_window_width = bw;
+        vl_wl_window_height = bh;
         if (egl_window)
             wl_egl_window_resize(egl_window, bw, bh, 0, 0);
-        resized |= WL_RESIZED;
+        resized |= VL_WL_RESIZED;
     }
 }
 
@@ -204,11 +204,11 @@ void onToplevelConfigure(void *, xdg_toplevel *, int32_t w, int32_t h, wl_array 
          state++)
         if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN)
             full = 1;
-    wl_fullscreen = full;
+    vl_wl_fullscreen = full;
 }
 void onToplevelClose(void *, xdg_toplevel *)
 {
-    wl_isrunning = 0;
+    vl_wl_isrunning = 0;
 }
 // Bound at version 1: configure_bounds and wm_capabilities never come.
 const xdg_toplevel_listener toplevel_listener = {onToplevelConfigure, onToplevelClose, nullptr, nullptr};
@@ -244,7 +244,7 @@ void onFrameDone(void *, wl_callback *cb, uint32_t)
     wl_callback_destroy(cb);
     if (cb == frame_callback)
         frame_callback = nullptr;
-    wl_hidden = 0;
+    vl_wl_hidden = 0;
 }
 const wl_callback_listener frame_listener = {onFrameDone};
 
@@ -254,7 +254,7 @@ const wl_callback_listener frame_listener = {onFrameDone};
 void onDecorError(libdecor *, libdecor_error, const char *message)
 {
     fprintf(stderr, "%s: window decorations: %s\n", program_invocation_short_name, message);
-    wl_isrunning = 0;
+    vl_wl_isrunning = 0;
 }
 // Filled in by decorate(); the reserved entries stay null.
 libdecor_interface decor_interface;
@@ -266,7 +266,7 @@ void onDecorConfigure(libdecor_frame *frame, libdecor_configuration *conf, void 
         w = h = 0;
     libdecor_window_state state;
     if (libdecor_configuration_get_window_state(conf, &state))
-        wl_fullscreen = (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+        vl_wl_fullscreen = (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
     conf_w = w;
     conf_h = h;
     configured = true;
@@ -278,7 +278,7 @@ void onDecorConfigure(libdecor_frame *frame, libdecor_configuration *conf, void 
 }
 void onDecorClose(libdecor_frame *, void *)
 {
-    wl_isrunning = 0;
+    vl_wl_isrunning = 0;
 }
 void onDecorCommit(libdecor_frame *, void *)
 {
@@ -376,7 +376,7 @@ void onKey(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t key, uint32_t sta
     if (!keymap) {
         // No keymap to read (a compositor that sends none): evdev's Escape.
         if (key == 1)
-            wl_isrunning = 0;
+            vl_wl_isrunning = 0;
         return;
     }
     // The key's symbol without modifiers, as X11's index 0: Shift+Escape
@@ -386,9 +386,9 @@ void onKey(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t key, uint32_t sta
     int n = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
     for (int i = 0; i < n; i++)
         if (syms[i] == XKB_KEY_Escape)
-            wl_isrunning = 0;
+            vl_wl_isrunning = 0;
     if (key_state && xkb_state_key_get_one_sym(key_state, code) == XKB_KEY_Escape)
-        wl_isrunning = 0;
+        vl_wl_isrunning = 0;
 }
 void onModifiers(void *, wl_keyboard *, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
@@ -403,7 +403,7 @@ const wl_keyboard_listener keyboard_listener = {onKeymap, onKeyboardEnter, onKey
 // wayland-cursor's own, at the window's integer scale; false without one.
 bool arrowCursor(wl_pointer *p, uint32_t serial)
 {
-    const int scale = std::max(1, (int)std::ceil(wl_scale));
+    const int scale = std::max(1, (int)std::ceil(vl_wl_scale));
     if (!shm || !compositor)
         return false;
     if (cursor_theme && cursor_scale != scale) {
@@ -442,7 +442,7 @@ void onPointerEnter(void *, wl_pointer *p, uint32_t serial, wl_surface *entered,
         return;
     // No cursor over the fullscreen picture; over a window, the arrow: a
     // Wayland client that sets none shows whatever the pointer last was.
-    if (wl_fullscreen)
+    if (vl_wl_fullscreen)
         wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
     else
         arrowCursor(p, serial);
@@ -575,8 +575,8 @@ void releaseBus()
 {
     if (!bus)
         return;
-    const bool gnome = !strcmp(wl_inhibitor, "org.gnome.SessionManager");
-    if (gnome || !strcmp(wl_inhibitor, "org.freedesktop.ScreenSaver")) {
+    const bool gnome = !strcmp(vl_wl_inhibitor, "org.gnome.SessionManager");
+    if (gnome || !strcmp(vl_wl_inhibitor, "org.freedesktop.ScreenSaver")) {
         DBusMessage *msg =
             gnome ? dbus_message_new_method_call("org.gnome.SessionManager", "/org/gnome/SessionManager",
                                                  "org.gnome.SessionManager", "Uninhibit")
@@ -606,7 +606,7 @@ void holdScreenSaver()
 {
     if (idle_manager) {
         idle_inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(idle_manager, surface);
-        wl_inhibitor = "idle-inhibit";
+        vl_wl_inhibitor = "idle-inhibit";
         return;
     }
     DBusError err;
@@ -632,9 +632,9 @@ void holdScreenSaver()
     dbus_connection_set_exit_on_disconnect(bus, false);
     if (callInhibit("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
                     false))
-        wl_inhibitor = "org.freedesktop.ScreenSaver";
+        vl_wl_inhibitor = "org.freedesktop.ScreenSaver";
     else if (callInhibit("org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", true))
-        wl_inhibitor = "org.gnome.SessionManager";
+        vl_wl_inhibitor = "org.gnome.SessionManager";
 }
 
 // ---- Events -----------------------------------------------------------------
@@ -673,7 +673,7 @@ void readEvents(int timeout_ms)
 void updateHidden()
 {
     if (frame_callback && nowMs() - frame_asked_at > kWlHiddenAfterMs)
-        wl_hidden = 1;
+        vl_wl_hidden = 1;
 }
 
 }  // namespace
@@ -686,14 +686,14 @@ void WlNameScene(const char *t, const char *id)
 
 int WlCreateScene(int width, int height, int fullscreen)
 {
-    wl_scene_error = nullptr;
-    wl_isrunning = 1;
-    wl_hidden = 0;
-    wl_fullscreen = 0;
+    vl_wl_scene_error = nullptr;
+    vl_wl_isrunning = 1;
+    vl_wl_hidden = 0;
+    vl_wl_fullscreen = 0;
     configured = false;
     conf_w = conf_h = 0;
     fractional_scale = 0;
-    wl_window_width = wl_window_height = 0;
+    vl_wl_window_width = vl_wl_window_height = 0;
     display = wl_display_connect(nullptr);
     if (!display)
         return fail("cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
@@ -714,8 +714,8 @@ int WlCreateScene(int width, int height, int fullscreen)
         width = first->mode_w;
         height = first->mode_h;
     }
-    wl_width = want_w = width;
-    wl_height = want_h = height;
+    vl_wl_width = want_w = width;
+    vl_wl_height = want_h = height;
 
     surface = wl_compositor_create_surface(compositor);
     wl_surface_add_listener(surface, &surface_listener, nullptr);
@@ -801,7 +801,7 @@ int WlCreateScene(int width, int height, int fullscreen)
     egl_context = eglCreateContext(egl_display, config, EGL_NO_CONTEXT, context_attribs);
     if (egl_context == EGL_NO_CONTEXT)
         return fail("no OpenGL 3.2 forward-compatible context through EGL");
-    egl_window = wl_egl_window_create(surface, wl_window_width, wl_window_height);
+    egl_window = wl_egl_window_create(surface, vl_wl_window_width, vl_wl_window_height);
     if (!egl_window)
         return fail("cannot make the window's EGL buffer");
     egl_surface = eglCreatePlatformWindowSurface(egl_display, config, egl_window, nullptr);
@@ -822,7 +822,7 @@ int WlCreateScene(int width, int height, int fullscreen)
 void WlRestoreScene()
 {
     releaseBus();
-    wl_inhibitor = "none";
+    vl_wl_inhibitor = "none";
     if (egl_display != EGL_NO_DISPLAY) {
         eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (egl_surface != EGL_NO_SURFACE)
