@@ -56,7 +56,7 @@ struct Snapshot {
         fprintf(stderr,
                 "vesperlume: snapshot window %dx%d picture %dx%d at %.2f s, scale %g, fullscreen %d, "
                 "inhibitor %s\n",
-                w, h, vl_width, vl_height, t, wl_scale, wl_fullscreen, wl_inhibitor);
+                w, h, vl_width, vl_height, t, vl_wl_scale, vl_wl_fullscreen, vl_wl_inhibitor);
     }
 };
 
@@ -70,36 +70,36 @@ void wlNameScene(const char *title, const char *res_name, const char *)
 int wlCreateScene(int width, int height, int mode)
 {
     if (WlCreateScene(width, height, mode) != 0) {
-        vl_scene_error = wl_scene_error;
+        vl_scene_error = vl_wl_scene_error;
         return -1;
     }
     vl_scene_error = nullptr;
-    vl_width = wl_width;
-    vl_height = wl_height;
-    vl_window_width = wl_window_width;
-    vl_window_height = wl_window_height;
+    vl_width = vl_wl_width;
+    vl_height = vl_wl_height;
+    vl_window_width = vl_wl_window_width;
+    vl_window_height = vl_wl_window_height;
     return 0;
 }
 
 bool wlPumpEvents()
 {
-    if (!(WlPumpEvents() & WL_RESIZED))
+    if (!(WlPumpEvents() & VL_WL_RESIZED))
         return false;
-    vl_window_width = wl_window_width;
-    vl_window_height = wl_window_height;
+    vl_window_width = vl_wl_window_width;
+    vl_window_height = vl_wl_window_height;
     return true;
 }
 
 bool wlRunning()
 {
-    return wl_isrunning;
+    return vl_wl_isrunning;
 }
 
 // Not yet asked for, or hidden (no frame callbacks): nothing to draw. Once
 // Escape or the close has come no further frame is drawn either.
 bool wlFrameDue()
 {
-    return wl_isrunning && WlFrameDue();
+    return vl_wl_isrunning && WlFrameDue();
 }
 
 void wlSwap(double t)
