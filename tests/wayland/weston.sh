@@ -7,7 +7,8 @@
 # twice: as the demo drew it and as weston shows it (its screenshooter, on
 # the pixman renderer, which can read the output back).
 # weston's headless output has no seat: keys and the close button are tested
-# on mutter (mutter.sh).
+# on mutter (mutter.sh). Last, on sway (sway.sh): the idle inhibitor and
+# server-side frames.
 . "$(dirname "$0")/common.sh"
 
 # Its command line, before any compositor: argument | status | what it prints
@@ -165,6 +166,9 @@ else
     check "launcher: exit status after SIGTERM" "$status" 143
 fi
 stop_compositor
+
+# The idle inhibitor and server-side frames, which this weston does not offer.
+. "$(dirname "$0")/sway.sh"
 
 [ $failures -eq 0 ] && echo "wayland on weston: all passed" || echo "wayland on weston: $failures failed"
 [ $failures -eq 0 ]

@@ -248,6 +248,12 @@ void onFrameDone(void *, wl_callback *cb, uint32_t)
 }
 const wl_callback_listener frame_listener = {onFrameDone};
 
+// The mode the compositor chose for the window's frame. Nothing follows from
+// it: a compositor that answers client-side here draws none, and the window
+// then has none (libdecor takes only windows where no manager is offered).
+void onDecorationConfigure(void *, zxdg_toplevel_decoration_v1 *, uint32_t) {}
+const zxdg_toplevel_decoration_v1_listener decoration_listener = {onDecorationConfigure};
+
 // ---- Client-side decorations (libdecor) -------------------------------------
 
 #ifdef VL_HAVE_LIBDECOR
@@ -740,6 +746,7 @@ int WlCreateScene(int width, int height, int fullscreen)
         xdg_toplevel_set_app_id(toplevel, app_id.c_str());
         if (decoration_manager) {
             decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager, toplevel);
+            zxdg_toplevel_decoration_v1_add_listener(decoration, &decoration_listener, nullptr);
             zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
         }
         if (fullscreen)
