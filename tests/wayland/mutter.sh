@@ -1,7 +1,8 @@
 # The demo native on GNOME's compositor (mutter, headless, one 1280x1024
 # virtual monitor) in a session bus of its own, with no X display: fullscreen
 # (set_fullscreen sent, the picture letterboxed, the pointer hidden over it),
-# the screen saver's Inhibit asked for on the session bus, the keys and the
+# the screen saver inhibited on the session bus (by GNOME's session manager,
+# its cookie given back at the end), the keys and the
 # close button (typed through mutter's remote-desktop interface, as a
 # keyboard would), and a window with libdecor's frame that, minimised, draws
 # nothing while the music plays on.
@@ -10,12 +11,69 @@ if [ -z "${VL_WL_SESSION:-}" ]; then
 fi
 . "$(dirname "$0")/common.sh"
 
-# What is asked of the screen saver's services; mutter itself offers no idle
-# inhibitor, so the demo goes to the bus.
+# What is asked of the screen saver's services, and their answers; mutter
+# itself offers no idle inhibitor, so the demo goes to the bus.
 dbus-monitor --session "type='method_call',interface='org.freedesktop.ScreenSaver'" \
-    "type='method_call',interface='org.gnome.SessionManager'" >"$work/bus.log" 2>&1 &
+    "type='method_call',interface='org.gnome.SessionManager'" "type='method_return'" "type='error'" \
+    >"$work/bus.log" 2>&1 &
 monitor_pid=$!
-trap 'kill "$monitor_pid" 2>/dev/null; cleanup' EXIT
+# GNOME's session manager, the service that answers org.gnome.SessionManager,
+# with a session of no components. It will not start without a system bus:
+# a bus of its own, on which nothing else runs (it does without logind).
+mkdir -p "$work/gs/gnome-session/sessions"
+printf '%s\n' '[GNOME Session]' 'Name=Vesperlume tests' 'RequiredComponents=' >"$work/gs/gnome-session/sessions/vl.session"
+dbus-daemon --session --nofork --address="unix:path=$work/system_bus" >/dev/null 2>&1 &
+system_bus_pid=$!
+wait_socket "$work/system_bus" || fail "no system bus for gnome-session"
+DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/system_bus XDG_DATA_DIRS=$work/gs:/usr/share XDG_CURRENT_DESKTOP=GNOME \
+    /usr/libexec/gnome-session-binary --builtin --session=vl --disable-acceleration-check -a "$work/gs" \
+    >"$work/gnome-session.log" 2>&1 &
+session_pid=$!
+trap 'kill "$monitor_pid" "$session_pid" "$system_bus_pid" 2>/dev/null; cleanup' EXIT
+# session_manager METHOD ARGS...: the session manager's answer, its values on one line.
+session_manager() {
+    local m=$1
+    shift
+    dbus-send --session --print-reply=literal --dest=org.gnome.SessionManager /org/gnome/SessionManager \
+        "org.gnome.SessionManager.$m" "$@" 2>&1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+for i in $(seq 100); do
+    [ "$(session_manager IsInhibited uint32:8)" = "boolean false" ] && break
+    sleep 0.1
+done
+check "gnome-session answers, nothing inhibited" "$(session_manager IsInhibited uint32:8)" "boolean false"
+# Each Inhibit the demos asked of org.gnome.SessionManager, in order, as
+# "COOKIE UNINHIBIT'S-COOKIE ITS-ANSWER": the cookie the service answered
+# with, the one the Uninhibit at the end carried, and the answer to that
+# (return, or the error's name: an unknown cookie is refused).
+inhibit_rounds() {
+    awk '
+    function field(name,   m) { return match($0, name "=[^ ;]*") ? substr($0, RSTART + length(name) + 1, RLENGTH - length(name) - 1) : "" }
+    /^method call / && /destination=org\.gnome\.SessionManager / && /member=Inhibit$/ {
+        n++; who[n] = field("sender"); asked[n] = field("serial"); next_is = ""
+    }
+    /^method call / && /destination=org\.gnome\.SessionManager / && /member=Uninhibit$/ {
+        for (i = n; i > 0; i--) if (who[i] == field("sender")) break
+        if (i > 0) { freed[i] = field("serial"); next_is = "arg " i } else next_is = ""
+        next
+    }
+    /^(method return|error) / {
+        next_is = ""
+        for (i = 1; i <= n; i++) {
+            if (field("destination") != who[i]) continue
+            if (field("reply_serial") == asked[i]) next_is = "cookie " i
+            if (field("reply_serial") == freed[i]) answer[i] = /^error/ ? field("error_name") : "return"
+        }
+        next
+    }
+    /^   uint32 / && next_is != "" {
+        split(next_is, w, " ")
+        if (w[1] == "cookie") cookie[w[2]] = $2; else arg[w[2]] = $2
+        next_is = ""
+    }
+    END { for (i = 1; i <= n; i++) print (cookie[i] == "" ? "none" : cookie[i]), (arg[i] == "" ? "none" : arg[i]), (answer[i] == "" ? "none" : answer[i]) }
+    ' "$work/bus.log"
+}
 
 mkdir -m 700 "$work/mutter"
 XDG_RUNTIME_DIR=$work/mutter mutter --wayland --no-x11 --headless --virtual-monitor 1280x1024 \
@@ -71,6 +129,16 @@ type_keys() {
 start_demo full
 if wait_snapshot full; then
     check_frame full 1280x1024 1024x768 1 1 letterbox
+    check "full: the screen saver held by" "$(sed -n 's/.*snapshot .*, inhibitor \(.*\)$/\1/p' "$work/full.log")" \
+        org.gnome.SessionManager
+    # The session manager's own account while it plays: idle inhibited, by the demo.
+    check "full: gnome-session: idle inhibited" "$(session_manager IsInhibited uint32:8)" "boolean true"
+    inhibitors=$(session_manager GetInhibitors)
+    check "full: gnome-session: one inhibitor" "$(echo "$inhibitors" | grep -o '/org/gnome/SessionManager/Inhibitor[0-9]*' | wc -l)" 1
+    check "full: gnome-session: the inhibitor's app id" \
+        "$(dbus-send --session --print-reply=literal --dest=org.gnome.SessionManager \
+            "$(echo "$inhibitors" | grep -o '/org/gnome/SessionManager/Inhibitor[0-9]*' | head -n1)" \
+            org.gnome.SessionManager.Inhibitor.GetAppId 2>&1 | tr -d ' ')" vesperlume
     check "full: set_fullscreen sent" "$(sent full set_fullscreen)" 1
     check "full: no window frame" "$(sent full get_subsurface)" 0
     # The pointer moved onto the window, then Escape.
@@ -85,6 +153,12 @@ check "full: Inhibit asked of org.freedesktop.ScreenSaver" \
     "$(grep -A2 'destination=org.freedesktop.ScreenSaver .*member=Inhibit' "$work/bus.log" | grep -c 'string "vesperlume"')" 1
 check "full: Inhibit asked of org.gnome.SessionManager (idle)" \
     "$(grep -A4 'destination=org.gnome.SessionManager .*member=Inhibit' "$work/bus.log" | grep -c 'uint32 8')" 1
+# The cookie answered is read, and the Uninhibit at the end carries it (the
+# service accepts it: it refuses one it did not give).
+read -r cookie freed answer <<<"$(inhibit_rounds | head -n1)"
+check_more "full: a cookie answered" "${cookie//[!0-9]/}" 0
+check "full: the Uninhibit at the end: its cookie, the answer" "$freed $answer" "$cookie return"
+check "full: gnome-session: nothing inhibited after" "$(session_manager IsInhibited uint32:8)" "boolean false"
 
 # A session whose bus no variable names, only its socket in XDG_RUNTIME_DIR
 # (as systemd sets one up): the same calls go there.
@@ -191,6 +265,14 @@ fi
 kill -TERM "$demo_pid" 2>/dev/null
 finish_demo 20
 check "hidden: exit status after SIGTERM" "$status" 143
+
+# Every demo on this bus (each ended by a key, the close button or a signal)
+# gave its own cookie back, accepted.
+rounds=$(inhibit_rounds)
+check "every Inhibit released with its cookie" \
+    "$(echo "$rounds" | awk '$1 != "none" && $1 == $2 && $3 == "return"' | wc -l)/$(echo "$rounds" | wc -l)" \
+    "$(echo "$rounds" | wc -l)/$(echo "$rounds" | wc -l)"
+check_more "demos that asked gnome-session" "$(echo "$rounds" | wc -l)" 5
 
 [ $failures -eq 0 ] && echo "wayland on mutter: all passed" || echo "wayland on mutter: $failures failed"
 [ $failures -eq 0 ]
