@@ -21,7 +21,7 @@ TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixe
   debootstrap lintian appstream desktop-file-utils file
   slurm-wlm munge
   mutter dbus libdecor-0-plugin-1-cairo python3
-  sway grim
+  sway grim python3-dbus python3-gi
   gnome-session-bin"
 RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"

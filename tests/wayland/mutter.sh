@@ -161,20 +161,36 @@ check "full: the Uninhibit at the end: its cookie, the answer" "$freed $answer" 
 check "full: gnome-session: nothing inhibited after" "$(session_manager IsInhibited uint32:8)" "boolean false"
 
 # A session whose bus no variable names, only its socket in XDG_RUNTIME_DIR
-# (as systemd sets one up): the same calls go there.
+# (as systemd sets one up): the same calls go there. On it answers
+# org.freedesktop.ScreenSaver (screensaver.py: no service of this Debian
+# offers it without a whole desktop; Debian's python3, whose modules apt
+# installs), which the demo asks first.
 mkdir -m 700 "$work/runtime"
 dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" >/dev/null 2>&1 &
 bus_pid=$!
 wait_socket "$work/runtime/bus" || fail "no second bus"
 DBUS_SESSION_BUS_ADDRESS=unix:path=$work/runtime/bus dbus-monitor --session \
-    "type='method_call',interface='org.freedesktop.ScreenSaver'" >"$work/bus2.log" 2>&1 &
+    "type='method_call',interface='org.freedesktop.ScreenSaver'" \
+    "type='method_call',interface='org.gnome.SessionManager'" >"$work/bus2.log" 2>&1 &
 monitor2_pid=$!
-trap 'kill "$monitor_pid" "$monitor2_pid" "$bus_pid" 2>/dev/null; cleanup' EXIT
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/runtime/bus /usr/bin/python3 "$(dirname "$0")/screensaver.py" "$work/screensaver.log" \
+    >"$work/screensaver.err" 2>&1 &
+saver_pid=$!
+trap 'kill "$monitor_pid" "$session_pid" "$system_bus_pid" "$monitor2_pid" "$saver_pid" "$bus_pid" 2>/dev/null; cleanup' EXIT
+for i in $(seq 100); do
+    grep -q ready "$work/screensaver.log" 2>/dev/null && break
+    sleep 0.1
+done
+check "screensaver.py on the second bus" "$(grep -c ready "$work/screensaver.log" 2>/dev/null)" 1
 sleep 0.5
 (
     unset DBUS_SESSION_BUS_ADDRESS
-    XDG_RUNTIME_DIR=$work/runtime start_demo runtime-bus --windowed --size 320x240
-    wait_shown runtime-bus
+    XDG_RUNTIME_DIR=$work/runtime snapshot_at=1 start_demo runtime-bus --windowed --size 320x240
+    if wait_snapshot runtime-bus; then
+        check "runtime-bus: the screen saver held by" \
+            "$(sed -n 's/.*snapshot .*, inhibitor \(.*\)$/\1/p' "$work/runtime-bus.log")" org.freedesktop.ScreenSaver
+        check "runtime-bus: held while it plays" "$(grep -c '^inhibit vesperlume ' "$work/screensaver.log")" 1
+    fi
     kill -TERM "$demo_pid"
     finish_demo 20
     check "runtime-bus: exit status after SIGTERM" "$status" 143
@@ -182,6 +198,12 @@ sleep 0.5
 ) || failures=$((failures + $?))
 check "runtime-bus: Inhibit asked on the runtime directory's bus" \
     "$(grep -A2 'member=Inhibit' "$work/bus2.log" | grep -c 'string "vesperlume"')" 1
+# Answered by the first service: the second is not asked.
+check "runtime-bus: org.gnome.SessionManager not asked" "$(grep -c 'destination=org.gnome.SessionManager' "$work/bus2.log")" 0
+# The cookie given, and the UnInhibit at the end carrying it.
+check "runtime-bus: the UnInhibit at the end carries the cookie" \
+    "$(sed -n 's/^uninhibit\(-unknown\)\{0,1\} /&/p' "$work/screensaver.log")" \
+    "uninhibit vesperlume $(sed -n 's/^inhibit vesperlume //p' "$work/screensaver.log")"
 
 # The keys that end it and one that does not: name | the demo's arguments |
 # keys | status. (Not Alt+Escape: mutter keeps it for itself, to cycle the
