@@ -22,7 +22,7 @@ TEST="xvfb xauth pulseaudio pulseaudio-utils libasound2-plugins openbox libxfixe
   slurm-wlm munge
   mutter dbus libdecor-0-plugin-1-cairo python3
   sway grim python3-dbus python3-gi
-  gnome-session-bin"
+  gnome-session-bin kwin-wayland"
 RELEASE="dpkg-dev binutils librsvg2-bin python3 git xz-utils"
 BENCH="glmark2-data libassimp-dev apitrace valgrind time python3"
 

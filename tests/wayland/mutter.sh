@@ -5,7 +5,8 @@
 # its cookie given back at the end), the keys and the
 # close button (typed through mutter's remote-desktop interface, as a
 # keyboard would), and a window with libdecor's frame that, minimised, draws
-# nothing while the music plays on.
+# nothing while the music plays on. Last, on kwin (kwin.sh): a fractional
+# scale, drawn at device pixels.
 if [ -z "${VL_WL_SESSION:-}" ]; then
     exec env VL_WL_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
@@ -256,7 +257,7 @@ finish_demo 20
 check "maximised: exit status after SIGTERM" "$status" 143
 
 # Minimised (Super+H): no frames drawn, the music goes on; shown again, it draws.
-start_demo hidden --windowed --size 640x480
+start_demo hidden --windowed --size 640x480 --frame-times "$work/hidden.frames"
 if wait_snapshot hidden; then
     check_frame hidden 640x480 640x480 1 0 none
     # GNOME draws no frames for its clients: libdecor's, in subsurfaces around the picture.
@@ -287,6 +288,10 @@ fi
 kill -TERM "$demo_pid" 2>/dev/null
 finish_demo 20
 check "hidden: exit status after SIGTERM" "$status" 143
+# The demo's clock went on while nothing was drawn: the first frame shown
+# again is seconds of demo time after the last one before (minimised about 3 s).
+check_more "hidden: the demo time's largest step between frames (ms)" \
+    "$(awk 'NF == 2 { if (n++ && ($1 - p) * 1000 > m) m = ($1 - p) * 1000; p = $1 } END { printf "%d", m }' "$work/hidden.frames")" 1500
 
 # Every demo on this bus (each ended by a key, the close button or a signal)
 # gave its own cookie back, accepted.
@@ -295,6 +300,11 @@ check "every Inhibit released with its cookie" \
     "$(echo "$rounds" | awk '$1 != "none" && $1 == $2 && $3 == "return"' | wc -l)/$(echo "$rounds" | wc -l)" \
     "$(echo "$rounds" | wc -l)/$(echo "$rounds" | wc -l)"
 check_more "demos that asked gnome-session" "$(echo "$rounds" | wc -l)" 5
+
+stop_compositor
+
+# A fractional scale, which this mutter does not offer: on KDE's compositor.
+. "$(dirname "$0")/kwin.sh"
 
 [ $failures -eq 0 ] && echo "wayland on mutter: all passed" || echo "wayland on mutter: $failures failed"
 [ $failures -eq 0 ]
