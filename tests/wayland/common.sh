@@ -32,6 +32,18 @@ wait_socket() { # wait_socket PATH
     done
     return 1
 }
+# own_runtime DIR: a runtime directory for a compositor that will not run as
+# root (sway refuses to, kwin is run likewise): where the test is root, DIR
+# goes to nobody and $as_user is the prefix that runs a command as nobody.
+own_runtime() {
+    mkdir -m 700 "$1"
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 711 "$work"
+        chown -R nobody:nogroup "$1"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+}
 stop_compositor() {
     [ -n "$comp_pid" ] && kill -TERM "$comp_pid" 2>/dev/null && wait "$comp_pid" 2>/dev/null
     comp_pid=

@@ -11,19 +11,14 @@
 # the package gives it (cap_sys_resource, for a higher memory-lock limit),
 # which a container's bounding set may not allow it to take: exec fails.
 start_kwin() {
-    local name=$1 run=$work/$1 as=()
-    mkdir -m 700 "$run"
+    local name=$1 run=$work/$1
+    own_runtime "$run"
     cp /usr/bin/kwin_wayland "$run/kwin_wayland"
-    if [ "$(id -u)" = 0 ]; then
-        chmod 711 "$work"
-        chown -R nobody:nogroup "$run"
-        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    fi
-    (exec "${as[@]}" dbus-daemon --session --nofork --address="unix:path=$run/bus" >/dev/null 2>&1) &
+    (exec "${as_user[@]}" dbus-daemon --session --nofork --address="unix:path=$run/bus" >/dev/null 2>&1) &
     kwin_bus_pid=$!
     wait_socket "$run/bus" || { fail "$name: no session bus for kwin"; return 1; }
     (cd "$run" && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$run" HOME="$run" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${as[@]}" "$run/kwin_wayland" --virtual \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${as_user[@]}" "$run/kwin_wayland" --virtual \
         --width 1280 --height 720 --scale 1.5 --socket wl >"$work/$name.kwin.log" 2>&1) &
     comp_pid=$!
     socket=$run/wl

@@ -8,19 +8,14 @@
 # socket, $swaysock its IPC socket. sway will not start as root: then it
 # runs as nobody.
 start_sway() {
-    local name=$1 run=$work/$1 i as=()
-    mkdir -m 700 "$run"
+    local name=$1 run=$work/$1 i
+    own_runtime "$run"
     # A window of the demo floats (sway tiles the others), with sway's title bar.
     printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 1280x1024 scale 2' \
         'for_window [app_id="vesperlume"] floating enable' 'default_border normal' >"$run/config"
-    if [ "$(id -u)" = 0 ]; then
-        chmod 711 "$work"
-        chown -R nobody:nogroup "$run"
-        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    fi
     (cd "$run" && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$run" HOME="$run" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-        "${as[@]}" sway -c "$run/config" >"$work/$name.sway.log" 2>&1) &
+        "${as_user[@]}" sway -c "$run/config" >"$work/$name.sway.log" 2>&1) &
     comp_pid=$!
     socket= swaysock=
     for i in $(seq 100); do

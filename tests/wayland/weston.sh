@@ -29,6 +29,14 @@ done <<'EOF_ARGS'
 --windowed      |1|cannot connect to the Wayland compositor
 --platform=wayland --windowed|1|cannot connect to the Wayland compositor
 EOF_ARGS
+# --platform wayland with only an X display named: Wayland all the same
+# (libwayland's own default socket, wayland-0 in XDG_RUNTIME_DIR, not there).
+mkdir -m 700 "$work/no-runtime"
+out=$(cd "$build" && env -u WAYLAND_DISPLAY DISPLAY=:0 XDG_RUNTIME_DIR="$work/no-runtime" \
+    ./vesperlume --platform wayland --windowed 2>&1)
+check "--platform wayland, no WAYLAND_DISPLAY: status" "$?" 1
+check "--platform wayland, no WAYLAND_DISPLAY: says so" \
+    "$(echo "$out" | grep -c 'cannot connect to the Wayland compositor')" 1
 
 # start_weston NAME ARGS...: a headless weston in a runtime directory of its
 # own; $socket is its socket's full path.
