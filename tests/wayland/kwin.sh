@@ -41,7 +41,7 @@ kwin-full   |--fullscreen --size 1024x768|1920x1080|1024x768 |1|pillarbox  |1280
 "
 while IFS='|' read -r name args window picture full bars viewport; do
     read -r name window picture full bars <<<"$name $window $picture $full $bars"
-    viewport=$(echo $viewport)
+    read -r viewport <<<"$viewport"
     [ -n "$name" ] || continue
     if start_kwin "$name"; then
         # shellcheck disable=SC2086

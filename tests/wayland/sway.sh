@@ -17,7 +17,7 @@ start_sway() {
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         "${as_user[@]}" sway -c "$run/config" >"$work/$name.sway.log" 2>&1) &
     comp_pid=$!
-    socket= swaysock=
+    socket='' swaysock=''
     for i in $(seq 100); do
         socket=$(ls "$run"/wayland-[0-9]* 2>/dev/null | grep -v lock | head -n1)
         swaysock=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n1)
