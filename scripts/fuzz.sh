@@ -28,9 +28,14 @@ else
 fi
 [ $# -gt 0 ] && shift
 targets=${*:-obj pdb bone png}
-build=$root/build-fuzz
+build=$root/build-fuzz  # the "fuzz" preset's tree
+# A tree configured from fuzz/ alone (before the root took the fuzz graph
+# in) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q -x "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" >/dev/null
+  (cd "$root" && cmake --preset fuzz >/dev/null)
 fi
 cmake --build "$build" -j2 >/dev/null
 for t in $targets; do

@@ -10,7 +10,7 @@
 # to change it). Reproducible: SOURCE_DATE_EPOCH (default: the last commit's
 # date) is every member's time, members are sorted with fixed owners, the
 # source path is mapped away, so two builds of one tree from two paths give
-# the same bytes. Installs what it needs (scripts/deps.sh build).
+# the same bytes. Installs what it needs (scripts/deps.sh portable).
 # The programs need the glibc of the system they are built on (Debian 12:
 # 2.36). VL_PORTABLE_SUITE=bullseye builds inside a clean Debian 11 root
 # (debootstrap, as root; kept in build-portable-roots/), for glibc 2.31 and later:
@@ -51,7 +51,7 @@ if [ -n "${VL_PORTABLE_SUITE:-}" ]; then
     exit 0
 fi
 
-"$root/scripts/deps.sh" build
+"$root/scripts/deps.sh" portable
 
 # Our flags alone (a caller's CFLAGS would differ from one caller to the
 # next); VL_PORTABLE maps the source and build paths away.

@@ -52,14 +52,13 @@ git -C "$root" archive --format=tar HEAD | tar -x -C "$src"
 cd "$src"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 map="-ffile-prefix-map=$scratch=/usr/src/vesperlume"
-build=$src/build
+build=$src/build-release  # the "release" preset's tree
 log "building $(git -C "$root" rev-parse --short HEAD) in $build ($jobs jobs)"
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map" \
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map" \
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs" >"$scratch/build.log" 2>&1 || { tail -n 40 "$scratch/build.log" >&2; exit 1; }
+    cmake --preset release >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; exit 1; }
+cmake --build --preset release -j "$jobs" >"$scratch/build.log" 2>&1 || { tail -n 40 "$scratch/build.log" >&2; exit 1; }
 version=$("$build/vesperlume" --version | sed -n 's/^vesperlume //p')
 if grep -q -F "$scratch" "$build/vesperlume" "$build/vesperlume-capture" "$build/vesperlume-studio"; then
     log "a program holds the build path $scratch"

@@ -4,7 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-# Only what the demo needs: no tests, no tools.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF
-cmake --build build -j2 --target vesperlume assets stage_shaders
+# The default preset's tree, with only what the demo needs: no tests, no tools.
+cmake --preset default -DVL_BUILD_TESTS=OFF
+cmake --build --preset default -j2 --target vesperlume assets stage_shaders
 cd build && exec ./vesperlume

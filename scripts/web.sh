@@ -76,7 +76,7 @@ native_targets="assets stage_shaders"
 [ "$mode" = test ] && native_targets="$native_targets vesperlume-capture"
 if [ ! -f "$BUILD_DIR/data/anotherworld.ogg" ] || { [ "$mode" = test ] && [ ! -x "$BUILD_DIR/vesperlume-capture" ]; }; then
     log "building $native_targets in $BUILD_DIR"
-    [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S "$HERE" -B "$BUILD_DIR" -DVL_BUILD_TESTS=OFF >/dev/null
+    [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S "$HERE" --preset default -B "$BUILD_DIR" -DVL_BUILD_TESTS=OFF >/dev/null
     # shellcheck disable=SC2086
     cmake --build "$BUILD_DIR" -j 2 --target $native_targets >/dev/null
 fi
@@ -88,7 +88,12 @@ DATA=$(readlink -f "$BUILD_DIR/data")
 
 t0=$(date +%s)
 mkdir -p "$BUILD_DIR/web"
-emcmake cmake -S "$HERE/web" -B "$WASM" -DVL_WEB_DEPS="$DEPS" -DVL_WERROR="${VL_WERROR:-OFF}" >"$WASM.configure.log" 2>&1 ||
+# The "browser" preset, in this native build's tree. A tree configured from
+# web/ alone (as before the root took the browser graph in) starts afresh.
+if [ -f "$WASM/CMakeCache.txt" ] && ! grep -q -x "CMAKE_HOME_DIRECTORY:INTERNAL=$HERE" "$WASM/CMakeCache.txt"; then
+    rm -rf "$WASM"
+fi
+cmake -S "$HERE" --preset browser -B "$WASM" -DVL_WEB_DEPS="$DEPS" -DVL_WERROR="${VL_WERROR:-OFF}" >"$WASM.configure.log" 2>&1 ||
     { cat "$WASM.configure.log" >&2; exit 1; }
 cmake --build "$WASM" -j 2 >"$WASM.build.log" 2>&1 || { tail -n 40 "$WASM.build.log" >&2; exit 1; }
 

@@ -12,10 +12,9 @@ target_include_directories(test_sound_server PRIVATE ${VL_SRC_DIRS})
 target_compile_definitions(test_sound_server PRIVATE VL_TRACK="${VL_STAGE}/data/anotherworld.ogg")
 target_link_libraries(test_sound_server PRIVATE GTest::gtest_main PkgConfig::ALSA PkgConfig::VORBIS)
 add_dependencies(test_sound_server assets)
-gtest_discover_tests(test_sound_server DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
-vl_test_labels(test_sound_server sound timing)
+vl_add_test(test_sound_server GTEST TIMEOUT 120 LABELS sound timing)
 
 # Broken and special files in place of every kind of asset: the start-up path
 # refuses each at once, by name, with the demo's exit status.
-add_test(NAME hostile_refusals
+vl_add_test(hostile_refusals
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/hostile/refusals.sh ${VL_STAGE} $<TARGET_FILE:robustness_startup>)

@@ -6,7 +6,7 @@ function(vl_kit_test name)
   add_executable(${name} tests/${name}.cpp ${K_SOURCES})
   target_include_directories(${name} PRIVATE tests)
   target_link_libraries(${name} PRIVATE vl_kit GTest::gtest_main ${K_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  vl_add_test(${name} GTEST)
 endfunction()
 
 vl_kit_test(test_kit_math SOURCES src/demo/quillox_paths.cpp)

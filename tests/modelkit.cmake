@@ -4,7 +4,7 @@ foreach(src ${MODELKIT_TESTS})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE modelkit vlcore GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  vl_add_test(${name} GTEST)
 endforeach()
 # objview is checked by running it, so its test knows where it is built.
 if(TARGET test_modelkit_objview)

@@ -6,17 +6,17 @@
 add_executable(warm_frames tests/pacing/warm_frames.cpp)
 target_link_libraries(warm_frames PRIVATE vlcore)
 add_dependencies(warm_frames assets stage_shaders)
-add_test(NAME pacing_warm_leaves_no_trace
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/pacing/warm_leaves_no_trace.sh $<TARGET_FILE:warm_frames> ${VL_STAGE})
-set_tests_properties(pacing_warm_leaves_no_trace PROPERTIES TIMEOUT 180)
+vl_add_test(pacing_warm_leaves_no_trace
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/pacing/warm_leaves_no_trace.sh $<TARGET_FILE:warm_frames> ${VL_STAGE}
+  TIMEOUT 180)
 
 # The real demo writing its frame times, in a harness of its own (it plays
 # its music into that harness's sink).
-add_test(NAME pacing_frame_times
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run bash ${CMAKE_SOURCE_DIR}/tests/pacing/frame_times.sh ${VL_STAGE})
-set_tests_properties(pacing_frame_times PROPERTIES TIMEOUT 120 LABELS timing)
+vl_add_test(pacing_frame_times HARNESS
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/pacing/frame_times.sh ${VL_STAGE}
+  TIMEOUT 120 LABELS timing)
 
 add_executable(test_recent_worst tests/pacing/test_recent_worst.cpp)
 target_include_directories(test_recent_worst PRIVATE tools/studio)
 target_link_libraries(test_recent_worst PRIVATE GTest::gtest_main)
-gtest_discover_tests(test_recent_worst DISCOVERY_MODE PRE_TEST)
+vl_add_test(test_recent_worst GTEST)

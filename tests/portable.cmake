@@ -5,9 +5,8 @@
 if(NOT VL_SANITIZE)
   add_executable(portable_png_content tests/portable/png_content.cpp)
   target_link_libraries(portable_png_content PRIVATE PNG::PNG)
-  add_test(NAME portable_archive
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
-      bash ${CMAKE_SOURCE_DIR}/tests/portable/archive.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
-        $<TARGET_FILE:desktop_probe> $<TARGET_FILE:portable_png_content>)
-  set_tests_properties(portable_archive PROPERTIES TIMEOUT 1200 LABELS wm)
+  vl_add_test(portable_archive HARNESS
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/portable/archive.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+      $<TARGET_FILE:desktop_probe> $<TARGET_FILE:portable_png_content>
+    TIMEOUT 1200 LABELS wm)
 endif()

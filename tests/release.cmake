@@ -5,13 +5,11 @@
 # normal build's.
 if(NOT VL_SANITIZE)
   set(VL_DEBIAN_ROOTS ${CMAKE_BINARY_DIR}/debian-roots)
-  add_test(NAME release_debian_root_bookworm
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/release/debian-root.sh bookworm ${VL_DEBIAN_ROOTS}/bookworm)
-  set_tests_properties(release_debian_root_bookworm PROPERTIES FIXTURES_SETUP debian_bookworm TIMEOUT 900)
-  add_test(NAME release_deb_in_debian
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
-      ${CMAKE_SOURCE_DIR}/tests/release/deb_in_debian.sh ${CMAKE_BINARY_DIR} ${VL_DEBIAN_ROOTS}/bookworm)
-  set_tests_properties(release_deb_in_debian PROPERTIES FIXTURES_REQUIRED debian_bookworm
-    SKIP_RETURN_CODE 77 TIMEOUT 600)
-  add_test(NAME release_zip_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/zip_tree.sh)
+  vl_add_test(release_debian_root_bookworm
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/release/debian-root.sh bookworm ${VL_DEBIAN_ROOTS}/bookworm
+    FIXTURES_SETUP debian_bookworm TIMEOUT 900)
+  vl_add_test(release_deb_in_debian HARNESS
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/release/deb_in_debian.sh ${CMAKE_BINARY_DIR} ${VL_DEBIAN_ROOTS}/bookworm
+    FIXTURES_REQUIRED debian_bookworm SKIP_RETURN_CODE 77 TIMEOUT 600)
+  vl_add_test(release_zip_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/zip_tree.sh)
 endif()

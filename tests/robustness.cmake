@@ -20,25 +20,24 @@ else()
   set(VL_SWEEP_MODES removed)
 endif()
 foreach(mode ${VL_SWEEP_MODES})
-  add_test(NAME robustness_assets_${mode}
+  vl_add_test(robustness_assets_${mode}
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/robustness/asset_sweep.sh ${VL_STAGE}
       $<TARGET_FILE:robustness_startup> ${mode})
 endforeach()
 
 # Its own harness: it switches the screen mode and moves the pointer.
-add_test(NAME robustness_refused_asset_fullscreen
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
-    bash ${CMAKE_SOURCE_DIR}/tests/robustness/refused_asset.sh ${VL_STAGE})
+vl_add_test(robustness_refused_asset_fullscreen HARNESS
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/robustness/refused_asset.sh ${VL_STAGE}
+  LABELS wm timing)
 
-add_test(NAME robustness_soak COMMAND robustness_soak 20 WORKING_DIRECTORY ${VL_STAGE})
-set_tests_properties(robustness_refused_asset_fullscreen PROPERTIES LABELS "wm;timing")
-set_tests_properties(robustness_soak PROPERTIES LABELS timing)
+# Freed blocks wait in the sanitizer's quarantine and would read as growth.
+set(soak_env "")
 if(VL_SANITIZE)
-  # Freed blocks wait in the sanitizer's quarantine and would read as growth.
-  set_tests_properties(robustness_soak PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=4")
-else()
+  set(soak_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=4")
+endif()
+vl_add_test(robustness_soak COMMAND robustness_soak 20 WORKING_DIRECTORY ${VL_STAGE} LABELS timing ${soak_env})
+if(NOT VL_SANITIZE)
   # memcheck and the sanitizers do not mix: only the plain build runs it.
-  add_test(NAME robustness_memcheck
+  vl_add_test(robustness_memcheck
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/robustness/memcheck.sh ${VL_STAGE} $<TARGET_FILE:vesperlume-capture>)
 endif()

@@ -9,4 +9,4 @@ add_executable(test_shader_files tests/test_shader_files.cpp)
 target_compile_definitions(test_shader_files PRIVATE VL_GLSLANG="${VL_GLSLANG_VALIDATOR}"
   VL_SHADER_DIR="${CMAKE_SOURCE_DIR}/shaders")
 target_link_libraries(test_shader_files PRIVATE vl_kit GTest::gtest_main)
-gtest_discover_tests(test_shader_files DISCOVERY_MODE PRE_TEST)
+vl_add_test(test_shader_files GTEST)

@@ -12,8 +12,7 @@ target_link_libraries(mutter_keys PRIVATE PkgConfig::VL_WAYLAND)
 add_executable(png_stats tests/wayland/png_stats.cpp)
 target_link_libraries(png_stats PRIVATE PNG::PNG)
 foreach(group weston mutter)
-  add_test(NAME wayland_${group}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/harness.sh run
-      bash ${CMAKE_SOURCE_DIR}/tests/wayland/${group}.sh ${VL_STAGE} $<TARGET_FILE:mutter_keys> $<TARGET_FILE:png_stats>)
-  set_tests_properties(wayland_${group} PROPERTIES TIMEOUT 240 LABELS "wm")
+  vl_add_test(wayland_${group} HARNESS
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wayland/${group}.sh ${VL_STAGE} $<TARGET_FILE:mutter_keys> $<TARGET_FILE:png_stats>
+    TIMEOUT 240 LABELS wm)
 endforeach()

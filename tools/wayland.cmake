@@ -37,8 +37,7 @@ endforeach()
 
 # With its hooks for the desktop frame loop (vl_host_wayland.cpp), over the
 # window functions and sizes the X11 host's library defines.
-add_library(vl_platform_wayland STATIC ${VL_SRC}/platform/wayland/vl_wayland.cpp
-  ${VL_SRC}/platform/wayland/vl_host_wayland.cpp ${VL_WAYLAND_GLUE})
+add_library(vl_platform_wayland STATIC ${VL_PLATFORM_WAYLAND_SOURCES} ${VL_WAYLAND_GLUE})
 target_include_directories(vl_platform_wayland PUBLIC ${VL_SRC}/platform/wayland PRIVATE ${VL_WAYLAND_GEN})
 target_link_libraries(vl_platform_wayland PUBLIC vl_platform_posix PkgConfig::VL_WAYLAND PNG::PNG)
 # Client-side window frames where the compositor draws none (GNOME); without
