@@ -11,7 +11,7 @@ vl_add_test(test_timeline GTEST)
 
 # The desktop program with the real window module; launcher, demo and music are recorders.
 add_executable(test_mainloop tests/test_mainloop.cpp src/platform/posix/vl_desktop.cpp src/platform/x11/vl_x11.cpp
-  src/platform/posix/vl_host.cpp src/platform/x11/vl_host_x11.cpp src/platform/posix/vl_frameloop.cpp
+  src/platform/posix/vl_host.cpp src/platform/x11/vl_host_x11.cpp src/platform/vl_frameloop.cpp
   src/platform/x11/vl_icon.cpp src/platform/posix/vl_time.cpp src/platform/vl_present.cpp
   src/platform/vl_paths.cpp src/platform/vl_start.cpp src/platform/vl_args.cpp src/platform/vl_frametimes.cpp
   src/kit/assetfile.cpp)

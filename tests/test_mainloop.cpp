@@ -1,10 +1,11 @@
 // The life of the program as vlDesktopMain runs it for main on X11: start-up
 // order, the event drain, the frame after Escape, teardown order and the
-// early ends. The real window module runs on the harness display; the
-// launcher, the demo and the music are recorders linked in their place.
+// early ends; and the frame loop's step and loop over recorder hooks. The real window module runs on the harness
+// display; the launcher, the demo and the music are recorders linked in their place.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <clocale>
@@ -19,6 +20,7 @@
 #include "quillox.h"
 #include "vl_desktop.h"
 #include "vl_dialog.h"
+#include "vl_frameloop.h"
 #include "vl_music.h"
 #include "vl_time.h"
 #include "vl_x11.h"
@@ -355,4 +357,210 @@ TEST_F(MainLoop, LoadFailureTearsDownAndExitsWithOne)
     EXPECT_EQ(runMain(), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"vlDialog", "InitQuillox 320x240", "FreeQuillox"}));
     EXPECT_EQ(vl_display, nullptr) << "the window was not released";
+}
+
+// The frame loop's step and loop over a host given as recorder hooks: one
+// scripted state a pass (whether the window's size changed, whether a frame
+// is due, whether the host still runs after the events).
+namespace {
+
+struct Pass {
+    bool resized, due, running;
+};
+std::vector<Pass> script;
+size_t pass_at;
+Pass now_pass{false, true, true};
+std::vector<double> seen_times;  // what the clock, the frame's hooks and the swap were handed
+volatile sig_atomic_t stop_flag;
+int stop_at_swap;  // the swap that sets stop_flag, 0: none
+
+bool scriptedEvents()
+{
+    calls.push_back("events");
+    now_pass = pass_at < script.size() ? script[pass_at] : Pass{false, false, false};
+    pass_at++;
+    return now_pass.resized;
+}
+bool scriptedRunning()
+{
+    return now_pass.running;
+}
+bool scriptedDue()
+{
+    return now_pass.due;
+}
+void recordWait(int ms)
+{
+    calls.push_back("wait " + std::to_string(ms));
+}
+void recordSwap(double t)
+{
+    calls.push_back("swap");
+    seen_times.push_back(t);
+    if (stop_at_swap && (int)std::count(calls.begin(), calls.end(), "swap") == stop_at_swap)
+        stop_flag = SIGTERM;
+}
+void recordResized()
+{
+    calls.push_back("resized");
+}
+void recordClock(double t)
+{
+    calls.push_back("clock");
+    seen_times.push_back(t);
+}
+void recordBefore(double t)
+{
+    calls.push_back("before");
+    seen_times.push_back(t);
+}
+void recordAfter(double t)
+{
+    calls.push_back("after");
+    seen_times.push_back(t);
+}
+void recordSound()
+{
+    calls.push_back("sound");
+}
+
+VlFrameHooks bareHooks()
+{
+    VlFrameHooks h;
+    h.pumpEvents = scriptedEvents;
+    h.running = scriptedRunning;
+    h.frameDue = scriptedDue;
+    h.waitForEvents = recordWait;
+    h.swap = recordSwap;
+    return h;
+}
+
+void resetScript(std::vector<Pass> passes)
+{
+    reset();
+    script = std::move(passes);
+    pass_at = 0;
+    seen_times.clear();
+    stop_flag = 0;
+    stop_at_swap = 0;
+}
+
+}  // namespace
+
+TEST(FrameLoop, OneStepDrawsOnlyWhenDueAndFeedsTheSoundEitherWay)
+{
+    VlFrameHooks all = bareHooks();
+    all.resized = recordResized;
+    all.clockRead = recordClock;
+    all.beforeFrame = recordBefore;
+    all.afterFrame = recordAfter;
+    all.sound = recordSound;
+    VlFrameHooks browser = bareHooks();
+    browser.swap = nullptr;
+    browser.waitForEvents = nullptr;
+    browser.clockRead = recordClock;
+    using V = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        VlFrameHooks hooks;
+        Pass pass;
+        VlStepResult result;
+        V calls;
+    };
+    const Case cases[] = {
+        {"due: frame, sound, swap",
+         bareHooks(),
+         {false, true, true},
+         VL_STEP_DREW,
+         V{"events", "PlayQuillox", "SyncPlay", "swap"}},
+        {"hidden: nothing drawn, the music still fed",
+         bareHooks(),
+         {false, false, true},
+         VL_STEP_IDLE,
+         V{"events", "SyncPlay"}},
+        {"hidden after Escape: ended, no sound", bareHooks(), {false, false, false}, VL_STEP_ENDED, V{"events"}},
+        {"Escape with a frame due: that frame is drawn",
+         bareHooks(),
+         {false, true, false},
+         VL_STEP_DREW,
+         V{"events", "PlayQuillox", "SyncPlay", "swap"}},
+        {"every hook, resized",
+         all,
+         {true, true, true},
+         VL_STEP_DREW,
+         V{"events", "resized", "clock", "before", "PlayQuillox", "after", "sound", "swap"}},
+        {"every hook, hidden: the host's sound, no frame hooks",
+         all,
+         {true, false, true},
+         VL_STEP_IDLE,
+         V{"events", "resized", "clock", "sound"}},
+        {"no swap (the browser shows the frame itself)",
+         browser,
+         {false, true, true},
+         VL_STEP_DREW,
+         V{"events", "clock", "PlayQuillox", "SyncPlay"}},
+        {"the browser's lost context: the clock read, the music fed",
+         browser,
+         {false, false, true},
+         VL_STEP_IDLE,
+         V{"events", "clock", "SyncPlay"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScript({c.pass});
+        double drawn = -1;
+        EXPECT_EQ(vlFrameStep(c.hooks, 320, 240, &drawn), c.result);
+        EXPECT_EQ(calls, c.calls);
+        // One reading per pass: whatever each hook was handed is the frame's time.
+        for (double t : seen_times)
+            EXPECT_EQ(t, seen_times.front());
+        if (c.result == VL_STEP_DREW) {
+            ASSERT_EQ(frame_times.size(), 1u);
+            EXPECT_EQ(drawn, frame_times[0]);
+            for (double t : seen_times)
+                EXPECT_EQ(t, drawn);
+        } else {
+            EXPECT_TRUE(frame_times.empty());
+            EXPECT_EQ(drawn, -1) << "no frame time for a pass that drew none";
+        }
+    }
+}
+
+TEST(FrameLoop, TheLoopWaitsWhileHiddenAndEndsOnEscapeOrTheQuitFlag)
+{
+    using V = std::vector<std::string>;
+    const V frame = {"events", "PlayQuillox", "SyncPlay", "swap"};
+    const V hidden = {"events", "SyncPlay", "wait 20"};
+    auto join = [](std::initializer_list<V> parts) {
+        V all;
+        for (const V &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Pass> passes;
+        int stop_at_swap;
+        V calls;
+    };
+    const Pass shown{false, true, true}, covered{false, false, true}, escaped{false, false, false};
+    const Case cases[] = {
+        {"shown, hidden twice, shown, then Escape while hidden",
+         {shown, covered, covered, shown, escaped},
+         0,
+         join({frame, hidden, hidden, frame, {"events"}})},
+        {"Escape with a frame due: drawn, then the loop ends", {shown, {false, true, false}}, 0, join({frame, frame})},
+        {"the quit flag set during the second swap ends the loop before the next pass",
+         {shown, shown, shown, shown},
+         2,
+         join({frame, frame})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScript(c.passes);
+        stop_at_swap = c.stop_at_swap;
+        now_pass = {false, true, true};
+        vlRunFrames(bareHooks(), 320, 240, &stop_flag, nullptr);
+        EXPECT_EQ(calls, c.calls);
+    }
 }

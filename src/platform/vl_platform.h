@@ -8,8 +8,10 @@
 // reads it once per frame and hands the reading to PlayQuillox.
 //
 // Besides what is declared here a platform provides the sound device
-// (vl_sound_device.h) and the entry point with its frame loop: events,
-// PlayQuillox(getTimeInterval()), PresentFrame, SyncPlay, the buffer swap.
+// (vl_sound_device.h), the entry point, and the frame loop's hooks
+// (vl_frameloop.h: its events, whether a frame is due, the wait, the buffer
+// swap); the loop itself (PlayQuillox(getTimeInterval()), PresentFrame,
+// SyncPlay) is shared.
 #pragma once
 #include "gl.h"
 

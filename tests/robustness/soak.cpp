@@ -1,13 +1,11 @@
 // Runs the closing scene for a stretch of wall time and watches the resident
 // memory, which must stay flat: nothing may pile up frame after frame.
 //   vl-soak SECONDS [TOLERANCE_MB]
-// Run from a stage directory. The demo starts as main starts it; the clock is
-// replaced so it reads 316 s plus the wall time since loading, and the music
-// decoder is moved to the end of the track, which is where both stand once
-// the timeline is over. Prints one sample every few seconds and exits 1 when
-// the last sample is more than TOLERANCE_MB (default 4) above the one taken
-// after the warm-up.
-#include <X11/Xlib.h>
+// Run from a stage directory. The demo starts as main starts it and runs the
+// frame loop with hooks of its own; the clock is replaced so it reads 316 s
+// plus the wall time since loading, and the music decoder is moved to the
+// end of the track, which is where both stand once the timeline is over. Prints one sample every few seconds and exits
+// 1 when the last sample is more than TOLERANCE_MB (default 4) above the one taken after the warm-up.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +13,10 @@
 #include <cstdlib>
 
 #include "quillox.h"
+#include "vl_frameloop.h"
+#include "vl_host.h"
 #include "vl_music.h"
 #include "vl_start.h"
-#include "vl_x11.h"
 
 namespace {
 double clock_now;
@@ -33,6 +32,50 @@ double residentMB()
     }
     fclose(f);
     return double(pages_resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+using wall = std::chrono::steady_clock;
+
+// The run as the frame loop's hooks see it: before each frame the wall time
+// is read, a memory sample taken when one is due, and the clock set.
+struct Soak {
+    double seconds = 0, warmup = 0, sample_every = 1;
+    wall::time_point start;
+    double warm_mb = -1, last_mb = -1, next_sample = 0;
+    long frames = 0;
+    bool done = false;
+};
+Soak soak;
+
+bool soakEvents()
+{
+    Soak &s = soak;
+    const double elapsed = std::chrono::duration<double>(wall::now() - s.start).count();
+    if (elapsed >= s.next_sample || elapsed >= s.seconds) {
+        s.last_mb = residentMB();
+        const bool first_warm = s.warm_mb < 0 && elapsed >= s.warmup;
+        if (first_warm)
+            s.warm_mb = s.last_mb;
+        printf("%8.1f %10.1f %10ld %12.2f%s\n", elapsed, clock_now, s.frames, s.last_mb,
+               first_warm ? "  (after warm-up)" : "");
+        fflush(stdout);
+        s.next_sample += s.sample_every;
+    }
+    s.done = elapsed >= s.seconds;
+    if (!s.done)
+        clock_now = 316 + elapsed;
+    return false;
+}
+
+bool soakRunning()
+{
+    return !soak.done;
+}
+
+void soakSwap(double t)
+{
+    vl_host->frame.swap(t);
+    soak.frames++;
 }
 }  // namespace
 
@@ -65,37 +108,23 @@ int main(int argc, char **argv)
     if (vl_audio_buffer)
         ov_pcm_seek(&vl_music, ov_pcm_total(&vl_music, -1));
 
-    using wall = std::chrono::steady_clock;
-    const auto start = wall::now();
-    double warm_mb = -1, last_mb = -1, next_sample = 0;
-    long frames = 0;
+    soak.seconds = seconds;
+    soak.warmup = warmup;
+    soak.sample_every = sample_every;
+    soak.start = wall::now();
     printf("%8s %10s %10s %12s\n", "wall_s", "demo_s", "frames", "resident_MB");
-    for (;;) {
-        const double elapsed = std::chrono::duration<double>(wall::now() - start).count();
-        if (elapsed >= next_sample || elapsed >= seconds) {
-            last_mb = residentMB();
-            const bool first_warm = warm_mb < 0 && elapsed >= warmup;
-            if (first_warm)
-                warm_mb = last_mb;
-            printf("%8.1f %10.1f %10ld %12.2f%s\n", elapsed, clock_now, frames, last_mb,
-                   first_warm ? "  (after warm-up)" : "");
-            fflush(stdout);
-            next_sample += sample_every;
-        }
-        if (elapsed >= seconds)
-            break;
-        clock_now = 316 + elapsed;
-        PlayQuillox(clock_now);
-        SyncPlay();
-        glXSwapBuffers(vl_display, vl_window);
-        frames++;
-    }
+    VlFrameHooks hooks;
+    hooks.pumpEvents = soakEvents;
+    hooks.running = soakRunning;
+    hooks.frameDue = soakRunning;
+    hooks.swap = soakSwap;
+    vlRunFrames(hooks, width, height, nullptr, nullptr);
     vlStop();
 
-    const double growth = last_mb - warm_mb;
-    printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n", frames,
-           warm_mb, last_mb, growth, tolerance);
-    if (warm_mb < 0 || frames == 0) {
+    const double growth = soak.last_mb - soak.warm_mb;
+    printf("frames %ld, resident after warm-up %.2f MB, at the end %.2f MB, growth %.2f MB (allowed %.2f)\n",
+           soak.frames, soak.warm_mb, soak.last_mb, growth, tolerance);
+    if (soak.warm_mb < 0 || soak.frames == 0) {
         fprintf(stderr, "vl-soak: no frame drawn or no memory sample taken\n");
         return 1;
     }

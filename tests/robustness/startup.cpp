@@ -3,10 +3,9 @@
 //   vl-startup WIDTH HEIGHT FULLSCREEN [T1,T2,...]
 // Run from a stage directory (data/ and shaders/ beside it). Exits 1, as the
 // demo does, when an asset is refused; otherwise draws one frame at each time
-// (default: the middle of every timeline row and one of the closing scene),
-// feeding the sound device between frames, then tears down and exits 0.
-#include <X11/Xlib.h>
-
+// (default: the middle of every timeline row and one of the closing scene)
+// through the frame loop, feeding the sound device between frames, then
+// tears down and exits 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +13,30 @@
 
 #include "quillox.h"
 #include "quillox_timeline.h"
+#include "vl_frameloop.h"
+#include "vl_host.h"
 #include "vl_music.h"
 #include "vl_start.h"
-#include "vl_x11.h"
 
 namespace {
 double clock_now;
+std::vector<double> times;
+size_t next_time;
+bool more;
+
+// One frame per time of the list, in order.
+bool nextTime()
+{
+    more = next_time < times.size();
+    if (more)
+        clock_now = times[next_time++];
+    return false;
+}
+
+bool moreTimes()
+{
+    return more;
+}
 
 }  // namespace
 
@@ -36,7 +53,6 @@ int main(int argc, char **argv)
         return 2;
     }
     int width = atoi(argv[1]), height = atoi(argv[2]), fullscreen = atoi(argv[3]);
-    std::vector<double> times;
     if (argc > 4) {
         for (char *s = strtok(argv[4], ","); s; s = strtok(nullptr, ","))
             times.push_back(atof(s));
@@ -58,12 +74,13 @@ int main(int argc, char **argv)
     case VL_ASSET_REFUSED:
         return 1;
     }
-    for (double t : times) {
-        clock_now = t;
-        PlayQuillox(clock_now);
-        SyncPlay();
-        glXSwapBuffers(vl_display, vl_window);
-    }
+    VlFrameHooks hooks;
+    hooks.pumpEvents = nextTime;
+    hooks.running = moreTimes;
+    hooks.frameDue = moreTimes;
+    hooks.swap = vl_host->frame.swap;
+    more = true;
+    vlRunFrames(hooks, width, height, nullptr, nullptr);
     glFinish();
     vlStop();
     return 0;

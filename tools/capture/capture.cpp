@@ -2,7 +2,8 @@
 // chosen frames as PNG files, or a contact sheet of the whole timeline.
 //
 // The demo's own InitQuillox and PlayQuillox run unchanged: this program only
-// hands PlayQuillox the instant it wants and reads each frame back before the swap.
+// hands the frame loop's frame (vlDrawFrame) the instant it wants and reads
+// each frame back before the swap.
 
 // Before Xlib, whose None macro would clash with the number checks' enum.
 #include "assetfile.h"
@@ -38,6 +39,7 @@
 #include "quillox.h"
 #include "quillox_timeline.h"
 #include "vl_args.h"
+#include "vl_frameloop.h"
 #include "vl_paths.h"
 #include "vl_present.h"
 #include "vl_start.h"
@@ -581,10 +583,7 @@ Options parse(int argc, char **argv)
 // The end of a benchmark pass: the window's buffers swapped, or the pbuffer's.
 void swapBuffers()
 {
-    if (headless())
-        swapHeadless();
-    else
-        glXSwapBuffers(vl_display, vl_window);
+    vl_host->frame.swap(0);
 }
 
 void drainEvents()
@@ -617,7 +616,9 @@ public:
         have_last = on_grid;
         last = k;
         last_row = row;
-        PlayQuillox(t);
+        // The demo's frame as the frame loop draws it; no presentation target
+        // is in use here, so the picture stays in the frame target.
+        vlDrawFrame(t);
         if (filter)
             target.resolve();
     }
@@ -697,8 +698,7 @@ int runBench(const Options &o)
             drainEvents();
             double c0 = processMilliseconds();
             auto a = std::chrono::steady_clock::now();
-            PlayQuillox(t);
-            PresentFrame();
+            vlDrawFrame(t);
             glFinish();
             auto b = std::chrono::steady_clock::now();
             cpu.push_back(processMilliseconds() - c0);
@@ -751,9 +751,11 @@ int runPresentBench(const Options &o)
                 drainEvents();
                 screenframebuffer = pass ? target : 0;
                 auto a = std::chrono::steady_clock::now();
-                PlayQuillox(t);
+                // The 1:1 pass is the scenes alone, onto the window.
                 if (pass)
-                    PresentFrame();
+                    vlDrawFrame(t);
+                else
+                    PlayQuillox(t);
                 glFinish();
                 auto b = std::chrono::steady_clock::now();
                 swapBuffers();
@@ -1581,16 +1583,16 @@ int main(int argc, char **argv)
     // frames are drawn through EGL without any window system.
     const char *display = getenv("DISPLAY");
     if (o.headless || !display || !*display) {
-        if (!startHeadless(start, why)) {
-            if (!why.empty())
-                warning("vesperlume-capture", 0, "%s", why.c_str());
-            return 1;
-        }
-    } else {
-        if (vlStart(start) != VL_STARTED)
-            return 1;
-        XSetIOErrorHandler(onLostDisplay);
+        vl_host = &vl_host_headless;
+        // Headless runs are mostly an export's parts, many short processes:
+        // they skip the warm-up (a quarter of a second each). The frames are
+        // the same with it as without.
+        start.warm = false;
     }
+    if (vlStart(start) != VL_STARTED)
+        return 1;
+    if (vl_host != &vl_host_headless)
+        XSetIOErrorHandler(onLostDisplay);
     keepReplayStart();
 
     int status = 0;
@@ -1600,7 +1602,7 @@ int main(int argc, char **argv)
         FrameTarget target;
         if (!target.create(o.width, o.height, o.supersample, why)) {
             warning("vesperlume-capture", 0, "%s", why.c_str());
-            headless() ? stopHeadless() : vlStop();
+            vlStop();
             return 1;
         }
         screenframebuffer = target.drawTarget();
@@ -1611,6 +1613,6 @@ int main(int argc, char **argv)
         screenframebuffer = 0;
         target.release();
     }
-    headless() ? stopHeadless() : vlStop();
+    vlStop();
     return status;
 }

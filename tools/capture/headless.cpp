@@ -5,12 +5,10 @@
 
 #include <dlfcn.h>
 
-#include <clocale>
+#include <cstdio>
 #include <cstring>
 
-#include "quillox.h"
 #include "vl_platform.h"
-#include "vl_start.h"
 
 namespace {
 
@@ -59,39 +57,57 @@ bool loadEGL()
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
-bool running = false;
 
-bool fail(std::string &why, const char *what)
+// What CreateScene could not do, for vlStart to print.
+char scene_error[192];
+
+void headlessRestoreScene()
 {
-    char text[160];
-    snprintf(text, sizeof text, "cannot draw without a display: %s (EGL error 0x%04x)", what,
-             (unsigned)p_eglGetError());
-    why = text;
-    stopHeadless();
-    return false;
+    if (display != EGL_NO_DISPLAY) {
+        p_eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface != EGL_NO_SURFACE)
+            p_eglDestroySurface(display, surface);
+        if (context != EGL_NO_CONTEXT)
+            p_eglDestroyContext(display, context);
+        p_eglTerminate(display);
+    }
+    display = EGL_NO_DISPLAY;
+    context = EGL_NO_CONTEXT;
+    surface = EGL_NO_SURFACE;
 }
 
-}  // namespace
-
-bool startHeadless(const VlStart &s, std::string &why)
+int fail(const char *what, bool egl_error = true)
 {
-    setlocale(LC_ALL, "C");
-    if (!loadEGL()) {
-        why = "cannot draw without a display: no libEGL.so.1 (install libegl1 and libegl-mesa0)";
-        return false;
-    }
+    if (egl_error)
+        snprintf(scene_error, sizeof scene_error, "cannot draw without a display: %s (EGL error 0x%04x)", what,
+                 (unsigned)p_eglGetError());
+    else
+        snprintf(scene_error, sizeof scene_error, "cannot draw without a display: %s", what);
+    vl_scene_error = scene_error;
+    headlessRestoreScene();
+    return -1;
+}
+
+// A pbuffer of width x height; there is no monitor, so no size of its own
+// (0 x 0) and no fullscreen either: mode is not looked at.
+int headlessCreateScene(int width, int height, int)
+{
+    if (!loadEGL())
+        return fail("no libEGL.so.1 (install libegl1 and libegl-mesa0)", false);
+    if (width <= 0 || height <= 0)
+        return fail("no size for the pbuffer", false);
     const char *extensions = p_eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !strstr(extensions, "EGL_MESA_platform_surfaceless"))
-        return fail(why, "EGL has no surfaceless platform (Mesa's libegl-mesa0 provides it)");
+        return fail("EGL has no surfaceless platform (Mesa's libegl-mesa0 provides it)");
     auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)p_eglGetProcAddress("eglGetPlatformDisplayEXT");
     if (!getPlatformDisplay)
-        return fail(why, "no eglGetPlatformDisplayEXT");
+        return fail("no eglGetPlatformDisplayEXT");
     display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !p_eglInitialize(display, &major, &minor))
-        return fail(why, "the surfaceless display does not initialise");
+        return fail("the surfaceless display does not initialise");
     if (!p_eglBindAPI(EGL_OPENGL_API))
-        return fail(why, "no desktop OpenGL through EGL");
+        return fail("no desktop OpenGL through EGL");
     // The sizes the demo's GLX window asks for: any colour of 4 bits and up,
     // a depth buffer of 12 and up. GLX ranks the deepest depth buffer first
     // and EGL the shallowest; the frames are to be the window's, so the
@@ -114,7 +130,7 @@ bool startHeadless(const VlStart &s, std::string &why)
     EGLConfig configs[256];
     EGLint count = 0;
     if (!p_eglChooseConfig(display, config_attribs, configs, 256, &count) || count < 1)
-        return fail(why, "no configuration with a depth buffer for pbuffers");
+        return fail("no configuration with a depth buffer for pbuffers");
     EGLConfig config = configs[0];
     EGLint best_depth = -1, best_stencil = 0;
     for (EGLint i = 0; i < count; i++) {
@@ -145,61 +161,45 @@ bool startHeadless(const VlStart &s, std::string &why)
                                       EGL_NONE};
     context = p_eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
     if (context == EGL_NO_CONTEXT)
-        return fail(why, "no OpenGL 3.2 context");
-    const EGLint surface_attribs[] = {EGL_WIDTH, s.width, EGL_HEIGHT, s.height, EGL_NONE};
+        return fail("no OpenGL 3.2 context");
+    const EGLint surface_attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface = p_eglCreatePbufferSurface(display, config, surface_attribs);
     if (surface == EGL_NO_SURFACE)
-        return fail(why, "no pbuffer of that size");
+        return fail("no pbuffer of that size");
     if (!p_eglMakeCurrent(display, surface, surface, context))
-        return fail(why, "the context cannot be made current");
-    vl_width = vl_window_width = s.width;
-    vl_height = vl_window_height = s.height;
-    const int width = s.render_width ? s.render_width : s.width;
-    const int height = s.render_height ? s.render_height : s.height;
-    vl_present_samples = s.samples > 1 ? s.samples : 0;
-    if (s.present || vl_present_samples > 1)
-        screenframebuffer = PresentTarget(width, height, vl_window_width, vl_window_height);
-    glViewport(0, 0, width, height);
-    InitQuillox(width, height);
-    if (quillox_load_error) {
-        FreeQuillox();
-        FreePresent();
-        stopHeadless();
-        why.clear();  // InitQuillox has named the file
-        return false;
-    }
-    running = true;
-    startTime();
+        return fail("the context cannot be made current");
+    vl_scene_error = nullptr;
+    vl_width = vl_window_width = width;
+    vl_height = vl_window_height = height;
+    return 0;
+}
+
+void headlessNameScene(const char *, const char *, const char *) {}
+
+bool noEvents()
+{
+    return false;
+}
+
+bool always()
+{
     return true;
 }
 
-void stopHeadless()
+void noWait(int) {}
+
+void headlessSwap(double)
 {
-    if (running) {
-        FreeQuillox();
-        FreePresent();
-    }
-    running = false;
-    if (display != EGL_NO_DISPLAY) {
-        p_eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (surface != EGL_NO_SURFACE)
-            p_eglDestroySurface(display, surface);
-        if (context != EGL_NO_CONTEXT)
-            p_eglDestroyContext(display, context);
-        p_eglTerminate(display);
-    }
-    display = EGL_NO_DISPLAY;
-    context = EGL_NO_CONTEXT;
-    surface = EGL_NO_SURFACE;
+    p_eglSwapBuffers(display, surface);
 }
 
-bool headless()
-{
-    return running;
-}
+}  // namespace
 
-void swapHeadless()
-{
-    if (running)
-        p_eglSwapBuffers(display, surface);
-}
+const VlHost vl_host_headless = {
+    .name = "headless",
+    .createScene = headlessCreateScene,
+    .restoreScene = headlessRestoreScene,
+    .nameScene = headlessNameScene,
+    .frame =
+        {.pumpEvents = noEvents, .running = always, .frameDue = always, .waitForEvents = noWait, .swap = headlessSwap},
+};

@@ -3,16 +3,10 @@
 // The pbuffer is a window-system buffer to the driver, as a GLX window is,
 // so the scenes drawn into framebuffer 0 come out as they do on a window.
 #pragma once
-#include <string>
+#include "vl_host.h"
 
-struct VlStart;
-
-// Starts as vlStart does (locale, context, resources, the clock), with the
-// pbuffer instead of a window; false with the reason in `why`.
-bool startHeadless(const VlStart &start, std::string &why);
-// Frees what startHeadless made.
-void stopHeadless();
-// Whether the tool runs headless (after a successful startHeadless).
-bool headless();
-// The buffer swap of a benchmark pass: the pbuffer's or nothing.
-void swapHeadless();
+// The host without a window, for vlStart: CreateScene makes the context and
+// the pbuffer of the size asked (there is no monitor: 0 x 0 is refused and
+// fullscreen means nothing), RestoreScene frees them. Its frame hooks: no
+// events, always running and due, the pbuffer's swap.
+extern const VlHost vl_host_headless;

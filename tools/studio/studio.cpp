@@ -37,6 +37,8 @@
 #include "transport.h"
 #include "vl_music.h"
 #include "vl_args.h"
+#include "vl_frameloop.h"
+#include "vl_host.h"
 #include "vl_paths.h"
 #include "vl_start.h"
 #include "vl_x11.h"
@@ -465,34 +467,248 @@ double median(std::vector<double> v)
 
 // What the display costs a frame: the same frame finished with and without
 // it drawn (with its GPU queries), each frame timed alone, medians printed.
+// The frames go through the frame loop's step, with no swap and no sound.
+struct HudBench {
+    const Transport *tr = nullptr;
+    int width = 0, height = 0;
+    int frame = 0;
+    std::chrono::steady_clock::time_point started;
+    std::vector<double> scene, bare, with_hud;
+};
+HudBench bench;
+
+double msSince(std::chrono::steady_clock::time_point a)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+void benchBefore(double)
+{
+    bench.started = std::chrono::steady_clock::now();
+}
+
+void benchAfter(double)
+{
+    // The first ten frames are not counted: first uses, caches filling.
+    const bool counted = bench.frame++ >= 10;
+    glFinish();
+    if (counted)
+        bench.scene.push_back(msSince(bench.started));
+    auto a = std::chrono::steady_clock::now();
+    glFinish();
+    if (counted)
+        bench.bare.push_back(msSince(a));
+    a = std::chrono::steady_clock::now();
+    beginGpuFrame();
+    endGpuFrame();
+    queueText(hudFor(*bench.tr, 12.34, 45.6, 56), 8, 8, kHudInk, bench.width, bench.height);
+    drawQueuedText(bench.width, bench.height);
+    glFinish();
+    if (counted)
+        bench.with_hud.push_back(msSince(a));
+}
+
 void benchHud(const Transport &tr, int frames, int width, int height)
 {
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); };
-    std::vector<double> scene, bare, with_hud;
-    for (int i = 0; i < frames + 10; i++) {
-        auto a = Clock::now();
-        PlayQuillox(studio_clock);
-        glFinish();
-        if (i >= 10)
-            scene.push_back(ms(a));
-        a = Clock::now();
-        glFinish();
-        if (i >= 10)
-            bare.push_back(ms(a));
-        a = Clock::now();
-        beginGpuFrame();
-        endGpuFrame();
-        queueText(hudFor(tr, 12.34, 45.6, 56), 8, 8, kHudInk, width, height);
-        drawQueuedText(width, height);
-        glFinish();
-        if (i >= 10)
-            with_hud.push_back(ms(a));
-    }
+    bench.tr = &tr;
+    bench.width = width;
+    bench.height = height;
+    VlFrameHooks hooks;
+    hooks.pumpEvents = [] { return false; };
+    hooks.running = [] { return true; };
+    hooks.frameDue = [] { return true; };
+    hooks.beforeFrame = benchBefore;
+    hooks.afterFrame = benchAfter;
+    hooks.sound = [] {};
+    for (int i = 0; i < frames + 10; i++)
+        vlFrameStep(hooks, width, height);
     printf(
         "vesperlume-studio: HUD at %dx%d: %.3f ms a frame (median of %d; the frame under it %.1f ms, "
         "an empty finish %.3f ms)\n",
-        width, height, median(with_hud) - median(bare), frames, median(scene), median(bare));
+        width, height, median(bench.with_hud) - median(bench.bare), frames, median(bench.scene), median(bench.bare));
+}
+
+// The studio's session: what its frame-loop hooks share. The clock is the
+// transport's, advanced before each frame; the loop's own parts (the frame,
+// present, swap) are the demo's.
+struct Session {
+    std::string start_dir;
+    ShaderWatch watch;
+    Transport tr;
+    bool running = true;
+    bool hud = false;
+    double cpu_ms = 0;
+    long draws = 0, draws_before = 0;
+    bool dragging = false, replay_due = false, shot_due = false;
+    bool music_live = false, music_jump = false;
+    double report_at = 0;
+    std::chrono::steady_clock::time_point last, frame_start;
+    RecentWorst recent;
+    // Paused with nothing changing, the picture on screen is the one the next
+    // frame would draw: the studio then waits for input or a file change
+    // instead of drawing it again (a full core on a software renderer).
+    bool still_drawn = false;
+    bool due = true;
+};
+Session session;
+
+double seconds(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+// The X events (keys, the bar under the mouse, the close), changed shader
+// files, a replay that is due, then the transport's clock for this frame and
+// the music's state. The window's size is followed, but the frame keeps its
+// own: it is drawn at the studio's size from the corner.
+bool studioEvents()
+{
+    Session &s = session;
+    Transport &tr = s.tr;
+    s.frame_start = std::chrono::steady_clock::now();
+    int events = 0;
+    while (XPending(vl_display) > 0) {
+        XEvent ev;
+        XNextEvent(vl_display, &ev);
+        events++;
+        if (ev.type == KeyPress) {
+            // Index 0 ignores the modifiers; Shift is read from the state.
+            const KeySym ks = XLookupKeysym(&ev.xkey, 0);
+            if (ks == XK_Escape)
+                s.running = false;
+            else if (ks == XK_F12)
+                s.shot_due = true;
+            else if (ks == XK_h || ks == XK_H)
+                s.hud = !s.hud;
+            else if (ks == XK_F5)
+                reloadData(tr.time);
+            else if (ks == XK_BackSpace)
+                asset_refusal.clear();
+            else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
+                s.replay_due = true;
+        } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
+                   ev.xbutton.y >= vl_window_height - kBarHeight) {
+            s.dragging = true;
+            seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+        } else if (ev.type == MotionNotify && s.dragging) {
+            seekTo(tr, barTime(ev.xmotion.x, vl_window_width));
+        } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1 && s.dragging) {
+            s.dragging = false;
+            seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
+            s.replay_due = true;
+        } else if (IsCloseRequest(ev)) {
+            s.running = false;
+        } else {
+            TrackWindowSize(ev);
+        }
+    }
+    const bool files_changed = readable(s.watch.fd);
+    reloadChangedShaders(s.watch);
+    if (s.replay_due && !s.dragging) {
+        replayed(tr.time);
+        s.replay_due = false;
+        s.music_jump = true;
+        // The replay's own time is not played time.
+        s.last = std::chrono::steady_clock::now();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double dt = std::chrono::duration<double>(now - s.last).count();
+    s.last = now;
+    const double before = tr.time;
+    advance(tr, dt);
+    // A loop's wrap is a jump for the music like any seek.
+    if (tr.time < before)
+        s.music_jump = true;
+    studio_clock = tr.time;
+    // The music plays only at 1x and not while paused or dragging.
+    const bool audible = !tr.paused && tr.speed == 1 && !s.dragging;
+    if (audible && (!s.music_live || s.music_jump)) {
+        SeekMusic(tr.time);
+        s.music_live = true;
+        s.report_at = tr.time + 3;
+    } else if (!audible && s.music_live) {
+        HushMusic();
+        s.music_live = false;
+    }
+    s.music_jump = false;
+    const bool still =
+        tr.paused && !s.dragging && events == 0 && !files_changed && !s.shot_due && !s.replay_due && tr.time == before;
+    s.due = !(still && s.still_drawn);
+    if (s.due)
+        s.still_drawn = still;
+    return false;
+}
+
+bool studioRunning()
+{
+    return session.running;
+}
+
+bool studioFrameDue()
+{
+    return session.due;
+}
+
+// Only when still: paused, nothing plays, so the wait is longer than the
+// loop's (which keeps music fed) asks for.
+void studioWait(int)
+{
+    Session &s = session;
+    if (XPending(vl_display) == 0)
+        waitForInput(ConnectionNumber(vl_display), s.watch.fd, 250);
+    s.last = std::chrono::steady_clock::now();
+    s.recent.idle(seconds(s.last));
+}
+
+void studioBeforeFrame(double)
+{
+    session.draws_before = studio_draw_calls;
+    beginGpuFrame();
+}
+
+// The screenshot (the frame alone), then the bar and the text over it.
+void studioOverlay(double)
+{
+    Session &s = session;
+    endGpuFrame();
+    s.draws = studio_draw_calls - s.draws_before;
+    if (s.shot_due) {
+        screenshot(s.start_dir, s.tr.time, vl_width, vl_height);
+        s.shot_due = false;
+    }
+    drawBar(s.tr, vl_window_width, vl_window_height);
+    int y = 8;
+    if (s.hud)
+        y += queueText(hudFor(s.tr, s.cpu_ms, s.recent.worst(seconds(s.frame_start)), s.draws), 8, y, kHudInk,
+                       vl_window_width, vl_window_height) +
+             6;
+    queueErrors(y, vl_window_width, vl_window_height);
+    drawQueuedText(vl_window_width, vl_window_height);
+}
+
+// The device is fed only while the music is live: after HushMusic nothing
+// may be written until the next SeekMusic.
+void studioSound()
+{
+    Session &s = session;
+    if (!s.music_live)
+        return;
+    SyncPlay();
+    if (s.report_at > 0 && s.tr.time >= s.report_at) {
+        printf("vesperlume-studio: music %+.3f s from the pictures, 3 s after it jumped\n", MusicDrift());
+        fflush(stdout);
+        s.report_at = 0;
+    }
+}
+
+void studioSwap(double t)
+{
+    Session &s = session;
+    // The CPU's share of the frame: events, scene, overlays and music, not
+    // the wait in the buffer swap; shown in the next frame.
+    s.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.frame_start).count();
+    vl_host->frame.swap(t);
+    s.recent.swapped(seconds(std::chrono::steady_clock::now()));
 }
 
 }  // namespace
@@ -507,7 +723,7 @@ int main(int argc, char **argv)
 {
     const Options o = parse(argc, argv);
     char cwd[4096];
-    const std::string start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    session.start_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     if (ChangeToDataDir("vesperlume-studio") != 0)
         return 1;
 
@@ -524,7 +740,7 @@ int main(int argc, char **argv)
                      Button1MotionMask);
     initBar();
     initHud();
-    ShaderWatch watch;
+    ShaderWatch &watch = session.watch;
     watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch.fd >= 0)
         watch.wd = inotify_add_watch(watch.fd, "shaders", kShaderDirEvents);
@@ -532,7 +748,7 @@ int main(int argc, char **argv)
         warning("vesperlume-studio", 0, "shader files are not watched: %s", strerror(errno));
     keepReplayStart();
 
-    Transport tr;
+    Transport &tr = session.tr;
     seekTo(tr, o.at);
     tr.paused = o.paused;
     replayed(tr.time);
@@ -544,130 +760,18 @@ int main(int argc, char **argv)
         vlStop();
         return 0;
     }
-    bool hud = o.hud;
-    double cpu_ms = 0;
-    long draws = 0;
-    bool dragging = false, replay_due = false, shot_due = false;
-    bool music_live = false, music_jump = false;
-    double report_at = 0;
-    auto last = std::chrono::steady_clock::now();
-    RecentWorst recent;
-    auto seconds = [](std::chrono::steady_clock::time_point t) {
-        return std::chrono::duration<double>(t.time_since_epoch()).count();
-    };
-    bool running = true;
-    // Paused with nothing changing, the picture on screen is the one the next
-    // frame would draw: the studio then waits for input or a file change
-    // instead of drawing it again (a full core on a software renderer).
-    bool still_drawn = false;
-    while (running) {
-        const auto frame_start = std::chrono::steady_clock::now();
-        int events = 0;
-        while (XPending(vl_display) > 0) {
-            XEvent ev;
-            XNextEvent(vl_display, &ev);
-            events++;
-            if (ev.type == KeyPress) {
-                // Index 0 ignores the modifiers; Shift is read from the state.
-                const KeySym ks = XLookupKeysym(&ev.xkey, 0);
-                if (ks == XK_Escape)
-                    running = false;
-                else if (ks == XK_F12)
-                    shot_due = true;
-                else if (ks == XK_h || ks == XK_H)
-                    hud = !hud;
-                else if (ks == XK_F5)
-                    reloadData(tr.time);
-                else if (ks == XK_BackSpace)
-                    asset_refusal.clear();
-                else if (onKey(tr, ks, (ev.xkey.state & ShiftMask) != 0))
-                    replay_due = true;
-            } else if (ev.type == ButtonPress && ev.xbutton.button == Button1 &&
-                       ev.xbutton.y >= vl_window_height - kBarHeight) {
-                dragging = true;
-                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
-            } else if (ev.type == MotionNotify && dragging) {
-                seekTo(tr, barTime(ev.xmotion.x, vl_window_width));
-            } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1 && dragging) {
-                dragging = false;
-                seekTo(tr, barTime(ev.xbutton.x, vl_window_width));
-                replay_due = true;
-            } else if (IsCloseRequest(ev)) {
-                running = false;
-            } else {
-                TrackWindowSize(ev);
-            }
-        }
-        const bool files_changed = readable(watch.fd);
-        reloadChangedShaders(watch);
-        if (replay_due && !dragging) {
-            replayed(tr.time);
-            replay_due = false;
-            music_jump = true;
-            // The replay's own time is not played time.
-            last = std::chrono::steady_clock::now();
-        }
-        const auto now = std::chrono::steady_clock::now();
-        const double dt = std::chrono::duration<double>(now - last).count();
-        last = now;
-        const double before = tr.time;
-        advance(tr, dt);
-        // A loop's wrap is a jump for the music like any seek.
-        if (tr.time < before)
-            music_jump = true;
-        studio_clock = tr.time;
-        // The music plays only at 1x and not while paused or dragging.
-        const bool audible = !tr.paused && tr.speed == 1 && !dragging;
-        if (audible && (!music_live || music_jump)) {
-            SeekMusic(tr.time);
-            music_live = true;
-            report_at = tr.time + 3;
-        } else if (!audible && music_live) {
-            HushMusic();
-            music_live = false;
-        }
-        music_jump = false;
-        if (music_live) {
-            SyncPlay();
-            if (report_at > 0 && tr.time >= report_at) {
-                printf("vesperlume-studio: music %+.3f s from the pictures, 3 s after it jumped\n", MusicDrift());
-                fflush(stdout);
-                report_at = 0;
-            }
-        }
-        const bool still =
-            tr.paused && !dragging && events == 0 && !files_changed && !shot_due && !replay_due && tr.time == before;
-        if (still && still_drawn) {
-            if (XPending(vl_display) == 0)
-                waitForInput(ConnectionNumber(vl_display), watch.fd, 250);
-            last = std::chrono::steady_clock::now();
-            recent.idle(seconds(last));
-            continue;
-        }
-        still_drawn = still;
-        const long draws_before = studio_draw_calls;
-        beginGpuFrame();
-        PlayQuillox(studio_clock);
-        endGpuFrame();
-        draws = studio_draw_calls - draws_before;
-        if (shot_due) {
-            screenshot(start_dir, tr.time, vl_width, vl_height);
-            shot_due = false;
-        }
-        drawBar(tr, vl_window_width, vl_window_height);
-        int y = 8;
-        if (hud)
-            y += queueText(hudFor(tr, cpu_ms, recent.worst(seconds(frame_start)), draws), 8, y, kHudInk,
-                           vl_window_width, vl_window_height) +
-                 6;
-        queueErrors(y, vl_window_width, vl_window_height);
-        drawQueuedText(vl_window_width, vl_window_height);
-        // The CPU's share of the frame: events, music, scene and overlays,
-        // not the wait in the buffer swap; shown in the next frame.
-        cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count();
-        glXSwapBuffers(vl_display, vl_window);
-        recent.swapped(seconds(std::chrono::steady_clock::now()));
-    }
+    session.hud = o.hud;
+    session.last = std::chrono::steady_clock::now();
+    VlFrameHooks hooks;
+    hooks.pumpEvents = studioEvents;
+    hooks.running = studioRunning;
+    hooks.frameDue = studioFrameDue;
+    hooks.waitForEvents = studioWait;
+    hooks.swap = studioSwap;
+    hooks.beforeFrame = studioBeforeFrame;
+    hooks.afterFrame = studioOverlay;
+    hooks.sound = studioSound;
+    vlRunFrames(hooks, vl_width, vl_height, nullptr, nullptr);
 
     if (watch.fd >= 0)
         close(watch.fd);

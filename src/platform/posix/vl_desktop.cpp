@@ -209,7 +209,7 @@ int vlDesktopMain(int argc, char **argv, const char *version, const VlHost *wayl
     height = vl_height;
     frame_log.begin();
 
-    vlRunFrames(width, height, &quit_signal, choice.frameTimes ? &frame_log : nullptr);
+    vlRunFrames(vl_host->frame, width, height, &quit_signal, choice.frameTimes ? &frame_log : nullptr);
 
     vlStop();
     // A log cut short is a failed run, however it ended.

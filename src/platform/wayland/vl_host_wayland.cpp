@@ -1,4 +1,4 @@
-// The Wayland host's hooks for the desktop frame loop (vl_host.h).
+// The Wayland host's hooks for the frame loop (vl_frameloop.h, vl_host.h).
 #include <png.h>
 
 #include <cstdio>
@@ -112,5 +112,13 @@ void wlSwap(double t)
 
 extern const VlHost vl_host_wayland;
 const VlHost vl_host_wayland = {
-    "wayland", wlCreateScene, WlRestoreScene, wlNameScene, wlPumpEvents, wlRunning, wlFrameDue, WlWaitForEvents, wlSwap,
+    .name = "wayland",
+    .createScene = wlCreateScene,
+    .restoreScene = WlRestoreScene,
+    .nameScene = wlNameScene,
+    .frame = {.pumpEvents = wlPumpEvents,
+              .running = wlRunning,
+              .frameDue = wlFrameDue,
+              .waitForEvents = WlWaitForEvents,
+              .swap = wlSwap},
 };

@@ -1,9 +1,9 @@
 // Entry point in the browser. The page (web/index.html, web/vl_page.js) is
 // the launcher; main() only says that the data has arrived. The click on
 // "Demo" (the user gesture that lets sound start) calls vl_web_start, which
-// goes through vlStart as the desktop does; the frame loop then runs on
-// requestAnimationFrame, and a timer keeps feeding the music while the tab is
-// hidden and draws nothing. Escape (on the page) calls vl_web_stop.
+// goes through vlStart as the desktop does; the frame loop's step
+// (vlFrameStep) then runs on requestAnimationFrame, and a timer keeps feeding
+// the music while the tab is hidden and draws nothing. Escape (on the page) calls vl_web_stop.
 //
 // "fit the window" (0 x 0) renders at the canvas's pixels and follows every
 // change of its size. When the browser takes the WebGL context away the
@@ -20,6 +20,7 @@
 
 #include "quillox.h"
 #include "quillox_finale.h"
+#include "vl_frameloop.h"
 #include "vl_music.h"
 #include "vl_present.h"
 #include "vl_start.h"
@@ -52,26 +53,45 @@ bool drawable()
     return !broken && !vlWebContextLost();
 }
 
+// The canvas's size is read only while there is a context to draw with.
+bool canvasResized()
+{
+    return drawable() && vlWebTrackCanvasSize();
+}
+
+// "fit the window" renders at the canvas's new size; otherwise the picture
+// keeps its size and is scaled.
+void followCanvas()
+{
+    const bool resize = fit && vl_window_width > 0 && vl_window_height > 0 &&
+                        (vl_window_width != render_w || vl_window_height != render_h);
+    if (resize) {
+        render_w = vl_window_width;
+        render_h = vl_window_height;
+    }
+    screenframebuffer = PresentTarget(render_w, render_h, vl_window_width, vl_window_height);
+    if (resize)
+        ResizeQuillox(render_w, render_h);
+}
+
+bool isRunning()
+{
+    return running;
+}
+
+// The browser shows the frame when the callback returns and cannot wait: no
+// swap and no wait. A lost context draws nothing; the clock and music go on.
+const VlFrameHooks kPageHooks = {
+    .pumpEvents = canvasResized,
+    .running = isRunning,
+    .frameDue = drawable,
+    .resized = followCanvas,
+    .clockRead = vlwFrameClock,
+};
+
 void frame()
 {
-    if (drawable() && vlWebTrackCanvasSize()) {
-        const bool resize = fit && vl_window_width > 0 && vl_window_height > 0 &&
-                            (vl_window_width != render_w || vl_window_height != render_h);
-        if (resize) {
-            render_w = vl_window_width;
-            render_h = vl_window_height;
-        }
-        screenframebuffer = PresentTarget(render_w, render_h, vl_window_width, vl_window_height);
-        if (resize)
-            ResizeQuillox(render_w, render_h);
-    }
-    const double t = getTimeInterval();
-    vlwFrameClock(t);
-    if (drawable()) {
-        PlayQuillox(t);
-        PresentFrame();
-    }
-    SyncPlay();
+    vlFrameStep(kPageHooks, render_w, render_h);
 }
 
 // The colony's field path wants float targets it can blend into; SwiftShader

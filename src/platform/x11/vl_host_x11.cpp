@@ -1,4 +1,4 @@
-// The X11 host's hooks for the desktop frame loop (vl_host.h).
+// The X11 host's hooks for the frame loop (vl_frameloop.h, vl_host.h).
 #include <X11/keysym.h>
 
 #include "vl_host.h"
@@ -48,6 +48,13 @@ void x11Swap(double)
 }  // namespace
 
 const VlHost vl_host_x11 = {
-    "x11",      X11CreateScene, X11RestoreScene, X11NameScene, x11PumpEvents,
-    x11Running, x11FrameDue,    WaitForEvents,   x11Swap,
+    .name = "x11",
+    .createScene = X11CreateScene,
+    .restoreScene = X11RestoreScene,
+    .nameScene = X11NameScene,
+    .frame = {.pumpEvents = x11PumpEvents,
+              .running = x11Running,
+              .frameDue = x11FrameDue,
+              .waitForEvents = WaitForEvents,
+              .swap = x11Swap},
 };
