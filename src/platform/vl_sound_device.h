@@ -1,6 +1,6 @@
 // The sound device the music (vl_music.cpp) is written to: one per process,
 // signed 16-bit little-endian frames, interleaved by channel. Each platform
-// implements it: Linux over ALSA's "default" device (linux/vl_alsa.cpp), a
+// implements it: the desktop over ALSA's "default" device (posix/vl_alsa.cpp), a
 // browser over Web Audio. The music module decides what to write and when;
 // the device only plays, queues, reports and recovers.
 //
