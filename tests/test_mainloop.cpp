@@ -113,7 +113,8 @@ int runMain()
 {
     char name[] = "vesperlume";
     char *argv[] = {name, nullptr};
-    return vlDesktopMain(1, argv, "test", nullptr);
+    const VlHost *const hosts[] = {&vl_host_x11};
+    return vlDesktopMain(1, argv, "test", hosts, 1);
 }
 
 }  // namespace

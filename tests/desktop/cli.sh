@@ -15,7 +15,7 @@ check "--version" "$("$exe" --version)" "vesperlume $version"
 "$exe" --help >"$work/help"; status=$?
 check "--help: status" "$status" 0
 grep -q -- "--size WxH|desktop" "$work/help" && grep -q -- "--windowed" "$work/help" &&
-    grep -q -- "--platform x11|wayland" "$work/help" ||
+    grep -q -- "--platform wayland|x11" "$work/help" ||
     fail "--help does not list the options: $(head -n3 "$work/help")"
 
 # Refused, each with its one line: ARGS|the line after "vesperlume: ". A

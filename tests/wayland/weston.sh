@@ -20,7 +20,7 @@ while IFS='|' read -r args want words; do
     check "vesperlume $args: status" "$?" "$(echo $want)"
     check "vesperlume $args: says '$words'" "$(echo "$out" | grep -c -F "$words" | sed 's/^[1-9][0-9]*$/yes/')" yes
 done <<'EOF_ARGS'
---help          |0|[--platform x11|wayland]
+--help          |0|[--platform wayland|x11]
 --size          |2|missing value after --size
 --size 12       |2|bad size: 12
 --samples 1     |2|bad sample count: 1

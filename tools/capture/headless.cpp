@@ -197,6 +197,7 @@ void headlessSwap(double)
 
 const VlHost vl_host_headless = {
     .name = "headless",
+    .display = nullptr,  // needs no server
     .createScene = headlessCreateScene,
     .restoreScene = headlessRestoreScene,
     .nameScene = headlessNameScene,

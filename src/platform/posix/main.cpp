@@ -1,4 +1,6 @@
-// Entry point of the demo on the desktop: X11, and Wayland where it is built in.
+// Entry point of the demo on the desktop: the hosts built in, in the order
+// they are chosen (the first whose display server is named in the
+// environment; none named, the last).
 #include "vl_desktop.h"
 
 #ifndef VL_VERSION
@@ -11,9 +13,11 @@ extern const VlHost vl_host_wayland;  // src/platform/wayland
 
 int main(int argc, char **argv)
 {
+    static const VlHost *const hosts[] = {
 #ifdef VL_HAVE_WAYLAND
-    return vlDesktopMain(argc, argv, VL_VERSION, &vl_host_wayland);
-#else
-    return vlDesktopMain(argc, argv, VL_VERSION, nullptr);
+        &vl_host_wayland,
 #endif
+        &vl_host_x11,
+    };
+    return vlDesktopMain(argc, argv, VL_VERSION, hosts, sizeof hosts / sizeof hosts[0]);
 }

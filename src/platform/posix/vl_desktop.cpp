@@ -22,9 +22,10 @@
 
 namespace {
 
-const char usage[] =
+// "%s" is the hosts' names, "wayland|x11" (twice).
+const char usage_text[] =
     "usage: vesperlume [--size WxH|desktop] [--fullscreen|--windowed] [--samples N]\n"
-    "                  [--frame-times FILE] [--platform x11|wayland]\n"
+    "                  [--frame-times FILE] [--platform %s]\n"
     "       vesperlume --help | --version\n"
     "\n"
     "Plays the demo. With no options a launcher asks for the size and whether\n"
@@ -37,7 +38,7 @@ const char usage[] =
     "  --samples N     anti-aliasing with N samples per pixel (2..8), 0 for\n"
     "                  none (default: 4, none on a software GL renderer)\n"
     "  --frame-times FILE   write each frame's demo time and its time since the last swap to FILE\n"
-    "  --platform x11|wayland  the display system to play on (default: Wayland\n"
+    "  --platform %s  the display system to play on (default: Wayland\n"
     "                  when WAYLAND_DISPLAY is set, else X11)\n"
     "  --help          this text\n"
     "  --version       the version\n"
@@ -56,12 +57,34 @@ struct Choice {
     int width = 1024, height = 768, fullscreen = 1;
     int samples = -1;                  // chosen by the renderer
     const char *frameTimes = nullptr;  // --frame-times FILE
-    const char *platform = nullptr;    // --platform: "x11", "wayland", null to choose
+    const VlHost *platform = nullptr;  // --platform, null to choose
 };
 
-// -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
-int parseArguments(int argc, char **argv, const char *version, Choice &c)
+struct Hosts {
+    const VlHost *const *list;
+    int count;
+};
+
+std::string hostNames(const Hosts &hosts)
 {
+    std::string names;
+    for (int i = 0; i < hosts.count; i++)
+        names += (i ? "|" : "") + std::string(hosts.list[i]->name);
+    return names;
+}
+
+std::string usageFor(const Hosts &hosts)
+{
+    const std::string names = hostNames(hosts);
+    std::string text(sizeof usage_text + 2 * names.size(), '\0');
+    text.resize(snprintf(text.data(), text.size(), usage_text, names.c_str(), names.c_str()));
+    return text;
+}
+
+// -1 to go on; otherwise the exit status (after --help, --version or a bad argument).
+int parseArguments(int argc, char **argv, const char *version, const Hosts &hosts, Choice &c)
+{
+    const std::string usage = usageFor(hosts);
     enum { SIZE = VL_OPT_FIRST, FULLSCREEN, WINDOWED, SAMPLES, FRAME_TIMES, PLATFORM };
     static const option table[] = {{"size", required_argument, nullptr, SIZE},
                                    {"fullscreen", no_argument, nullptr, FULLSCREEN},
@@ -72,7 +95,7 @@ int parseArguments(int argc, char **argv, const char *version, Choice &c)
                                    VL_STANDARD_OPTIONS};
     auto bad = [](const char *what, const char *arg) { return badArgument("vesperlume", what, arg); };
     int status = 0;
-    for (int o; (o = nextOption(argc, argv, table, "vesperlume", version, usage, &status)) != -1;) {
+    for (int o; (o = nextOption(argc, argv, table, "vesperlume", version, usage.c_str(), &status)) != -1;) {
         const char *v = optarg;
         switch (o) {
         case 0:
@@ -103,9 +126,11 @@ int parseArguments(int argc, char **argv, const char *version, Choice &c)
             c.frameTimes = v;
             break;
         case PLATFORM:
-            if (strcmp(v, "x11") && strcmp(v, "wayland"))
+            for (int i = 0; i < hosts.count && !c.platform; i++)
+                if (!strcmp(v, hosts.list[i]->name))
+                    c.platform = hosts.list[i];
+            if (!c.platform)
                 return bad("bad platform: ", v);
-            c.platform = v;
             break;
         }
     }
@@ -143,34 +168,29 @@ bool isSet(const char *variable)
     return v && *v;
 }
 
-// The host to play on, or null (said why) when the one forced is not built in.
-const VlHost *chooseHost(const char *forced, const VlHost *wayland_host)
+// The first host whose server the environment names; none named, the last
+// (whose own error then says there is no display).
+const VlHost *chooseHost(const Hosts &hosts)
 {
-    const bool wayland = forced ? !strcmp(forced, "wayland") : isSet("WAYLAND_DISPLAY");
-    if (!wayland)
-        return &vl_host_x11;
-    if (wayland_host)
-        return wayland_host;
-    if (!forced)
-        return &vl_host_x11;  // XWayland, then
-    warning("vesperlume", 0, "this build has no Wayland support: use --platform x11");
-    return nullptr;
+    for (int i = 0; i < hosts.count; i++)
+        if (isSet(hosts.list[i]->display))
+            return hosts.list[i];
+    return hosts.list[hosts.count - 1];
 }
 
 }  // namespace
 
-int vlDesktopMain(int argc, char **argv, const char *version, const VlHost *wayland)
+int vlDesktopMain(int argc, char **argv, const char *version, const VlHost *const *host_list, int count)
 {
+    const Hosts hosts{host_list, count};
     Choice choice;
-    int early = parseArguments(argc, argv, version, choice);
+    int early = parseArguments(argc, argv, version, hosts, choice);
     if (early >= 0)
         return early;
     if (ChangeToDataDir("vesperlume") != 0)
         return 1;
 
-    vl_host = chooseHost(choice.platform, wayland);
-    if (!vl_host)
-        return 1;
+    vl_host = choice.platform ? choice.platform : chooseHost(hosts);
 
     int width = choice.width, height = choice.height, fullscreen = choice.fullscreen;
     if (choice.launcher && vl_host != &vl_host_x11 && !isSet("DISPLAY")) {

@@ -9,7 +9,8 @@
 // What differs between the hosts: the window functions, and the frame loop's
 // hooks (vl_frameloop.h; the rest of the loop is shared with every host).
 struct VlHost {
-    const char *name;  // "x11", "wayland"
+    const char *name;     // "x11", "wayland": what --platform takes
+    const char *display;  // the environment variable that names its server
     int (*createScene)(int width, int height, int mode);
     void (*restoreScene)();
     void (*nameScene)(const char *title, const char *res_name, const char *res_class);

@@ -113,6 +113,7 @@ void wlSwap(double t)
 extern const VlHost vl_host_wayland;
 const VlHost vl_host_wayland = {
     .name = "wayland",
+    .display = "WAYLAND_DISPLAY",
     .createScene = wlCreateScene,
     .restoreScene = WlRestoreScene,
     .nameScene = wlNameScene,

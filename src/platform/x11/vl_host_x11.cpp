@@ -49,6 +49,7 @@ void x11Swap(double)
 
 const VlHost vl_host_x11 = {
     .name = "x11",
+    .display = "DISPLAY",
     .createScene = X11CreateScene,
     .restoreScene = X11RestoreScene,
     .nameScene = X11NameScene,
