@@ -40,6 +40,22 @@ GLuint multicolour, multidepth;
 
 GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
 
+MeshBound boundOf(const Mesh3D *mesh)
+{
+    MeshBound b = {{0, 0, 0}, -1.0f};
+    if (mesh && mesh->vertices)
+        boundingSphere(mesh->vertices, mesh->vcount / 3, b.centre, &b.radius);
+    return b;
+}
+
+void drawMeshInView(Mesh3D *mesh, const MeshBound &bound, GLint uniloc, const float *modelmatrix)
+{
+    if (sphereOutsideView(perspectivematrix, modelmatrix, bound.centre, bound.radius))
+        return;
+    glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
+    drawMesh3D(mesh);
+}
+
 int quillox_load_error;
 bool quillox_keep_images;
 

@@ -184,34 +184,10 @@ PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
 
 namespace {
 
-// A mesh's bounding sphere in model space (a radius below 0 for none), for
-// leaving out the copies that fall wholly outside the view: a software
-// rasteriser pays for every triangle sent, even those it clips away.
-struct MeshBound {
-    float centre[3];
-    float radius;
-};
-
-MeshBound boundOf(const Mesh3D *mesh)
-{
-    MeshBound b = {{0, 0, 0}, -1.0f};
-    if (mesh && mesh->vertices)
-        boundingSphere(mesh->vertices, mesh->vcount / 3, b.centre, &b.radius);
-    return b;
-}
-
 // The location of dnatwist_shader's model matrix: a frame's phages share it.
 GLint modelmatrixLocation()
 {
     return glGetUniformLocation(dnatwist_shader, "modelmatrix");
-}
-
-void drawPlacedMesh(Mesh3D *mesh, const MeshBound &bound, GLint uniloc, const float *modelmatrix)
-{
-    if (sphereOutsideView(perspectivematrix, modelmatrix, bound.centre, bound.radius))
-        return;
-    glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
-    drawMesh3D(mesh);
 }
 
 // Draws the frame's phages with one look-up of what they share.
@@ -224,7 +200,7 @@ struct PhageDrawer {
     {
         float modelmatrix[16];
         placeModel(modelmatrix, cameramatrix, p.pos[0], p.pos[1], p.pos[2], p.rot[0], p.rot[1], p.rot[2]);
-        drawPlacedMesh(phage, bound, uniloc, modelmatrix);
+        drawMeshInView(phage, bound, uniloc, modelmatrix);
     }
 };
 
@@ -240,7 +216,7 @@ void drawColi(float *cameramatrix)
     for (int i = 0; i < kBacteriaCount; i++) {
         const float *b = &coliscene[6 * i];
         placeModel(modelmatrix, cameramatrix, b[0], b[1], b[2], b[3], b[4], b[5]);
-        drawPlacedMesh(ecoli, bound, uniloc, modelmatrix);
+        drawMeshInView(ecoli, bound, uniloc, modelmatrix);
     }
 }
 

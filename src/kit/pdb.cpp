@@ -1,6 +1,7 @@
 #include "pdb.h"
 
 #include "assetfile.h"
+#include "matrix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -306,12 +307,38 @@ static void reserveSpare(PDB *pdb, size_t points)
     spare = (v && n && c && i) ? Spare{v, n, c, i, vcap, icap} : Spare{};
 }
 
+// The bound of each run of triangles, from the vertices its indices name.
+static void boundChunks(PDB *pdb)
+{
+    const unsigned int most = sizeof(pdb->chunkbounds) / sizeof(pdb->chunkbounds[0]);
+    pdb->chunkcount = pdb->chunkedindices = 0;
+    if (pdb->icount == 0 || (pdb->icount + kPDBChunkIndices - 1) / kPDBChunkIndices > most)
+        return;
+    std::vector<float> points;
+    for (unsigned int first = 0; first < pdb->icount; first += kPDBChunkIndices) {
+        const unsigned int end = std::min(pdb->icount, first + kPDBChunkIndices);
+        points.clear();
+        for (unsigned int k = first; k < end; k++) {
+            const unsigned int v = pdb->indices[k];
+            if (3 * (size_t)v + 2 >= pdb->vcount) {
+                pdb->chunkcount = 0;  // not a mesh of this loader's: no claims
+                return;
+            }
+            points.insert(points.end(), pdb->vertices + 3 * v, pdb->vertices + 3 * v + 3);
+        }
+        float *b = pdb->chunkbounds[pdb->chunkcount++];
+        boundingSphere(points.data(), (unsigned int)(points.size() / 3), b, &b[3]);
+    }
+    pdb->chunkedindices = pdb->icount;
+}
+
 void buildPDBMesh(PDB *pdb)
 {
     lazyRealloc(pdb);
     reserveSpare(pdb, (size_t)pdb->atomnum * 91);
     for (unsigned long i = 0; i < pdb->atomnum; i++)
         generateSpheres(pdb, pdb->atoms[i].px, pdb->atoms[i].py, pdb->atoms[i].pz, 1.0f, 0.5f);
+    boundChunks(pdb);
 }
 
 void generateMesh(PDB *pdb)
@@ -336,10 +363,37 @@ void uploadPDBMesh(PDB *pdb)
     glBindVertexArray(0);
 }
 
-void drawPDB(PDB pdb)
+void drawPDB(const PDB &pdb)
 {
     glBindVertexArray(pdb.vao);
     glDrawElements(GL_TRIANGLES, (GLsizei)pdb.icount, GL_UNSIGNED_INT, (void *)0);
+}
+
+void drawPDBInView(const PDB &pdb, const float *perspective, const float *modelview)
+{
+    if (pdb.chunkcount == 0) {
+        drawPDB(pdb);
+        return;
+    }
+    glBindVertexArray(pdb.vao);
+    // Neighbouring runs in view go in one draw.
+    unsigned int from = 0, to = 0;
+    auto flush = [&] {
+        if (to > from)
+            glDrawElements(GL_TRIANGLES, (GLsizei)(to - from), GL_UNSIGNED_INT, (void *)((size_t)from * sizeof(GLuint)));
+    };
+    const unsigned int chunked = std::min(pdb.chunkedindices, pdb.icount);
+    for (unsigned int c = 0; c < pdb.chunkcount && c * kPDBChunkIndices < chunked; c++) {
+        const unsigned int first = c * kPDBChunkIndices, end = std::min(chunked, first + kPDBChunkIndices);
+        if (sphereOutsideView(perspective, modelview, pdb.chunkbounds[c], pdb.chunkbounds[c][3])) {
+            flush();
+            from = to = end;
+        } else {
+            to = end;
+        }
+    }
+    to = pdb.icount;
+    flush();
 }
 
 void freePDB(PDB *pdb)
@@ -364,4 +418,5 @@ void freePDB(PDB *pdb)
     pdb->indices = nullptr;
     pdb->vcount = pdb->ncount = pdb->ccount = pdb->icount = 0;
     pdb->vmax = pdb->imax = 0;
+    pdb->chunkcount = pdb->chunkedindices = 0;
 }
