@@ -231,6 +231,61 @@ TEST(ViewVolume, OutsideMeansEveryPointIsClippedByOnePlane)
     EXPECT_GT(inside, 200);
 }
 
+// The box of pixels of a sphere holds the window position of every point
+// of it (worked out in float, as the GL does), is small for a small far
+// sphere, and is the whole frame when the sphere reaches behind the eye.
+TEST(ViewVolume, ScreenRectHoldsTheSphere)
+{
+    const int W = 640, H = 480;
+    float p[16];
+    perspectiveMatrix(p, 35, (float)W / H, 0.1f, 1500);
+    srand48(11);
+    int boxed = 0;
+    for (int n = 0; n < 500; n++) {
+        float m[16];
+        translate(m, (float)(20 * drand48() - 10), (float)(16 * drand48() - 8), (float)(-5 - 60 * drand48()));
+        const float centre[3] = {(float)drand48(), (float)drand48(), (float)drand48()};
+        const float r = (float)(0.1 + 2 * drand48());
+        int rect[4];
+        if (!sphereScreenRect(p, m, centre, r, W, H, rect))
+            continue;
+        boxed++;
+        for (int s = 0; s < 100; s++) {
+            double d[3] = {drand48() - 0.5, drand48() - 0.5, drand48() - 0.5};
+            double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            float e[3];
+            for (int j = 0; j < 3; j++)
+                e[j] = centre[j] + (float)(r * d[j] / len) + m[12 + j];
+            const float cw = -e[2];
+            const float x = (p[0] * e[0] / cw + 1) * 0.5f * W, y = (p[5] * e[1] / cw + 1) * 0.5f * H;
+            if (x < 0 || x > W || y < 0 || y > H)
+                continue;  // outside the frame: the box is clamped to it
+            EXPECT_GE(x, rect[0]) << n;
+            EXPECT_LE(x, rect[2]) << n;
+            EXPECT_GE(y, rect[1]) << n;
+            EXPECT_LE(y, rect[3]) << n;
+        }
+    }
+    EXPECT_GT(boxed, 400);
+
+    float m[16];
+    const float origin[3] = {0, 0, 0};
+    int rect[4];
+    translate(m, 0, 0, -100);
+    ASSERT_TRUE(sphereScreenRect(p, m, origin, 1, W, H, rect));
+    // A unit at 100 units: about 7.7 pixels either side of the middle, and a pixel for rounding.
+    EXPECT_NEAR(rect[0], 320 - 10, 2);
+    EXPECT_NEAR(rect[2], 320 + 10, 2);
+    EXPECT_NEAR(rect[1], 240 - 9, 2);
+    EXPECT_NEAR(rect[3], 240 + 9, 2);
+    translate(m, 0, 0, -0.5f);
+    EXPECT_FALSE(sphereScreenRect(p, m, origin, 1, W, H, rect));
+    EXPECT_EQ(rect[0], 0);
+    EXPECT_EQ(rect[1], 0);
+    EXPECT_EQ(rect[2], W);
+    EXPECT_EQ(rect[3], H);
+}
+
 TEST(ViewVolume, BoundingSphereHoldsEveryPoint)
 {
     const float points[] = {1, 2, 3, -4, 0.5f, 2, 7, -1, 0, 0.25f, 9, -3, 1, 2, 3};

@@ -28,9 +28,9 @@ extern float perspectivematrix[16];
 
 // Shader programs and their (vertex, fragment) shader pairs.
 extern GLuint kitchen_shader, rat_shader, dnatwist_shader, letter_shader;
-extern GLuint square_shader, twist_shader, dof_shader, cell_shader;
+extern GLuint square_shader, twist_shader, dof_shader, cell_shader, backdrop_shader;
 extern GLuint kitchen_src[2], rat_src[2], dnatwist_src[2], letter_src[2];
-extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
+extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2], backdrop_src[2];
 
 // Full-screen square and the offscreen render target.
 extern GLuint square, squarevbo;

@@ -200,6 +200,43 @@ bool sphereOutsideView(const float *perspective, const float *modelview, const f
     return false;
 }
 
+bool sphereScreenRect(const float *perspective, const float *modelview, const float centre[3], float radius, int width,
+                      int height, int rect[4])
+{
+    rect[0] = rect[1] = 0;
+    rect[2] = width;
+    rect[3] = height;
+    if (!(radius >= 0.0f))
+        return false;
+    // The corners of the cube around the sphere: while all stand in front of
+    // the eye, the projection of everything inside lies within theirs.
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int k = 0; k < 8; k++) {
+        const double v[3] = {centre[0] + ((k & 1) ? radius : -radius), centre[1] + ((k & 2) ? radius : -radius),
+                             centre[2] + ((k & 4) ? radius : -radius)};
+        double e[4], c[4];
+        for (int i = 0; i < 4; i++)
+            e[i] = modelview[i] * v[0] + modelview[4 + i] * v[1] + modelview[8 + i] * v[2] + modelview[12 + i];
+        for (int i = 0; i < 4; i++)
+            c[i] = perspective[i] * e[0] + perspective[4 + i] * e[1] + perspective[8 + i] * e[2] +
+                   perspective[12 + i] * e[3];
+        if (!(c[3] > 1e-6))
+            return false;
+        for (int a = 0; a < 2; a++) {
+            lo[a] = std::min(lo[a], c[a] / c[3]);
+            hi[a] = std::max(hi[a], c[a] / c[3]);
+        }
+    }
+    const int size[2] = {width, height};
+    for (int a = 0; a < 2; a++) {
+        const double from = std::floor((lo[a] + 1.0) * 0.5 * size[a]) - 1.0;
+        const double to = std::ceil((hi[a] + 1.0) * 0.5 * size[a]) + 1.0;
+        rect[a] = (int)std::clamp(from, 0.0, (double)size[a]);
+        rect[2 + a] = (int)std::clamp(to, 0.0, (double)size[a]);
+    }
+    return true;
+}
+
 double factorial(int n)
 {
     double result = 1;

@@ -32,6 +32,14 @@ void boundingSphere(const float *points, unsigned int count, float centre[3], fl
 // a sphere that touches the volume, or nearly does, is never outside.
 bool sphereOutsideView(const float *perspective, const float *modelview, const float centre[3], float radius);
 
+// The pixels of a width x height frame (x0, y0 inclusive, x1, y1 exclusive,
+// rows from the bottom) where geometry inside the sphere, placed by modelview
+// and projected by perspective, can draw, grown by a pixel for rounding.
+// False, with the whole frame, when the sphere reaches to or behind the eye
+// or has no bound.
+bool sphereScreenRect(const float *perspective, const float *modelview, const float centre[3], float radius, int width,
+                      int height, int rect[4]);
+
 // Bernstein basis for the Bezier paths, in double precision.
 double factorial(int n);
 double nCr(int L, int k);
