@@ -342,7 +342,7 @@ TEST_F(KitMesh, MoleculeUploadAndFree)
 // (counted by the GL), and spheres added after the runs were bounded drawn too.
 TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
 {
-    // Runs of 32 atoms: one left of the view, one in it, one behind the eye, and four more in it.
+    // Groups of 32 atoms (whole runs): one left of the view, one in it, one behind the eye, and four more in it.
     std::string text;
     auto atom = [&](int n, float x, float y, float z) {
         char line[128];
@@ -363,7 +363,7 @@ TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
     ASSERT_EQ(loadPDB(&pdb, writeTempFile("runs.pdb", text).c_str()), 0);
     ASSERT_EQ(pdb.atomnum, 100u);
     generateMesh(&pdb);
-    EXPECT_EQ(pdb.chunkcount, 4u);
+    EXPECT_EQ(pdb.chunkcount, (100u * 468u + kPDBChunkIndices - 1) / kPDBChunkIndices);
 
     float perspective[16], modelview[16], pv[16];
     perspectiveMatrix(perspective, 35, 1, 0.1f, 1500);
@@ -408,13 +408,17 @@ TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
     GLuint query;
     glGenQueries(1, &query);
 
-    // Pixels and the triangles the vertex stage sent on, for one way of drawing.
-    auto frame = [&](bool inView, GLuint *sent) {
+    // Pixels and the triangles the vertex stage sent on, for one way of
+    // drawing (0 the whole, 1 the runs in view, 2 their front faces), with
+    // back faces culled as the demo culls them.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    auto frame = [&](int inView, GLuint *sent) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glBeginQuery(GL_PRIMITIVES_GENERATED, query);
         if (inView)
-            drawPDBInView(pdb, perspective, modelview);
+            drawPDBInView(pdb, perspective, modelview, inView == 2);
         else
             drawPDB(pdb);
         glEndQuery(GL_PRIMITIVES_GENERATED);
@@ -423,11 +427,19 @@ TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     };
-    GLuint whole = 0, sent = 0;
-    const std::vector<unsigned char> all = frame(false, &whole), inView = frame(true, &sent);
+    GLuint whole = 0, sent = 0, front = 0;
+    const std::vector<unsigned char> all = frame(0, &whole), inView = frame(1, &sent), fronts = frame(2, &front);
     EXPECT_EQ(whole, 100u * 156u);
     EXPECT_EQ(sent, 36u * 156u);
     EXPECT_TRUE(all == inView);
+    // About half of each sphere faces the eye; the pixels stay the same.
+    EXPECT_TRUE(all == fronts);
+    EXPECT_GT(front, 36u * 156u * 2 / 5);
+    EXPECT_LT(front, 36u * 156u * 3 / 5);
+    // The whole draw is still there after a draw of front faces.
+    GLuint again = 0;
+    EXPECT_TRUE(frame(0, &again) == all);
+    EXPECT_EQ(again, whole);
     int drawn = 0;
     for (int i = 0; i < W * H; i++)
         drawn += all[4 * i + 3] != 0;
@@ -436,14 +448,18 @@ TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
     // A sphere in view added after the runs were bounded: drawn as well.
     generateSpheres(&pdb, 0, 0, 3, 1.0f, 0.5f);
     glDeleteBuffers(4, pdb.vbo);
+    glDeleteBuffers(1, &pdb.frontbuffer);
     glDeleteVertexArrays(1, &pdb.vao);
     uploadPDBMesh(&pdb);
     bindPositions();
-    const std::vector<unsigned char> all2 = frame(false, &whole), inView2 = frame(true, &sent);
+    const std::vector<unsigned char> all2 = frame(0, &whole), inView2 = frame(1, &sent), fronts2 = frame(2, &front);
     EXPECT_EQ(whole, 101u * 156u);
     EXPECT_EQ(sent, 37u * 156u);
     EXPECT_TRUE(all2 == inView2);
+    EXPECT_TRUE(all2 == fronts2);
     EXPECT_FALSE(all2 == all);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 
     glDeleteQueries(1, &query);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

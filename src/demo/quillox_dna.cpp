@@ -24,14 +24,16 @@ void compositeMessage(GLuint message)
 
 // The atoms are closed spheres seen from outside, so their far halves never
 // show; skipping them halves the pixels shaded. Runs of atoms wholly outside
-// the view are not sent at all. The loader winds the spheres
+// the view are not sent at all, nor the triangles facing away from the eye:
+// a software rasteriser pays for each triangle it culls nearly as much as
+// for one it draws. The loader winds the spheres
 // clockwise seen from outside. Culling is off again afterwards, as the other
 // scenes expect.
 void drawMoleculeFrontFaces(const float *modelmatrix)
 {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
-    drawPDBInView(dna, perspectivematrix, modelmatrix);
+    drawPDBInView(dna, perspectivematrix, modelmatrix, true);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
 }
