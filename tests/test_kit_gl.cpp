@@ -4,6 +4,7 @@
 #include "celldivide.h"
 #include "kit_files.h"
 #include "kit_gl_fixture.h"
+#include "matrix.h"
 #include "mesh3d.h"
 #include "pdb.h"
 #include "shader.h"
@@ -333,6 +334,142 @@ TEST_F(KitMesh, MoleculeUploadAndFree)
     EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, pdb.vbo[0]), 0);
     drawPDB(pdb);
     freePDB(&pdb);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A molecule drawn for a view leaves out the runs of atoms outside it and
+// nothing else: the same pixels as the whole draw, fewer triangles sent
+// (counted by the GL), and spheres added after the runs were bounded drawn too.
+TEST_F(KitMesh, MoleculeInViewSameFrameFewerTriangles)
+{
+    // Groups of 32 atoms (whole runs): one left of the view, one in it, one behind the eye, and four more in it.
+    std::string text;
+    auto atom = [&](int n, float x, float y, float z) {
+        char line[128];
+        snprintf(line, sizeof line, "ATOM  %5d  P    DA D   1    %8.3f%8.3f%8.3f  1.00 20.00           P\n", n, x, y,
+                 z);
+        text += line;
+    };
+    for (int i = 0; i < 32; i++)
+        atom(i + 1, -80.0f + 0.5f * (i % 4), 0.5f * (i / 4), 0);
+    for (int i = 0; i < 32; i++)
+        atom(i + 33, -4.0f + 1.1f * (i % 8), -2.0f + 1.1f * (i / 8), 0.3f * (i % 3));
+    for (int i = 0; i < 32; i++)
+        atom(i + 65, 0.5f * (i % 4), 0.5f * (i / 4), 50);
+    for (int i = 0; i < 4; i++)
+        atom(i + 97, 4.5f, -3.0f + 2.0f * i, 1);
+    PDB pdb;
+    memset(&pdb, 0, sizeof pdb);
+    ASSERT_EQ(loadPDB(&pdb, writeTempFile("runs.pdb", text).c_str()), 0);
+    ASSERT_EQ(pdb.atomnum, 100u);
+    generateMesh(&pdb);
+    EXPECT_EQ(pdb.chunkcount, (100u * 468u + kPDBChunkIndices - 1) / kPDBChunkIndices);
+
+    float perspective[16], modelview[16], pv[16];
+    perspectiveMatrix(perspective, 35, 1, 0.1f, 1500);
+    const float eye[3] = {0, 0, 30}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    lookAt(modelview, eye, target, up);
+    matrixMultiply4x4(modelview, perspective, pv);
+
+    const char *vs = "#version 150\nin vec3 vertex;\nuniform mat4 pv;\nout float depth;\n"
+                     "void main() { gl_Position = pv * vec4(vertex, 1.0); depth = gl_Position.z; }";
+    const char *fs = "#version 150\nin float depth;\nout vec4 color;\n"
+                     "void main() { color = vec4(fract(depth), fract(depth * 7.0), gl_FrontFacing ? 1.0 : 0.5, 1.0); }";
+    GLuint sh[2] = {createShader(GL_VERTEX_SHADER, vs), createShader(GL_FRAGMENT_SHADER, fs)};
+    GLuint prg = glCreateProgram();
+    glAttachShader(prg, sh[0]);
+    glAttachShader(prg, sh[1]);
+    glBindAttribLocation(prg, 0, "vertex");
+    glLinkProgram(prg);
+    glUseProgram(prg);
+    glUniformMatrix4fv(glGetUniformLocation(prg, "pv"), 1, GL_FALSE, pv);
+    auto bindPositions = [&] {
+        glBindVertexArray(pdb.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, pdb.vbo[0]);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+    };
+    bindPositions();
+
+    const int W = 96, H = 96;
+    GLuint fbo, rb[2];
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glViewport(0, 0, W, H);
+    glEnable(GL_DEPTH_TEST);
+    GLuint query;
+    glGenQueries(1, &query);
+
+    // Pixels and the triangles the vertex stage sent on, for one way of
+    // drawing (0 the whole, 1 the runs in view, 2 their front faces), with
+    // back faces culled as the demo culls them.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    auto frame = [&](int inView, GLuint *sent) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        if (inView)
+            drawPDBInView(pdb, perspective, modelview, inView == 2);
+        else
+            drawPDB(pdb);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, sent);
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    GLuint whole = 0, sent = 0, front = 0;
+    const std::vector<unsigned char> all = frame(0, &whole), inView = frame(1, &sent), fronts = frame(2, &front);
+    EXPECT_EQ(whole, 100u * 156u);
+    EXPECT_EQ(sent, 36u * 156u);
+    EXPECT_TRUE(all == inView);
+    // About half of each sphere faces the eye; the pixels stay the same.
+    EXPECT_TRUE(all == fronts);
+    EXPECT_GT(front, 36u * 156u * 2 / 5);
+    EXPECT_LT(front, 36u * 156u * 3 / 5);
+    // The whole draw is still there after a draw of front faces.
+    GLuint again = 0;
+    EXPECT_TRUE(frame(0, &again) == all);
+    EXPECT_EQ(again, whole);
+    int drawn = 0;
+    for (int i = 0; i < W * H; i++)
+        drawn += all[4 * i + 3] != 0;
+    EXPECT_GT(drawn, W * H / 10);  // the frame compared holds the molecule
+
+    // A sphere in view added after the runs were bounded: drawn as well.
+    generateSpheres(&pdb, 0, 0, 3, 1.0f, 0.5f);
+    glDeleteBuffers(4, pdb.vbo);
+    glDeleteBuffers(1, &pdb.frontbuffer);
+    glDeleteVertexArrays(1, &pdb.vao);
+    uploadPDBMesh(&pdb);
+    bindPositions();
+    const std::vector<unsigned char> all2 = frame(0, &whole), inView2 = frame(1, &sent), fronts2 = frame(2, &front);
+    EXPECT_EQ(whole, 101u * 156u);
+    EXPECT_EQ(sent, 37u * 156u);
+    EXPECT_TRUE(all2 == inView2);
+    EXPECT_TRUE(all2 == fronts2);
+    EXPECT_FALSE(all2 == all);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+
+    glDeleteQueries(1, &query);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    deleteProgram(prg, 2, sh);
+    freePDB(&pdb);
+    EXPECT_EQ(pdb.chunkcount, 0u);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -134,6 +134,179 @@ TEST(Matrix, LookAtMovesEyeToOriginAndTargetOntoNegativeZ)
     EXPECT_NEAR(t[2], -dist, 1e-5);
 }
 
+// The view volume's tests: a sphere is called outside only when it is, and
+// the obvious cases outside are caught. Eye space looks down -z; the
+// projection is the demo's (35 degrees, 4:3, 0.1 to 1500).
+TEST(ViewVolume, SpheresInsideTouchingAndOutside)
+{
+    float p[16], identity[16];
+    perspectiveMatrix(p, 35, 4.0f / 3.0f, 0.1f, 1500);
+    translate(identity, 0, 0, 0);
+    // Half the field's height at depth 10: 10 tan(17.5 deg) = 3.153; the width 4.204.
+    struct Case {
+        float x, y, z, r;
+        bool outside;
+        const char *what;
+    } cases[] = {
+        {0, 0, -10, 1, false, "straight ahead"},
+        {0, 0, -1520, 50, false, "straddling the far plane"},
+        {0, 0, -1700, 50, true, "beyond the far plane"},
+        {0, 0, 5, 1, true, "behind the eye"},
+        {0, 0, 0.5f, 1, false, "around the eye"},
+        {4.204f + 1.05f, 0, -10, 1, false, "its edge a hair inside the right plane"},
+        {4.204f + 1.2f, 0, -10, 1, true, "right of the view"},
+        {-(4.204f + 1.2f), 0, -10, 1, true, "left of the view"},
+        {0, 3.153f + 1.2f, -10, 1, true, "above the view"},
+        {0, -(3.153f + 1.2f), -10, 1, true, "below the view"},
+        {0, 3.153f + 1.0f, -10, 1, false, "touching the top plane"},
+        {0, 0, -10, -1, false, "no bound"},
+    };
+    const float origin[3] = {0, 0, 0};
+    for (const Case &c : cases) {
+        float m[16];
+        translate(m, c.x, c.y, c.z);
+        EXPECT_EQ(sphereOutsideView(p, m, origin, c.r), c.outside) << c.what;
+        // The same sphere given by its centre instead of the placement.
+        const float centre[3] = {c.x, c.y, c.z};
+        EXPECT_EQ(sphereOutsideView(p, identity, centre, c.r), c.outside) << c.what << " (centre)";
+    }
+    // A placement that is not affine makes no claim.
+    float m[16];
+    translate(m, 100, 0, -10);
+    m[3] = 0.5f;
+    EXPECT_FALSE(sphereOutsideView(p, m, origin, 1));
+}
+
+// Whatever the placement (turned, stretched, anywhere around the eye), a
+// sphere called outside has all its points outside one and the same plane
+// of the clip volume, worked out in float as the GL does: a draw of it
+// shows nothing. Enough of them are called outside for the test to mean something.
+TEST(ViewVolume, OutsideMeansEveryPointIsClippedByOnePlane)
+{
+    float p[16];
+    perspectiveMatrix(p, 35, 16.0f / 9.0f, 0.1f, 1500);
+    srand48(7);
+    int outside = 0, inside = 0;
+    for (int n = 0; n < 2000; n++) {
+        float camera[16], m[16];
+        const float eye[3] = {(float)(20 * drand48() - 10), (float)(20 * drand48() - 10), (float)(20 * drand48() - 10)};
+        const float target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+        lookAt(camera, eye, target, up);
+        placeModel(m, camera, (float)(30 * drand48() - 15), (float)(30 * drand48() - 15), (float)(30 * drand48() - 15),
+                   (float)(7 * drand48()), (float)(7 * drand48()), (float)(7 * drand48()));
+        const float stretch = (float)(0.5 + drand48());
+        for (int k = 0; k < 4; k++)
+            m[k] *= stretch;
+        const float centre[3] = {(float)drand48(), (float)drand48(), (float)drand48()};
+        const float r = (float)(0.1 + 3 * drand48());
+        if (!sphereOutsideView(p, m, centre, r)) {
+            inside++;
+            continue;
+        }
+        outside++;
+        bool clipped[6] = {true, true, true, true, true, true};
+        for (int s = 0; s < 200; s++) {
+            // A point on the sphere's surface.
+            double d[3] = {drand48() - 0.5, drand48() - 0.5, drand48() - 0.5};
+            double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            float v[3];
+            for (int j = 0; j < 3; j++)
+                v[j] = centre[j] + (float)(r * d[j] / len);
+            float e[4], c[4];
+            for (int i = 0; i < 4; i++)
+                e[i] = m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] + m[12 + i];
+            for (int i = 0; i < 4; i++)
+                c[i] = p[i] * e[0] + p[4 + i] * e[1] + p[8 + i] * e[2] + p[12 + i] * e[3];
+            for (int a = 0; a < 3; a++) {
+                clipped[2 * a] = clipped[2 * a] && c[a] < -c[3];
+                clipped[2 * a + 1] = clipped[2 * a + 1] && c[a] > c[3];
+            }
+        }
+        bool any = false;
+        for (bool b : clipped)
+            any = any || b;
+        EXPECT_TRUE(any) << "placement " << n << " called outside, but no one plane clips all of it";
+    }
+    EXPECT_GT(outside, 200);
+    EXPECT_GT(inside, 200);
+}
+
+// The box of pixels of a sphere holds the window position of every point
+// of it (worked out in float, as the GL does), is small for a small far
+// sphere, and is the whole frame when the sphere reaches behind the eye.
+TEST(ViewVolume, ScreenRectHoldsTheSphere)
+{
+    const int W = 640, H = 480;
+    float p[16];
+    perspectiveMatrix(p, 35, (float)W / H, 0.1f, 1500);
+    srand48(11);
+    int boxed = 0;
+    for (int n = 0; n < 500; n++) {
+        float m[16];
+        translate(m, (float)(20 * drand48() - 10), (float)(16 * drand48() - 8), (float)(-5 - 60 * drand48()));
+        const float centre[3] = {(float)drand48(), (float)drand48(), (float)drand48()};
+        const float r = (float)(0.1 + 2 * drand48());
+        int rect[4];
+        if (!sphereScreenRect(p, m, centre, r, W, H, rect))
+            continue;
+        boxed++;
+        for (int s = 0; s < 100; s++) {
+            double d[3] = {drand48() - 0.5, drand48() - 0.5, drand48() - 0.5};
+            double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            float e[3];
+            for (int j = 0; j < 3; j++)
+                e[j] = centre[j] + (float)(r * d[j] / len) + m[12 + j];
+            const float cw = -e[2];
+            const float x = (p[0] * e[0] / cw + 1) * 0.5f * W, y = (p[5] * e[1] / cw + 1) * 0.5f * H;
+            if (x < 0 || x > W || y < 0 || y > H)
+                continue;  // outside the frame: the box is clamped to it
+            EXPECT_GE(x, rect[0]) << n;
+            EXPECT_LE(x, rect[2]) << n;
+            EXPECT_GE(y, rect[1]) << n;
+            EXPECT_LE(y, rect[3]) << n;
+        }
+    }
+    EXPECT_GT(boxed, 400);
+
+    float m[16];
+    const float origin[3] = {0, 0, 0};
+    int rect[4];
+    translate(m, 0, 0, -100);
+    ASSERT_TRUE(sphereScreenRect(p, m, origin, 1, W, H, rect));
+    // A unit at 100 units: about 7.7 pixels either side of the middle, and a pixel for rounding.
+    EXPECT_NEAR(rect[0], 320 - 10, 2);
+    EXPECT_NEAR(rect[2], 320 + 10, 2);
+    EXPECT_NEAR(rect[1], 240 - 9, 2);
+    EXPECT_NEAR(rect[3], 240 + 9, 2);
+    translate(m, 0, 0, -0.5f);
+    EXPECT_FALSE(sphereScreenRect(p, m, origin, 1, W, H, rect));
+    EXPECT_EQ(rect[0], 0);
+    EXPECT_EQ(rect[1], 0);
+    EXPECT_EQ(rect[2], W);
+    EXPECT_EQ(rect[3], H);
+}
+
+TEST(ViewVolume, BoundingSphereHoldsEveryPoint)
+{
+    const float points[] = {1, 2, 3, -4, 0.5f, 2, 7, -1, 0, 0.25f, 9, -3, 1, 2, 3};
+    float centre[3], r;
+    boundingSphere(points, 5, centre, &r);
+    // The box runs from (-4, -1, -3) to (7, 9, 3).
+    EXPECT_FLOAT_EQ(centre[0], 1.5f);
+    EXPECT_FLOAT_EQ(centre[1], 4.0f);
+    EXPECT_FLOAT_EQ(centre[2], 0.0f);
+    for (int i = 0; i < 5; i++) {
+        const float *q = &points[3 * i];
+        float d = std::sqrt((q[0] - centre[0]) * (q[0] - centre[0]) + (q[1] - centre[1]) * (q[1] - centre[1]) +
+                            (q[2] - centre[2]) * (q[2] - centre[2]));
+        EXPECT_LE(d, r) << i;
+    }
+    // The farthest point from the centre, (7, -1, 0), sets the radius.
+    EXPECT_NEAR(r, std::sqrt(5.5 * 5.5 + 5 * 5), 1e-4);
+    boundingSphere(points, 0, centre, &r);
+    EXPECT_LT(r, 0);
+}
+
 TEST(Vector, NormalizeCrossDot)
 {
     float v[4] = {3, 0, 4, 0};

@@ -30,15 +30,31 @@ float phagecube[kBlockEdge][kBlockEdge][kBlockEdge][3];
 float perspectivematrix[16];
 
 GLuint kitchen_shader, rat_shader, dnatwist_shader, letter_shader;
-GLuint square_shader, twist_shader, dof_shader, cell_shader;
+GLuint square_shader, twist_shader, dof_shader, cell_shader, backdrop_shader;
 GLuint kitchen_src[2], rat_src[2], dnatwist_src[2], letter_src[2];
-GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
+GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2], backdrop_src[2];
 
 GLuint square, squarevbo;
 GLuint framebuffer, rendertexture, depthbuffer;
 GLuint multicolour, multidepth;
 
 GLuint kitchentex, walltex, rattex, still, simplemessage, checkmessage;
+
+MeshBound boundOf(const Mesh3D *mesh)
+{
+    MeshBound b = {{0, 0, 0}, -1.0f};
+    if (mesh && mesh->vertices)
+        boundingSphere(mesh->vertices, mesh->vcount / 3, b.centre, &b.radius);
+    return b;
+}
+
+void drawMeshInView(Mesh3D *mesh, const MeshBound &bound, GLint uniloc, const float *modelmatrix)
+{
+    if (sphereOutsideView(perspectivematrix, modelmatrix, bound.centre, bound.radius))
+        return;
+    glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
+    drawMesh3D(mesh);
+}
 
 int quillox_load_error;
 bool quillox_keep_images;
@@ -99,6 +115,7 @@ constexpr ProgramFiles kPrograms[] = {
     {&twist_shader, twist_src, nullptr, "shaders/square2.fs", bindSquare},
     {&dof_shader, dof_src, "shaders/dof.vs", "shaders/dof.fs", bindSquare},
     {&cell_shader, cell_src, nullptr, "shaders/cell.fs", bindSquare},
+    {&backdrop_shader, backdrop_src, nullptr, "shaders/backdrop.fs", bindSquare},
 };
 
 // The GL objects without a loader of their own, released after the ones

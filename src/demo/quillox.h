@@ -28,9 +28,9 @@ extern float perspectivematrix[16];
 
 // Shader programs and their (vertex, fragment) shader pairs.
 extern GLuint kitchen_shader, rat_shader, dnatwist_shader, letter_shader;
-extern GLuint square_shader, twist_shader, dof_shader, cell_shader;
+extern GLuint square_shader, twist_shader, dof_shader, cell_shader, backdrop_shader;
 extern GLuint kitchen_src[2], rat_src[2], dnatwist_src[2], letter_src[2];
-extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2];
+extern GLuint square_src[2], twist_src[2], dof_src[2], cell_src[2], backdrop_src[2];
 
 // Full-screen square and the offscreen render target.
 extern GLuint square, squarevbo;
@@ -111,6 +111,18 @@ void kitchen_in_green1(double time);
 void kitchen_in_green2(double time);
 void go_to_microscope(double time);
 
+// A mesh's bounding sphere in model space (a radius below 0 for none), for
+// leaving out the copies that fall wholly outside the view: a software
+// rasteriser pays for every triangle sent, even those it clips away.
+struct MeshBound {
+    float centre[3];
+    float radius;
+};
+MeshBound boundOf(const Mesh3D *mesh);
+// The mesh drawn with modelmatrix at uniloc (the current program's), unless
+// its bound so placed lies wholly outside the view of perspectivematrix.
+void drawMeshInView(Mesh3D *mesh, const MeshBound &bound, GLint uniloc, const float *modelmatrix);
+
 // Act two: bacteria and phages.
 void drawColi(float *cameramatrix);
 void drawPhage(float *cameramatrix, float posx, float posy, float posz, float rotx, float roty, float rotz);
@@ -124,7 +136,7 @@ void torusknot_phage(double time);
 void phagefield(double time);
 
 // Act three: DNA.
-void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z);
+void drawspiral(const MeshBound &bound, GLint uniloc, float offset, float torsion, float x, float z);
 void dnatwist(double time);
 void realdna(double time);
 void overthedna(double time);

@@ -23,26 +23,30 @@ void compositeMessage(GLuint message)
 }
 
 // The atoms are closed spheres seen from outside, so their far halves never
-// show; skipping them halves the pixels shaded. The loader winds the spheres
+// show; skipping them halves the pixels shaded. Runs of atoms wholly outside
+// the view are not sent at all, nor the triangles facing away from the eye:
+// a software rasteriser pays for each triangle it culls nearly as much as
+// for one it draws. The loader winds the spheres
 // clockwise seen from outside. Culling is off again afterwards, as the other
 // scenes expect.
-void drawMoleculeFrontFaces()
+void drawMoleculeFrontFaces(const float *modelmatrix)
 {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
-    drawPDB(dna);
+    drawPDBInView(dna, perspectivematrix, modelmatrix, true);
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
 }
 
 }  // namespace
 
-void drawspiral(GLuint uniloc, float offset, float torsion, float x, float z)
+// Left out when the segment lies outside the view (the columns reach above
+// and below the frame).
+void drawspiral(const MeshBound &bound, GLint uniloc, float offset, float torsion, float x, float z)
 {
     float modelmatrix[16];
     dnaSegmentMatrix(offset, torsion, x, z, modelmatrix);
-    glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
-    drawMesh3D(dnasegment);
+    drawMeshInView(dnasegment, bound, uniloc, modelmatrix);
 }
 
 void dnatwist(double time)
@@ -62,9 +66,10 @@ void dnatwist(double time)
     // is always hidden, so the rasteriser need not shade it first.
     glEnable(GL_CULL_FACE);
     // The columns are interleaved segment by segment.
+    const MeshBound bound = boundOf(dnasegment);
     for (float offset = 0; offset < kDnaSegmentsPerColumn; offset++)
         for (int c = 0; c < 4; c++)
-            drawspiral(uniloc, offset, torsion[c], kDnaColumns[c].x, kDnaColumns[c].z);
+            drawspiral(bound, (GLint)uniloc, offset, torsion[c], kDnaColumns[c].x, kDnaColumns[c].z);
     glDisable(GL_CULL_FACE);
 
     compositeMessage(simplemessage);
@@ -81,7 +86,7 @@ void realdna(double time)
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, modelmatrix);
-    drawMoleculeFrontFaces();
+    drawMoleculeFrontFaces(modelmatrix);
 
     compositeMessage(checkmessage);
 }
@@ -96,5 +101,5 @@ void overthedna(double time)
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, cameramatrix);
-    drawMoleculeFrontFaces();
+    drawMoleculeFrontFaces(cameramatrix);
 }

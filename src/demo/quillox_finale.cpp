@@ -204,7 +204,32 @@ static GLint useLetterShader(bool distanceInAlpha)
     return glGetUniformLocation(letter_shader, "cammatrix");
 }
 
-static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, float scale = 1.0f)
+// The pixels a frame's letters may cover: a box of them, grown letter by
+// letter (empty while x0 >= x1).
+struct CoverBox {
+    int width, height;
+    int rect[4] = {0, 0, 0, 0};
+
+    void add(const Mesh3D *mesh, const float *modelmatrix)
+    {
+        const MeshBound b = boundOf(mesh);
+        int r[4];
+        sphereScreenRect(perspectivematrix, modelmatrix, b.centre, b.radius, width, height, r);
+        if (r[0] >= r[2] || r[1] >= r[3])
+            return;
+        if (rect[0] >= rect[2]) {
+            std::copy(r, r + 4, rect);
+            return;
+        }
+        for (int a = 0; a < 2; a++) {
+            rect[a] = std::min(rect[a], r[a]);
+            rect[2 + a] = std::max(rect[2 + a], r[2 + a]);
+        }
+    }
+};
+
+static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, float scale = 1.0f,
+                       CoverBox *cover = nullptr)
 {
     for (int i = 0; i < count; i++) {
         float modelmatrix[16];
@@ -213,6 +238,8 @@ static void drawPlaced(GLint cam, const LetterPlacement *placed, int count, floa
             modelmatrix[k] *= scale;
         glUniformMatrix4fv(cam, 1, GL_FALSE, modelmatrix);
         drawMesh3D(letters[placed[i].letter]);
+        if (cover)
+            cover->add(letters[placed[i].letter], modelmatrix);
     }
 }
 
@@ -378,22 +405,45 @@ void credits(double time)
     }
     glDisable(GL_BLEND);
 
-    // The names in full view, and their roles over whatever passes in front.
+    // The names in full view, and their roles over whatever passes in front;
+    // each name's box of pixels kept for the shadow's pass.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (int name = 0; name < kCreditNames; name++)
+    CoverBox cover[kCreditNames];
+    for (int name = 0; name < kCreditNames; name++) {
+        cover[name].width = width;
+        cover[name].height = height;
         if (visible[name] >= 1.0f)
-            drawPlaced(cam, &placed[first[name]], first[name + 1] - first[name]);
+            drawPlaced(cam, &placed[first[name]], first[name + 1] - first[name], 1.0f, &cover[name]);
+    }
     glDisable(GL_DEPTH_TEST);
     for (int name = 0; name < kCreditNames; name++)
         if (visible[name] >= 1.0f) {
             const LetterPlacement &at = placed[first[name]];
-            drawPlaced(cam, label, creditLabelLayout(name, at.y, at.z, label), kCreditLabelScale);
+            drawPlaced(cam, label, creditLabelLayout(name, at.y, at.z, label), kCreditLabelScale, &cover[name]);
         }
     glEnable(GL_DEPTH_TEST);
     resolveOffscreen();
 
-    compositeLetters(square_shader, creditbackdrop, "still");
+    // The shadow's eleven taps a pixel are paid only near the letters: away
+    // from them the letters' target is empty, and square.fs comes to the
+    // backdrop itself, which the one-tap program gives for the rest. Each
+    // box grows by the shadow's offset and spread (6 and 3 pixels at 480
+    // lines) and a filter's texel.
+    // The boxes draw over the first pass at its depth: without the depth test.
+    compositeLetters(backdrop_shader, creditbackdrop, "still");
+    const int reach = (int)std::ceil(9.0 * height / 480.0) + 2;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    for (const CoverBox &box : cover) {
+        if (box.rect[0] >= box.rect[2])
+            continue;
+        glScissor(box.rect[0] - reach, box.rect[1] - reach, box.rect[2] - box.rect[0] + 2 * reach,
+                  box.rect[3] - box.rect[1] + 2 * reach);
+        compositeLetters(square_shader, creditbackdrop, "still");
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
 }
 
 // The blur is gathered at a quarter of the frame's width and height: the

@@ -182,31 +182,47 @@ PhagePlacement fieldPhage(int i, int j, int k, const float *speed, double t)
 
 // --- drawing -------------------------------------------------------------------
 
+namespace {
+
+// The location of dnatwist_shader's model matrix: a frame's phages share it.
+GLint modelmatrixLocation()
+{
+    return glGetUniformLocation(dnatwist_shader, "modelmatrix");
+}
+
+// Draws the frame's phages with one look-up of what they share.
+struct PhageDrawer {
+    float *cameramatrix;
+    MeshBound bound = boundOf(phage);
+    GLint uniloc = modelmatrixLocation();
+
+    void operator()(const PhagePlacement &p) const
+    {
+        float modelmatrix[16];
+        placeModel(modelmatrix, cameramatrix, p.pos[0], p.pos[1], p.pos[2], p.rot[0], p.rot[1], p.rot[2]);
+        drawMeshInView(phage, bound, uniloc, modelmatrix);
+    }
+};
+
+}  // namespace
+
 void drawColi(float *cameramatrix)
 {
     glUseProgram(dnatwist_shader);
     glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "perspective"), 1, GL_FALSE, perspectivematrix);
-    GLint uniloc = glGetUniformLocation(dnatwist_shader, "modelmatrix");
+    GLint uniloc = modelmatrixLocation();
+    const MeshBound bound = boundOf(ecoli);
     float modelmatrix[16];
     for (int i = 0; i < kBacteriaCount; i++) {
         const float *b = &coliscene[6 * i];
         placeModel(modelmatrix, cameramatrix, b[0], b[1], b[2], b[3], b[4], b[5]);
-        glUniformMatrix4fv(uniloc, 1, GL_FALSE, modelmatrix);
-        drawMesh3D(ecoli);
+        drawMeshInView(ecoli, bound, uniloc, modelmatrix);
     }
 }
 
 void drawPhage(float *cameramatrix, float posx, float posy, float posz, float rotx, float roty, float rotz)
 {
-    float modelmatrix[16];
-    placeModel(modelmatrix, cameramatrix, posx, posy, posz, rotx, roty, rotz);
-    glUniformMatrix4fv(glGetUniformLocation(dnatwist_shader, "modelmatrix"), 1, GL_FALSE, modelmatrix);
-    drawMesh3D(phage);
-}
-
-static void drawPlaced(float *cameramatrix, const PhagePlacement &p)
-{
-    drawPhage(cameramatrix, p.pos[0], p.pos[1], p.pos[2], p.rot[0], p.rot[1], p.rot[2]);
+    PhageDrawer{cameramatrix}({{posx, posy, posz}, {rotx, roty, rotz}});
 }
 
 static void drawLonePhage(float *cameramatrix)
@@ -243,7 +259,7 @@ void flying_phage_1(double time)
     float cameramatrix[16];
     lookAt(cameramatrix, flyingPhage1Camera(time));
     drawColi(cameramatrix);
-    drawPlaced(cameramatrix, flyingPhage1Phage(time));
+    PhageDrawer{cameramatrix}(flyingPhage1Phage(time));
 }
 
 void flying_phage_2(double time)
@@ -251,7 +267,7 @@ void flying_phage_2(double time)
     float cameramatrix[16];
     lookAt(cameramatrix, flyingPhage2Camera(time));
     drawColi(cameramatrix);
-    drawPlaced(cameramatrix, flyingPhage2Phage(time));
+    PhageDrawer{cameramatrix}(flyingPhage2Phage(time));
 }
 
 namespace {
@@ -275,8 +291,9 @@ void lots_of_phage(double time)
     advanceLotsOfPhage(time);
     lookAt(cameramatrix, lotsOfPhageCamera(lots_of_phage_camera));
     drawColi(cameramatrix);
+    const PhageDrawer draw{cameramatrix};
     for (int i = 0; i < kPhagePathCount; i++)
-        drawPlaced(cameramatrix, straightPathPhage(&phagescene[6 * i], time));
+        draw(straightPathPhage(&phagescene[6 * i], time));
 }
 
 void lissajou_phage(double time)
@@ -284,7 +301,7 @@ void lissajou_phage(double time)
     float cameramatrix[16];
     lookAt(cameramatrix, lissajouCamera(time));
     drawColi(cameramatrix);
-    forEachLissajouPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+    forEachLissajouPhage(time, PhageDrawer{cameramatrix});
 }
 
 void torusknot_phage(double time)
@@ -292,7 +309,7 @@ void torusknot_phage(double time)
     float cameramatrix[16];
     lookAt(cameramatrix, torusknotCamera(time));
     drawColi(cameramatrix);
-    forEachTorusknotPhage(time, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+    forEachTorusknotPhage(time, PhageDrawer{cameramatrix});
 }
 
 void phagefield(double time)
@@ -300,5 +317,5 @@ void phagefield(double time)
     float cameramatrix[16];
     lookAt(cameramatrix, phagefieldCamera(time));
     drawColi(cameramatrix);
-    forEachFieldPhage(time, phagecube, [&](const PhagePlacement &p) { drawPlaced(cameramatrix, p); });
+    forEachFieldPhage(time, phagecube, PhageDrawer{cameramatrix});
 }

@@ -22,6 +22,24 @@ void lookAt(float *m, const Camera &camera);
 // modelmatrix = rotate(rx, ry, rz), then translate(x, y, z), then the camera.
 void placeModel(float *modelmatrix, const float *cameramatrix, float x, float y, float z, float rx, float ry, float rz);
 
+// The smallest sphere about the centre of the points' box that holds them
+// all: count points of three floats. A radius below 0 when there are none.
+void boundingSphere(const float *points, unsigned int count, float centre[3], float *radius);
+// True when the sphere (centre, radius in model space), placed by modelview
+// and projected by perspective, lies wholly outside one of the view volume's
+// six planes: every triangle inside it is clipped away, so a draw of it
+// changes no pixel. The test keeps a margin above the GL's own rounding, so
+// a sphere that touches the volume, or nearly does, is never outside.
+bool sphereOutsideView(const float *perspective, const float *modelview, const float centre[3], float radius);
+
+// The pixels of a width x height frame (x0, y0 inclusive, x1, y1 exclusive,
+// rows from the bottom) where geometry inside the sphere, placed by modelview
+// and projected by perspective, can draw, grown by a pixel for rounding.
+// False, with the whole frame, when the sphere reaches to or behind the eye
+// or has no bound.
+bool sphereScreenRect(const float *perspective, const float *modelview, const float centre[3], float radius, int width,
+                      int height, int rect[4]);
+
 // Bernstein basis for the Bezier paths, in double precision.
 double factorial(int n);
 double nCr(int L, int k);

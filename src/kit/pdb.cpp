@@ -1,6 +1,7 @@
 #include "pdb.h"
 
 #include "assetfile.h"
+#include "matrix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -306,12 +307,43 @@ static void reserveSpare(PDB *pdb, size_t points)
     spare = (v && n && c && i) ? Spare{v, n, c, i, vcap, icap} : Spare{};
 }
 
+// The bound of each run of triangles, from the vertices its indices name.
+static void boundChunks(PDB *pdb)
+{
+    const unsigned int most = sizeof(pdb->chunkbounds) / sizeof(pdb->chunkbounds[0]);
+    pdb->chunkcount = pdb->chunkedindices = 0;
+    // Planes of an earlier mesh are made again at the next draw.
+    free(pdb->planes);
+    free(pdb->frontindices);
+    pdb->planes = nullptr;
+    pdb->frontindices = nullptr;
+    if (pdb->icount == 0 || (pdb->icount + kPDBChunkIndices - 1) / kPDBChunkIndices > most)
+        return;
+    std::vector<float> points;
+    for (unsigned int first = 0; first < pdb->icount; first += kPDBChunkIndices) {
+        const unsigned int end = std::min(pdb->icount, first + kPDBChunkIndices);
+        points.clear();
+        for (unsigned int k = first; k < end; k++) {
+            const unsigned int v = pdb->indices[k];
+            if (3 * (size_t)v + 2 >= pdb->vcount) {
+                pdb->chunkcount = 0;  // not a mesh of this loader's: no claims
+                return;
+            }
+            points.insert(points.end(), pdb->vertices + 3 * v, pdb->vertices + 3 * v + 3);
+        }
+        float *b = pdb->chunkbounds[pdb->chunkcount++];
+        boundingSphere(points.data(), (unsigned int)(points.size() / 3), b, &b[3]);
+    }
+    pdb->chunkedindices = pdb->icount;
+}
+
 void buildPDBMesh(PDB *pdb)
 {
     lazyRealloc(pdb);
     reserveSpare(pdb, (size_t)pdb->atomnum * 91);
     for (unsigned long i = 0; i < pdb->atomnum; i++)
         generateSpheres(pdb, pdb->atoms[i].px, pdb->atoms[i].py, pdb->atoms[i].pz, 1.0f, 0.5f);
+    boundChunks(pdb);
 }
 
 void generateMesh(PDB *pdb)
@@ -322,6 +354,7 @@ void generateMesh(PDB *pdb)
 
 void uploadPDBMesh(PDB *pdb)
 {
+    pdb->frontbuffer = 0;  // made at the next draw of front faces
     glGenVertexArrays(1, &pdb->vao);
     glBindVertexArray(pdb->vao);
     glGenBuffers(4, pdb->vbo);
@@ -336,10 +369,123 @@ void uploadPDBMesh(PDB *pdb)
     glBindVertexArray(0);
 }
 
-void drawPDB(PDB pdb)
+void drawPDB(const PDB &pdb)
 {
     glBindVertexArray(pdb.vao);
     glDrawElements(GL_TRIANGLES, (GLsizei)pdb.icount, GL_UNSIGNED_INT, (void *)0);
+}
+
+// The planes of the bounded triangles: for (a, b, c) the unit normal of
+// (c - a) x (b - a), towards the eye where the triangle shows clockwise, and
+// its offset. Degenerate triangles get a zero normal (never left out).
+static bool makePlanes(PDB &pdb)
+{
+    if (pdb.planes)
+        return true;
+    const unsigned int triangles = pdb.chunkedindices / 3;
+    pdb.planes = (float *)malloc((4 * (size_t)triangles + 1) * sizeof(float));
+    pdb.frontindices = (GLuint *)malloc(((size_t)pdb.chunkedindices + 1) * sizeof(GLuint));
+    if (!pdb.planes || !pdb.frontindices) {
+        free(pdb.planes);
+        free(pdb.frontindices);
+        pdb.planes = nullptr;
+        pdb.frontindices = nullptr;
+        return false;
+    }
+    for (unsigned int t = 0; t < triangles; t++) {
+        const GLfloat *v[3];
+        for (int k = 0; k < 3; k++)
+            v[k] = pdb.vertices + 3 * (size_t)pdb.indices[3 * t + k];
+        const double e1[3] = {(double)v[2][0] - v[0][0], (double)v[2][1] - v[0][1], (double)v[2][2] - v[0][2]};
+        const double e2[3] = {(double)v[1][0] - v[0][0], (double)v[1][1] - v[0][1], (double)v[1][2] - v[0][2]};
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        float *p = pdb.planes + 4 * (size_t)t;
+        if (!(len > 1e-12)) {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            continue;
+        }
+        for (int j = 0; j < 3; j++)
+            n[j] /= len;
+        for (int j = 0; j < 3; j++)
+            p[j] = (float)n[j];
+        p[3] = (float)(p[0] * (double)v[0][0] + p[1] * (double)v[0][1] + p[2] * (double)v[0][2]);
+    }
+    return true;
+}
+
+void drawPDBInView(PDB &pdb, const float *perspective, const float *modelview, bool frontOnly)
+{
+    if (pdb.chunkcount == 0) {
+        drawPDB(pdb);
+        return;
+    }
+    glBindVertexArray(pdb.vao);
+    const unsigned int chunked = std::min(pdb.chunkedindices, pdb.icount);
+    // The eye in model space, for a rigid model-view (else no faces are left out).
+    double eye[3] = {0, 0, 0};
+    bool rigid = modelview[3] == 0.0f && modelview[7] == 0.0f && modelview[11] == 0.0f && modelview[15] == 1.0f;
+    for (int a = 0; a < 3 && rigid; a++)
+        for (int b = 0; b < 3; b++) {
+            double dot = 0.0;
+            for (int i = 0; i < 3; i++)
+                dot += (double)modelview[4 * a + i] * modelview[4 * b + i];
+            rigid = rigid && std::fabs(dot - (a == b ? 1.0 : 0.0)) < 1e-4;
+        }
+    for (int a = 0; a < 3; a++)
+        for (int i = 0; i < 3; i++)
+            eye[a] -= (double)modelview[4 * a + i] * modelview[12 + i];
+    if (frontOnly && rigid && chunked == pdb.icount && makePlanes(pdb)) {
+        unsigned int kept = 0;
+        for (unsigned int c = 0; c < pdb.chunkcount && c * kPDBChunkIndices < chunked; c++) {
+            const float *b = pdb.chunkbounds[c];
+            if (sphereOutsideView(perspective, modelview, b, b[3]))
+                continue;
+            // The farthest the eye can be from a point of the run.
+            const double dx = eye[0] - b[0], dy = eye[1] - b[1], dz = eye[2] - b[2];
+            const double reach = std::sqrt(dx * dx + dy * dy + dz * dz) + b[3];
+            // Facing away by more than a hundredth of the distance (and a
+            // thousandth of an atom's radius): the GL's rounding cannot turn
+            // such a triangle round, so it would cull it.
+            const double margin = 1e-2 * reach + 1e-3;
+            const unsigned int end = std::min(chunked, (c + 1) * kPDBChunkIndices);
+            for (unsigned int k = c * kPDBChunkIndices; k + 2 < end; k += 3) {
+                const float *p = pdb.planes + 4 * (size_t)(k / 3);
+                const double side = p[0] * eye[0] + p[1] * eye[1] + p[2] * eye[2] - p[3];
+                if (side < -margin)
+                    continue;
+                pdb.frontindices[kept++] = pdb.indices[k];
+                pdb.frontindices[kept++] = pdb.indices[k + 1];
+                pdb.frontindices[kept++] = pdb.indices[k + 2];
+            }
+        }
+        if (!pdb.frontbuffer)
+            glGenBuffers(1, &pdb.frontbuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pdb.frontbuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)kept * sizeof(GLuint), pdb.frontindices, GL_STREAM_DRAW);
+        if (kept > 0)
+            glDrawElements(GL_TRIANGLES, (GLsizei)kept, GL_UNSIGNED_INT, (void *)0);
+        // The vertex array keeps its own indices for every other draw.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pdb.vbo[3]);
+        return;
+    }
+    // Neighbouring runs in view go in one draw.
+    unsigned int from = 0, to = 0;
+    auto flush = [&] {
+        if (to > from)
+            glDrawElements(GL_TRIANGLES, (GLsizei)(to - from), GL_UNSIGNED_INT, (void *)((size_t)from * sizeof(GLuint)));
+    };
+    for (unsigned int c = 0; c < pdb.chunkcount && c * kPDBChunkIndices < chunked; c++) {
+        const unsigned int first = c * kPDBChunkIndices, end = std::min(chunked, first + kPDBChunkIndices);
+        if (sphereOutsideView(perspective, modelview, pdb.chunkbounds[c], pdb.chunkbounds[c][3])) {
+            flush();
+            from = to = end;
+        } else {
+            to = end;
+        }
+    }
+    to = pdb.icount;
+    flush();
 }
 
 void freePDB(PDB *pdb)
@@ -364,4 +510,12 @@ void freePDB(PDB *pdb)
     pdb->indices = nullptr;
     pdb->vcount = pdb->ncount = pdb->ccount = pdb->icount = 0;
     pdb->vmax = pdb->imax = 0;
+    pdb->chunkcount = pdb->chunkedindices = 0;
+    free(pdb->planes);
+    free(pdb->frontindices);
+    pdb->planes = nullptr;
+    pdb->frontindices = nullptr;
+    if (pdb->frontbuffer)
+        glDeleteBuffers(1, &pdb->frontbuffer);
+    pdb->frontbuffer = 0;
 }

@@ -905,7 +905,36 @@ async function timeRows(page, n) {
   }), timelineRows(), n);
 }
 
+// SwiftShader's worker threads set their own CPU affinity when they start,
+// to CPUs 0..N-1 for a process allowed N of them, whichever N those are: a
+// browser run with taskset on quiet CPUs rasterizes on other ones (those of
+// the machine's other work) while the native tool runs where it was put.
+// Every thread of the browser's processes is put back on the CPUs this
+// process may use, the same ones the native tool gets.
+function pinBrowser(browser) {
+  const allowed = /Cpus_allowed_list:\s*(\S+)/.exec(readFileSync('/proc/self/status', 'utf8'))[1];
+  const pids = [browser.process().pid];
+  const parents = new Map();
+  for (const name of execFileSync('ls', ['/proc'], { encoding: 'utf8' }).split('\n')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // The parent is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  for (let i = 0; i < pids.length; ++i)
+    for (const [pid, parent] of parents) if (parent === pids[i]) pids.push(pid);
+  for (const pid of pids) {
+    try {
+      execFileSync('taskset', ['-a', '-p', '-c', allowed, String(pid)], { stdio: 'ignore' });
+    } catch { /* a helper process that ended meanwhile */ }
+  }
+  return { allowed, processes: pids.length };
+}
+
 async function bench(page, browser, base) {
+  report.benchPinned = pinBrowser(browser);
   const byDefault = await timeRows(page, benchFrames);
   // In front, so the first page's demo stands (hidden) while this one is timed.
   const plain = await browser.newPage();
@@ -924,6 +953,7 @@ async function bench(page, browser, base) {
   }));
   const f = (v, w = 7) => (v === undefined || Number.isNaN(v) ? '-' : v.toFixed(2)).padStart(w);
   console.log(`frame time per row at ${SIZE.join('x')}, ms (median of ${benchFrames}); worst of the first five frames after the cut`);
+  console.log(`the browser's threads on CPUs ${report.benchPinned.allowed}, as the native tool's`);
   console.log(`${'row'.padEnd(22)} ${'native'.padStart(7)} ${'default'.padStart(7)} ${'x'.padStart(6)} ${'samp=0'.padStart(7)} ${'x'.padStart(6)} ${'cut'.padStart(7)} ${'/med'.padStart(6)}`);
   for (const r of report.bench) {
     console.log(`${r.scene.padEnd(22)} ${f(r.native)} ${f(r.median)} ${f(r.ratio, 6)} ${f(r.samples0)} ${f(r.ratio0, 6)} ` +
