@@ -397,7 +397,7 @@ async function run(browser, url, reference) {
       failures.push(`console ${msg.type()}: ${msg.text()}`);
   });
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => failures.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', (r) => failures.push(`request failed: ${r.url()} (${r.failure()?.errorText})`));
   page.on('response', (r) => { if (r.status() >= 400) failures.push(`HTTP ${r.status()}: ${r.url()}`); });
   await page.evaluateOnNewDocument(pageHooks, TAP);
 
