@@ -397,7 +397,16 @@ async function run(browser, url, reference) {
       failures.push(`console ${msg.type()}: ${msg.text()}`);
   });
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => failures.push(`request failed: ${r.url()} (${r.failure()?.errorText})`));
+  // Chromium now and then reports a download the page read to its last byte
+  // as aborted (net::ERR_ABORTED, seen about once in fifteen runs, the demo
+  // unharmed): such a file is judged by what the page counted at the end.
+  const opened = Date.now();
+  const aborted = [];
+  page.on('requestfailed', (r) => {
+    const what = `request failed: ${r.url()} (${r.failure()?.errorText}, ${((Date.now() - opened) / 1000).toFixed(1)} s in)`;
+    if (r.failure()?.errorText === 'net::ERR_ABORTED' && /\.gz$/.test(r.url())) aborted.push({ url: r.url(), what });
+    else failures.push(what);
+  });
   page.on('response', (r) => { if (r.status() >= 400) failures.push(`HTTP ${r.status()}: ${r.url()}`); });
   await page.evaluateOnNewDocument(pageHooks, TAP);
 
@@ -473,6 +482,12 @@ async function run(browser, url, reference) {
   }));
   check(!after.playing && after.running === 0 && after.launcher && /left/.test(after.status),
         `after Escape: ${JSON.stringify(after)}`);
+  for (const a of aborted) {
+    const name = new URL(a.url).pathname.slice(1).replace(/\.gz$/, '');
+    const d = await page.evaluate((n) => downloads[n] && { got: downloads[n].got, total: downloads[n].total }, name);
+    console.log(`${a.what}: the page counted ${JSON.stringify(d)}`);
+    check(d && d.total > 0 && d.got === d.total, `${a.what}, and the page has ${JSON.stringify(d)}`);
+  }
   await page.close();
 }
 
